@@ -14,6 +14,7 @@
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/UserDefaults.h"
 
+#include "tests/support/EventLoopWait.h"
 #include "tests/Views/Notes/NotesFakeService.h"
 #include "tests/support/TempFolder.h"
 
@@ -55,7 +56,7 @@ QString expectedTextColor(VeskEditor *editor, const Appearance &appearance)
 bool waitForPage(VeskEditor *editor)
 {
     VeskEditorCoordinator *coordinator = editor->coordinator();
-    const bool ready = QTest::qWaitFor([&] { return coordinator->ready() && coordinator->generation() >= 1; }, 30000);
+    const bool ready = waitUntil([&] { return coordinator->ready() && coordinator->generation() >= 1; }, 30000);
     // Once the engine has painted the page.
     QTest::qWait(500);
     return ready;
@@ -140,7 +141,7 @@ TEST(Gallery, AnEditorOnScreenFollowsTheAppearance)
     ASSERT_NE(light, dark);
     EXPECT_EQ(paragraphColor(notes.editor()), light);
     Pinned::pin(darkHigh);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return paragraphColor(notes.editor()) == dark; }, 10000)) << paragraphColor(notes.editor()).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return paragraphColor(notes.editor()) == dark; }, 10000)) << paragraphColor(notes.editor()).toStdString();
     EXPECT_TRUE(notes.editor()->webView()->pageView()->highContrastAppearance());
 }
 

@@ -6,6 +6,7 @@
 #include "Ostrel/EditorWeb/EditorWebView.h"
 #include "Ostrel/EditorWeb/VeskEditor.h"
 #include "Ostrel/NotesWeb/MeetingNotesWebEditor.h"
+#include "tests/support/EventLoopWait.h"
 #include "tests/Views/RealDrag.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Media/ImageStore.h"
@@ -80,7 +81,7 @@ struct Host {
     }
     bool waitForReady()
     {
-        return QTest::qWaitFor([&] { return editor->coordinator()->ready() && editor->coordinator()->generation() >= 1; }, 30000);
+        return waitUntil([&] { return editor->coordinator()->ready() && editor->coordinator()->generation() >= 1; }, 30000);
     }
     QVariant eval(const QString &script)
     {
@@ -104,7 +105,7 @@ struct Host {
     {
         const int before = count(QStringLiteral("focus"));
         eval(QStringLiteral("window.vesk.editor.commands.focus('end')"));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return count(QStringLiteral("focus")) > before; }, 10000));
+        EXPECT_TRUE(waitUntil([&] { return count(QStringLiteral("focus")) > before; }, 10000));
         return editor->webView()->focusProxy();
     }
 };
@@ -131,7 +132,7 @@ TEST(EditorPage, StoredImagesLoadThroughTheProgramScheme)
     Host host(QStringLiteral("Picture ![](ostrel-image://%1)").arg(saved->id));
     ASSERT_TRUE(host.waitForReady());
     const QString width = QStringLiteral("(document.querySelector('.ProseMirror img') || {}).naturalWidth || 0");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return host.eval(width).toInt() == 1; }, 10000))
+    EXPECT_TRUE(waitUntil([&] { return host.eval(width).toInt() == 1; }, 10000))
         << host.eval("document.querySelector('.ProseMirror').innerHTML").toString().toStdString();
 }
 
@@ -258,7 +259,7 @@ TEST(EditorPage, TheContextMenusSelectAllTakesTheWholeDocument)
     selectAll->trigger();
     menu->close();
     const QString whole = QStringLiteral("(() => { const s = window.vesk.editor.state; return s.selection.from === 0 && s.selection.to === s.doc.content.size; })()");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return host.eval(whole).toBool(); }, 5000))
+    EXPECT_TRUE(waitUntil([&] { return host.eval(whole).toBool(); }, 5000))
         << host.eval(QStringLiteral("JSON.stringify(window.vesk.editor.state.selection.toJSON()) + ' of ' + window.vesk.editor.state.doc.content.size")).toString().toStdString();
 }
 
@@ -274,7 +275,7 @@ TEST(EditorPage, TheWritingMenuListsTheOfferedActionsWithTheirSymbols)
     host.editor->coordinator()->receive(QJsonObject{
         {"type", "inlineWritingMenu"}, {"anchor", QJsonObject{{"x", 20}, {"y", 30}, {"width", 80}, {"height", 18}}}});
     QMenu *menu = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         for (QWidget *w : QApplication::topLevelWidgets())
             if (auto *m = qobject_cast<QMenu *>(w); m && m->isVisible())
                 menu = m;
@@ -295,7 +296,7 @@ TEST(EditorPage, TheWritingMenuListsTheOfferedActionsWithTheirSymbols)
     const int before = host.count(QStringLiteral("inlineWriting"));
     menu->actions().value(1)->trigger();
     menu->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return host.count(QStringLiteral("inlineWriting")) > before; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return host.count(QStringLiteral("inlineWriting")) > before; }, 10000));
     const QJsonObject request = QJsonDocument::fromJson(host.last(QStringLiteral("inlineWriting"))->value("markdown").toString().toUtf8()).object();
     EXPECT_EQ(request.value("action").toString(), QStringLiteral("summarize"));
 }
@@ -377,7 +378,7 @@ TEST(EditorPage, EveryPageFunctionThroughTheBridge)
             EXPECT_EQ(value.toString(), row.expected.toString()) << row.call;
         }
         if (row.message[0]) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return host.count(QString::fromLatin1(row.message)) > before; }, 5000))
+            EXPECT_TRUE(waitUntil([&] { return host.count(QString::fromLatin1(row.message)) > before; }, 5000))
                 << row.call << " sent no " << row.message;
         }
     }
@@ -455,15 +456,15 @@ TEST(EditorPage, TypedTextReachesTheHost)
     QWidget *input = host.focusAtEnd();
     ASSERT_NE(input, nullptr);
     QTest::keyClicks(input, QStringLiteral(" typed"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !host.commits.empty() && host.commits.back().second == "Start typed"; }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return !host.commits.empty() && host.commits.back().second == "Start typed"; }, 10000))
         << (host.commits.empty() ? "" : host.commits.back().second.toStdString());
     EXPECT_EQ(host.commits.back().first, "note-1");
     // A switch to another note hands back note-1's text and shows note-2's.
     host.inputs.documentID = "note-2";
     host.inputs.markdown = "Second";
     host.editor->setInputs(host.inputs, host.env);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return host.pageText() == "Second"; }, 10000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !host.editor->coordinator()->swapInFlight(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return host.pageText() == "Second"; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return !host.editor->coordinator()->swapInFlight(); }, 5000));
 }
 
 // Paint events a widget receives.
@@ -501,7 +502,7 @@ TEST(EditorPage, AnEditorLeftAloneDrawsNothingOnceItsCaretRests)
     QWidget *input = host.focusAtEnd();
     ASSERT_NE(input, nullptr);
     QTest::keyClicks(input, QStringLiteral(" here"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return host.pageText() == "Resting here"; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return host.pageText() == "Resting here"; }, 10000));
     // The page's own blink ends 300 ms after the last key.
     QTest::qWait(1500);
     PaintCounter counter(input);
@@ -518,15 +519,15 @@ TEST(EditorPage, AnAppearanceSwitchAfterTypingKeepsTheTypedText)
     Host host(QStringLiteral(""));
     ASSERT_TRUE(host.waitForReady());
     QTest::keyClicks(host.focusAtEnd(), QStringLiteral("Trip checklist"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !host.commits.empty() && host.commits.back().second == "Trip checklist"; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !host.commits.empty() && host.commits.back().second == "Trip checklist"; }, 30000));
     // Another section takes the keyboard.
     const int blurs = host.count(QStringLiteral("blur"));
     host.eval(QStringLiteral("window.vesk.editor.commands.blur()"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return host.count(QStringLiteral("blur")) > blurs && !host.editor->coordinator()->focused(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return host.count(QStringLiteral("blur")) > blurs && !host.editor->coordinator()->focused(); }, 10000));
     AppearanceMonitor::shared().setOverride(Appearance::darkAppearance());
     EXPECT_EQ(host.pageText(), QStringLiteral("Trip checklist"));
     QTest::keyClicks(host.focusAtEnd(), QStringLiteral("!"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return host.commits.back().second != "Trip checklist"; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return host.commits.back().second != "Trip checklist"; }, 30000));
     EXPECT_EQ(host.commits.back(), std::make_pair(QStringLiteral("note-1"), QStringLiteral("Trip checklist!")));
     AppearanceMonitor::shared().setOverride(std::nullopt);
 }
@@ -551,7 +552,7 @@ TEST(EditorPage, ANewNoteTakesTheKeyboardIntoItsTitle)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     VeskEditorCoordinator *coordinator = editor->coordinator();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->ready() && coordinator->generation() >= 1; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return coordinator->ready() && coordinator->generation() >= 1; }, 30000));
     elsewhere->setFocus();
     ASSERT_TRUE(elsewhere->hasFocus());
     inputs.markdown = QString();
@@ -559,11 +560,11 @@ TEST(EditorPage, ANewNoteTakesTheKeyboardIntoItsTitle)
     inputs.autofocus = true;
     editor->setInputs(inputs);
     const auto eval = [&](const QString &script) { return runTask(editor->webView()->pageView()->evaluateAwaited(script)); };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return eval(QStringLiteral("window.vesk.editor.isFocused")).toBool(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return eval(QStringLiteral("window.vesk.editor.isFocused")).toBool(); }, 15000));
     EXPECT_FALSE(elsewhere->hasFocus());
     ASSERT_NE(QApplication::focusWidget(), nullptr);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Groceries"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return eval(QStringLiteral("window.vesk.markdown()")).toString() == "Groceries"; }, 30000))
+    EXPECT_TRUE(waitUntil([&] { return eval(QStringLiteral("window.vesk.markdown()")).toString() == "Groceries"; }, 30000))
         << eval(QStringLiteral("window.vesk.markdown()")).toString().toStdString();
     EXPECT_EQ(elsewhere->text(), QString());
 }
@@ -583,16 +584,16 @@ TEST(EditorPage, MeetingNotesEditorHandsBackTypedTextByMeeting)
     notes.setInputs(in);
     notes.show();
     VeskEditorCoordinator *coordinator = notes.editor()->coordinator();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->ready() && coordinator->generation() >= 1; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return coordinator->ready() && coordinator->generation() >= 1; }, 30000));
     const auto eval = [&](const QString &script) { return runTask(notes.editor()->webView()->pageView()->evaluateAwaited(script)); };
     EXPECT_EQ(eval(QStringLiteral("window.vesk.markdown()")).toString(), QStringLiteral("Agenda"));
     // As for the note editor: the keys go in once the page holds the focus, and reach it on the
     // web engine's schedule.
     eval(QStringLiteral("window.vesk.editor.commands.focus('end')"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return eval(QStringLiteral("window.vesk.editor.isFocused")).toBool(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return eval(QStringLiteral("window.vesk.editor.isFocused")).toBool(); }, 10000));
     QTest::keyClicks(notes.editor()->webView()->focusProxy(), QStringLiteral(" ok"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return eval(QStringLiteral("window.vesk.markdown()")).toString() == "Agenda ok"; }, 30000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !commits->empty() && commits->back().second == "Agenda ok"; }, 30000))
+    ASSERT_TRUE(waitUntil([&] { return eval(QStringLiteral("window.vesk.markdown()")).toString() == "Agenda ok"; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !commits->empty() && commits->back().second == "Agenda ok"; }, 30000))
         << (commits->empty() ? "" : commits->back().second.toStdString());
     EXPECT_EQ(commits->back().first, QStringLiteral("M1"));
     // The Insert menu's block is carried out in the page.
@@ -600,7 +601,7 @@ TEST(EditorPage, MeetingNotesEditorHandsBackTypedTextByMeeting)
     in.commandID = QUuid::createUuid();
     in.commandName = QStringLiteral("divider");
     notes.setInputs(in);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return eval(QStringLiteral("window.vesk.markdown()")).toString().contains(QStringLiteral("---")); }, 15000))
+    EXPECT_TRUE(waitUntil([&] { return eval(QStringLiteral("window.vesk.markdown()")).toString().contains(QStringLiteral("---")); }, 15000))
         << eval(QStringLiteral("window.vesk.markdown()")).toString().toStdString();
 }
 
@@ -641,7 +642,7 @@ TEST(EditorPage, CarriedNotesStayWholeAboveWhatIsTyped)
         notes.setInputs(in);
         notes.show();
         VeskEditorCoordinator *coordinator = notes.editor()->coordinator();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->ready() && coordinator->generation() >= 1; }, 30000));
+        ASSERT_TRUE(waitUntil([&] { return coordinator->ready() && coordinator->generation() >= 1; }, 30000));
         const auto eval = [&](const QString &script) { return runTask(notes.editor()->webView()->pageView()->evaluateAwaited(script)); };
         if (c.how == Carried::prependedBeforeFocus) {
             // The order a capture being started gives: its preparation comes in, then the keyboard.
@@ -649,19 +650,19 @@ TEST(EditorPage, CarriedNotesStayWholeAboveWhatIsTyped)
             notes.editor()->webView()->pageView()->focusView();
             eval(QStringLiteral("window.vesk.autofocusNote(true)"));
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return eval(QStringLiteral("window.vesk.editor.isFocused")).toBool(); }, 15000));
+        ASSERT_TRUE(waitUntil([&] { return eval(QStringLiteral("window.vesk.editor.isFocused")).toBool(); }, 15000));
         if (c.how == Carried::prependedAfterFocus) {
             in.commandID = QUuid::createUuid();
             in.commandName = QStringLiteral("prependMarkdown");
             in.commandArgument = c.text;
             notes.setInputs(in);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !eval(QStringLiteral("window.vesk.markdown()")).toString().isEmpty(); }, 15000));
+            ASSERT_TRUE(waitUntil([&] { return !eval(QStringLiteral("window.vesk.markdown()")).toString().isEmpty(); }, 15000));
         }
         EXPECT_EQ(eval(QStringLiteral("window.vesk.markdown()")).toString(), c.text) << "the empty line is no edit";
         QTest::keyClicks(notes.editor()->webView()->focusProxy(), QStringLiteral("Figures"));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return eval(QStringLiteral("window.vesk.markdown()")).toString().endsWith(c.typedEnd); }, 30000))
+        EXPECT_TRUE(waitUntil([&] { return eval(QStringLiteral("window.vesk.markdown()")).toString().endsWith(c.typedEnd); }, 30000))
             << eval(QStringLiteral("window.vesk.markdown()")).toString().toStdString();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !commits->empty() && commits->back().second.endsWith(c.typedEnd); }, 30000));
+        EXPECT_TRUE(waitUntil([&] { return !commits->empty() && commits->back().second.endsWith(c.typedEnd); }, 30000));
         EXPECT_TRUE(!commits->empty() && commits->back().second.startsWith(c.text.left(5)));
     }
 }
@@ -692,11 +693,11 @@ TEST(EditorPage, MeetingNotesAreAsTallAsTheirTextInAScrollingDocument)
     notes->setInputs(in);
     scroll.show();
     VeskEditorCoordinator *coordinator = notes->editor()->coordinator();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->ready() && coordinator->generation() >= 1; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return coordinator->ready() && coordinator->generation() >= 1; }, 30000));
     const auto eval = [&](const QString &script) { return runTask(notes->editor()->webView()->pageView()->evaluateAwaited(script)); };
     const auto textHeight = [&] { return eval(QStringLiteral("document.scrollingElement.scrollHeight")).toInt(); };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return textHeight() > 600; }, 15000)) << textHeight();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return notes->editor()->webView()->height() >= textHeight(); }, 15000))
+    ASSERT_TRUE(waitUntil([&] { return textHeight() > 600; }, 15000)) << textHeight();
+    EXPECT_TRUE(waitUntil([&] { return notes->editor()->webView()->height() >= textHeight(); }, 15000))
         << "the notes are " << notes->editor()->webView()->height() << " high for " << textHeight() << " of text";
     EXPECT_GT(scroll.verticalScrollBar()->maximum(), 300) << "the document scrolls";
     EXPECT_GE(after->y(), notes->geometry().bottom()) << "what follows sits below the notes";
@@ -724,7 +725,7 @@ TEST(EditorPage, MeetingNotesTakeAPictureDroppedBesideThemWhenRemoteRequestsAreA
         notes->setInputs(in);
         column.show();
         VeskEditorCoordinator *coordinator = notes->editor()->coordinator();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->ready() && coordinator->generation() >= 1; }, 30000));
+        ASSERT_TRUE(waitUntil([&] { return coordinator->ready() && coordinator->generation() >= 1; }, 30000));
         ASSERT_TRUE(coordinator->desired().has_value());
         EXPECT_EQ(coordinator->desired()->allowsRemoteRequests, remote);
         EXPECT_TRUE(column.acceptDrops());
@@ -742,7 +743,7 @@ TEST(EditorPage, MeetingNotesTakeAPictureDroppedBesideThemWhenRemoteRequestsAreA
             return runTask(notes->editor()->webView()->pageView()->evaluateAwaited(QStringLiteral("window.vesk.markdown()"))).toString();
         };
         if (remote) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return markdown().contains(QStringLiteral("ostrel-image://")); }, 15000)) << markdown().toStdString();
+            EXPECT_TRUE(waitUntil([&] { return markdown().contains(QStringLiteral("ostrel-image://")); }, 15000)) << markdown().toStdString();
         } else {
             QTest::qWait(500);
             EXPECT_FALSE(markdown().contains(QStringLiteral("ostrel-image://"))) << markdown().toStdString();
@@ -766,7 +767,7 @@ TEST(EditorPage, QuittingRightAfterTypingKeepsEveryCharacter)
         // change report is still pending), then quit at once. The pass ends as soon as the page's
         // reply is in; the program's 800 ms bound is about a page that never answers, so a loaded
         // machine gets a generous one here.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return host.pageText() == typed; }, 30000)) << "round " << round;
+        ASSERT_TRUE(waitUntil([&] { return host.pageText() == typed; }, 30000)) << "round " << round;
         QElapsedTimer pass;
         pass.start();
         runTask(QuitFlushPass::shared().run(std::chrono::seconds(60)));
@@ -784,9 +785,9 @@ TEST(EditorPage, ClosingRightAfterTypingKeepsEveryCharacter)
     QTest::keyClicks(host.focusAtEnd(), QStringLiteral(" and more"));
     // As for quitting: the keys reach the page on the web engine's schedule, so wait until the
     // page holds them; its change report is still pending.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return host.pageText() == "Draft and more"; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return host.pageText() == "Draft and more"; }, 30000));
     host.editor.reset();   // the view goes away: the final flush still reaches the host
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !host.commits.empty() && host.commits.back().second == "Draft and more"; }, 60000))
+    ASSERT_TRUE(waitUntil([&] { return !host.commits.empty() && host.commits.back().second == "Draft and more"; }, 60000))
         << (host.commits.empty() ? "nothing committed" : host.commits.back().second.toStdString());
 }
 
@@ -807,7 +808,7 @@ TEST(EditorPage, TheWheelOverAnInlineEditorScrollsThePageAroundIt)
     area.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
     view->loadEditorPage();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->focusProxy() != nullptr; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return view->focusProxy() != nullptr; }, 20000));
     QWidget *input = view->focusProxy();
     const QPointF at(50, 50);
     QWheelEvent wheel(at, QPointF(input->mapToGlobal(at.toPoint())), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
@@ -835,14 +836,14 @@ TEST(EditorPage, KeysForLinksAndTheWindowsCtrlK)
     QWidget *input = host.focusAtEnd();
     host.eval(QStringLiteral("window.vesk.editor.commands.selectAll()"));
     QTest::keyClick(input, Qt::Key_K, Qt::ControlModifier);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return quickOpens > 0 || host.pageText() != "Keep this text"; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return quickOpens > 0 || host.pageText() != "Keep this text"; }, 10000));
     EXPECT_EQ(quickOpens, 1);
     QTest::qWait(300);
     EXPECT_EQ(host.pageText(), "Keep this text");
 
     host.eval(QStringLiteral("window.vesk.editor.commands.focus('end')"));
     QTest::keyClicks(input, QStringLiteral(" see https://example.com/a and [the plan](https://example.com/plan) "));
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(waitUntil([&] {
         return host.pageText() == "Keep this text see <https://example.com/a> and [the plan](https://example.com/plan) ";
     }, 20000)) << host.pageText().toStdString();
 }
@@ -887,7 +888,7 @@ TEST(EditorPage, AHiddenEditorTakesItsSurfaceWhenItShows)
         window.show();
         QCoreApplication::processEvents();
         if (shownBefore) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return view->page()->backgroundColor() == host->palette().color(QPalette::Window); }, 10000));
+            ASSERT_TRUE(waitUntil([&] { return view->page()->backgroundColor() == host->palette().color(QPalette::Window); }, 10000));
             host->hide();
         }
         const QColor before = view->page()->backgroundColor();
@@ -931,7 +932,7 @@ TEST(EditorPage, GrabsInLightAndDark)
         // Something was drawn: more than one distinct colour, once the web engine has painted.
         QImage image;
         QSet<QRgb> colors;
-        (void)QTest::qWaitFor([&] {
+        (void)waitUntil([&] {
             image = host.editor->grab().toImage();
             colors.clear();
             for (int y = 0; y < image.height(); y += 7)

@@ -15,6 +15,7 @@
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Meetings/MeetingChatArchive.h"
 #include "OstrelKit/Vocabulary/VocabCorrections.h"
+#include "tests/support/EventLoopWait.h"
 #include "tests/support/TempFolder.h"
 
 #include <QtGui/QAccessible>
@@ -93,7 +94,7 @@ struct MeetingDocumentBed {
         content.personalNotes = personal.value_or(paragraphs(QStringLiteral("my notes"), 50));
         const bool longNotes = !summary && !personal;
         fetches.back().second(content, nullptr);
-        return QTest::qWaitFor([&] {
+        return waitUntil([&] {
             for (VeskEditor *e : {editor(page->notesPane()->summaryEditor()), editor(page->notesPane()->personalNotesEditor())})
                 if (!e || !e->isVisible() || !e->coordinator()->ready() || e->coordinator()->generation() < 1 || e->height() < textHeight(e)
                     || (longNotes && textHeight(e) < 1000))
@@ -132,7 +133,7 @@ struct MeetingDocumentBed {
         page->activateWindow();
         e->webView()->setFocus();
         eval(e, QStringLiteral("window.vesk.editor.commands.focus('start', { scrollIntoView: false })"));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return e->coordinator()->focused(); }, 10000));
+        EXPECT_TRUE(waitUntil([&] { return e->coordinator()->focused(); }, 10000));
         return e->webView()->focusProxy();
     }
 };
@@ -157,10 +158,10 @@ TEST(MeetingNotesDocument, APressBelowTheActionItemsWritesAtTheEndOfMyNotes)
     ASSERT_NE(under, nullptr);
     bed.page->setFocus();
     QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(viewport, at));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return mine->coordinator()->focused(); }, 5000))
+    ASSERT_TRUE(waitUntil([&] { return mine->coordinator()->focused(); }, 5000))
         << "the press on " << under->metaObject()->className() << " " << under->objectName().toStdString() << " left the keys nowhere";
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" for May"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return MeetingDocumentBed::eval(mine, QStringLiteral("window.vesk.markdown()")).toString() == "Ask about the budget for May"; }, 10000))
+    EXPECT_TRUE(waitUntil([&] { return MeetingDocumentBed::eval(mine, QStringLiteral("window.vesk.markdown()")).toString() == "Ask about the budget for May"; }, 10000))
         << MeetingDocumentBed::eval(mine, QStringLiteral("window.vesk.markdown()")).toString().toStdString();
 }
 
@@ -179,19 +180,19 @@ TEST(MeetingNotesDocument, TypingAtTheFootOfEitherNotesKeepsTheCaretInView)
         QWidget *input = bed.focusAtStart(editor);
         ASSERT_NE(input, nullptr);
         QTest::keyClick(input, Qt::Key_End, Qt::ControlModifier);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() > 1000 && bed.caretInView(editor); }, 5000))
+        EXPECT_TRUE(waitUntil([&] { return bar->value() > 1000 && bed.caretInView(editor); }, 5000))
             << "the caret at the end is out of view at " << bar->value();
         for (int line = 0; line < 10; ++line) {
             QTest::keyClick(input, Qt::Key_Return);
             QTest::keyClicks(input, QStringLiteral("typed line %1").arg(line));
-            EXPECT_TRUE(QTest::qWaitFor([&] { return bed.caretInView(editor); }, 5000)) << "after line " << line;
+            EXPECT_TRUE(waitUntil([&] { return bed.caretInView(editor); }, 5000)) << "after line " << line;
         }
-        EXPECT_TRUE(QTest::qWaitFor([&] {
+        EXPECT_TRUE(waitUntil([&] {
             return MeetingDocumentBed::eval(editor, QStringLiteral("window.vesk.markdown()")).toString().endsWith(QStringLiteral("typed line 9"));
         }, 5000));
         // The notes grew with the text: their page still does not scroll itself.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return editor->height() >= MeetingDocumentBed::textHeight(editor); }, 5000));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return MeetingDocumentBed::eval(editor, QStringLiteral("window.scrollY")).toInt() == 0; }, 5000))
+        EXPECT_TRUE(waitUntil([&] { return editor->height() >= MeetingDocumentBed::textHeight(editor); }, 5000));
+        EXPECT_TRUE(waitUntil([&] { return MeetingDocumentBed::eval(editor, QStringLiteral("window.scrollY")).toInt() == 0; }, 5000))
             << MeetingDocumentBed::eval(editor, QStringLiteral("window.scrollY")).toInt() << " scrolled, the view " << editor->webView()->height()
             << " high for " << MeetingDocumentBed::textHeight(editor) << ", inner " << MeetingDocumentBed::eval(editor, QStringLiteral("window.innerHeight")).toInt();
     }
@@ -240,7 +241,7 @@ TEST(MeetingNotesDocument, EachNotesViewCoversOnlyTheShownPartOfItsText)
             ++seen;
             EXPECT_EQ(QRect(view->mapTo(viewport, QPoint(0, 0)), view->size()), shown) << "at " << value;
             QVariantList p;
-            EXPECT_TRUE(QTest::qWaitFor([&] {
+            EXPECT_TRUE(waitUntil([&] {
                 p = shownAt(view->height() / 2);
                 if (p.size() != 4)
                     return false;
@@ -274,7 +275,7 @@ TEST(MeetingNotesDocument, TabGoesThroughTheMeetingInReadingOrder)
     VeskEditor *mine = MeetingDocumentBed::editor(pane->personalNotesEditor());
     auto *card = pane->findChild<MeetingTasksCard *>();
     ASSERT_TRUE(summary && mine && card);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return summary->webView()->focusProxy() && mine->webView()->focusProxy(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return summary->webView()->focusProxy() && mine->webView()->focusProxy(); }, 10000));
     QCoreApplication::processEvents();
     const auto part = [&](QWidget *w) -> QString {
         if (!w)
@@ -300,7 +301,7 @@ TEST(MeetingNotesDocument, TabGoesThroughTheMeetingInReadingOrder)
             break;
         QTest::keyClick(at, Qt::Key_Tab);
         // The web views hand Tab on once their page has seen it.
-        (void)QTest::qWaitFor([at] { return QApplication::focusWidget() != at; }, 1000);
+        (void)waitUntil([at] { return QApplication::focusWidget() != at; }, 1000);
     }
     // Twice round the window: list, summary, My notes, action items, list, ...
     ASSERT_GE(parts.size(), 5) << all.join(QLatin1Char(' ')).toStdString();
@@ -332,8 +333,8 @@ TEST(MeetingNotesDocument, NotesThatAskForTheKeyboardTakeItWhenShown)
     window.show();
     window.activateWindow();
     VeskEditorCoordinator *coordinator = notes->editor()->coordinator();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->ready() && coordinator->contentDocID() == in.documentID; }, 30000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return coordinator->focused(); }, 10000)) << "the notes never took the keys";
+    ASSERT_TRUE(waitUntil([&] { return coordinator->ready() && coordinator->contentDocID() == in.documentID; }, 30000));
+    EXPECT_TRUE(waitUntil([&] { return coordinator->focused(); }, 10000)) << "the notes never took the keys";
 }
 
 TEST(MeetingNotesDocument, MoreContextOpensAtThePassageInScrolledNotes)
@@ -361,16 +362,16 @@ TEST(MeetingNotesDocument, MoreContextOpensAtThePassageInScrolledNotes)
     notes->setInputs(in);
     scroll.show();
     VeskEditor *editor = notes->editor();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->coordinator()->ready() && editor->coordinator()->generation() >= 1; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return editor->coordinator()->ready() && editor->coordinator()->generation() >= 1; }, 30000));
     QScrollBar *bar = scroll.verticalScrollBar();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 1000; }, 15000)) << bar->maximum();
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 1000; }, 15000)) << bar->maximum();
     bar->setValue(bar->maximum() / 2);
     EditorWebView *view = editor->webView();
     ASSERT_GT(view->y(), 0) << "the view covers the shown part";
     // What the page sends for the paragraph under the middle of its view: the selection's
     // rectangle in the view, and the same passage's foot in the notes.
     QVariantList r;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         r = MeetingDocumentBed::eval(editor, QStringLiteral("(() => { const v = window.vesk.editor.view; const root = document.getElementById('editor');"
                                                            " const p = document.elementFromPoint(200, %1)?.closest('p'); if (!p) return [];"
                                                            " const from = v.posAtDOM(p, 0), to = from + p.textContent.length;"
@@ -382,7 +383,7 @@ TEST(MeetingNotesDocument, MoreContextOpensAtThePassageInScrolledNotes)
                 .toList();
         return r.size() == 2;
     }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return opened.has_value(); }, 5000));
     EXPECT_EQ(*opened, editor->mapToGlobal(QPoint(r[0].toInt(), r[1].toInt())));
 }
 

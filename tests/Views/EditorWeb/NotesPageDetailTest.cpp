@@ -27,6 +27,7 @@
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Strings/Strings.h"
+#include "tests/support/EventLoopWait.h"
 #include "tests/Views/Notes/NotesPageBed.h"
 
 #include <QCoro/QCoroTimer>
@@ -85,7 +86,7 @@ TEST(NotesPageDetail, ThePanesOpenAtTheirFirstWidthsThenAsDragged)
         page.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
         ASSERT_TRUE(page.findChild<app::AppSections *>());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return widths(page) == QList<int>({220, 240}); }, 2000))
+        EXPECT_TRUE(waitUntil([&] { return widths(page) == QList<int>({220, 240}); }, 2000))
             << widths(page).value(0) << " " << widths(page).value(1);
         QList<int> moved = split(page)->sizes();
         moved[2] += moved[0] + moved[1] - 560;
@@ -95,15 +96,15 @@ TEST(NotesPageDetail, ThePanesOpenAtTheirFirstWidthsThenAsDragged)
         emit split(page)->splitterMoved(560, 2);
 
         emit page.toolbar()->focusToggled();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !page.sidebar()->isVisible() && !page.listColumn()->isVisible(); }, 2000));
+        EXPECT_TRUE(waitUntil([&] { return !page.sidebar()->isVisible() && !page.listColumn()->isVisible(); }, 2000));
         emit page.toolbar()->focusToggled();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return page.sidebar()->isVisible() && page.listColumn()->isVisible(); }, 2000));
+        EXPECT_TRUE(waitUntil([&] { return page.sidebar()->isVisible() && page.listColumn()->isVisible(); }, 2000));
     }
     NotesPage again(options);
     again.resize(1100, 700);
     again.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return widths(again) == QList<int>({260, 300}); }, 2000))
+    EXPECT_TRUE(waitUntil([&] { return widths(again) == QList<int>({260, 300}); }, 2000))
         << widths(again).value(0) << " " << widths(again).value(1);
 }
 
@@ -150,10 +151,10 @@ TEST(NotesPageDetail, TheWindowsSidebarCommandHidesAndShowsTheCategories)
     NotesPage *&page = bed.page;
     WindowState &state = bed.window->state();
     state.switchSection(AppSection::notes);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page && page->isVisible(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return page && page->isVisible(); }, 2000));
     auto *row = page->findChild<app::AppSections *>();
     ASSERT_TRUE(row);
-    const auto settled = [row] { return QTest::qWaitFor([row] { return row->presentationAnimations() == 0; }, 2000); };
+    const auto settled = [row] { return waitUntil([row] { return row->presentationAnimations() == 0; }, 2000); };
     const auto shown = [row] { return row->sidebarShown() && row->splitter()->sizes().value(0) > 0; };
     ASSERT_TRUE(settled());
     ASSERT_TRUE(shown());
@@ -185,11 +186,11 @@ TEST(NotesPageDetail, TheWindowsSidebarCommandHidesAndShowsTheCategories)
     ASSERT_TRUE(settled());
     EXPECT_TRUE(state.notesFocusMode());
     EXPECT_TRUE(state.sectionSidebarCollapsed(AppSection::notes));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown() && !page->listColumn()->isVisible(); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return !shown() && !page->listColumn()->isVisible(); }, 2000));
     state.toggleSidebar();
     ASSERT_TRUE(settled());
     EXPECT_FALSE(state.notesFocusMode());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shown() && page->listColumn()->isVisible(); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return shown() && page->listColumn()->isVisible(); }, 2000));
 }
 
 // A note made from another section ("Start a written note") opens with the keyboard in its
@@ -204,10 +205,10 @@ TEST(NotesPageDetail, ANoteMadeElsewhereOpensReadyForTyping)
     WindowState &state = bed.window->state();
     state.switchSection(AppSection::meetings);
     state.openNewNote(QStringLiteral("fresh"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page && page->isVisible(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return page && page->isVisible(); }, 5000));
     VeskEditorCoordinator *coordinator = page->editor()->coordinator();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->ready() && coordinator->contentDocID() == "fresh"; }, 30000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return coordinator->focused(); }, 10000)) << "the editor never took the keys";
+    ASSERT_TRUE(waitUntil([&] { return coordinator->ready() && coordinator->contentDocID() == "fresh"; }, 30000));
+    EXPECT_TRUE(waitUntil([&] { return coordinator->focused(); }, 10000)) << "the editor never took the keys";
 }
 
 // A note not cached here whose text is still on its way shows that it is opening, never an
@@ -229,9 +230,9 @@ TEST(NotesPageDetail, ANoteWhoseTextIsOnItsWayShowsOpeningNotAnEmptyEditor)
     EXPECT_TRUE(opening->loading());
     EXPECT_FALSE(page.editor()->isVisibleTo(&page));
     *released = true;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.editor()->isVisibleTo(&page); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return page.editor()->isVisibleTo(&page); }, 10000));
     VeskEditorCoordinator *coordinator = page.editor()->coordinator();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return coordinator->ready() && coordinator->contentDocID() == "a"; }, 30000));
+    EXPECT_TRUE(waitUntil([&] { return coordinator->ready() && coordinator->contentDocID() == "a"; }, 30000));
     EXPECT_EQ(coordinator->lastMarkdown(), QStringLiteral("# Alpha\n\nbody of a"));
 }
 
@@ -247,9 +248,9 @@ TEST(NotesPageDetail, APictureDroppedBesideTheEditorGoesIntoTheNote)
     page.resize(1100, 700);
     page.show();
     page.model().setSelection(QStringLiteral("a"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.editor()->isVisibleTo(&page); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return page.editor()->isVisibleTo(&page); }, 10000));
     VeskEditorCoordinator *coordinator = page.editor()->coordinator();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->ready() && coordinator->contentDocID() == "a"; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return coordinator->ready() && coordinator->contentDocID() == "a"; }, 30000));
     QWidget *beside = page.editor()->parentWidget();
     ASSERT_NE(beside, nullptr);
 
@@ -273,7 +274,7 @@ TEST(NotesPageDetail, APictureDroppedBesideTheEditorGoesIntoTheNote)
     QDropEvent drop(QPointF(4, 4), Qt::CopyAction, &image, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(beside, &drop);
     EXPECT_TRUE(drop.isAccepted());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return coordinator->lastMarkdown().contains(QStringLiteral("ostrel-image://")); }, 20000))
+    EXPECT_TRUE(waitUntil([&] { return coordinator->lastMarkdown().contains(QStringLiteral("ostrel-image://")); }, 20000))
         << coordinator->lastMarkdown().toStdString();
 }
 
@@ -293,22 +294,22 @@ TEST(NotesPageDetail, InlineWritingInANoteEndsWithTheEditorUsable)
     page.resize(1100, 700);
     page.show();
     page.model().setSelection(QStringLiteral("a"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.editor()->isVisibleTo(&page); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return page.editor()->isVisibleTo(&page); }, 10000));
     VeskEditorCoordinator *coordinator = page.editor()->coordinator();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->ready() && coordinator->contentDocID() == "a" && !coordinator->swapInFlight(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return coordinator->ready() && coordinator->contentDocID() == "a" && !coordinator->swapInFlight(); }, 30000));
     const auto eval = [&](const QString &script) { return runTask(page.editor()->webView()->pageView()->evaluateAwaited(script)); };
     const QString pending = QStringLiteral("document.getElementById('editor').classList.contains('inline-writing-pending')");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return eval(QStringLiteral("window.vesk.state.inlineActions.some((a) => a.id == 'cleanup')")).toBool(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return eval(QStringLiteral("window.vesk.state.inlineActions.some((a) => a.id == 'cleanup')")).toBool(); }, 10000));
 
     eval(QStringLiteral("window.vesk.chooseInlineWritingAction('cleanup')"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !store.entries().empty(); }, 10000)) << "the rewrite never reached the page's store";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !eval(pending).toBool(); }, 10000)) << "the editor stays dimmed";
+    EXPECT_TRUE(waitUntil([&] { return !store.entries().empty(); }, 10000)) << "the rewrite never reached the page's store";
+    EXPECT_TRUE(waitUntil([&] { return !eval(pending).toBool(); }, 10000)) << "the editor stays dimmed";
     EXPECT_FALSE(coordinator->inlineWriting().currentID());
 
     // No one signed in: the request is not run, and the editor does not wait for it.
     store.owner = [] { return std::optional<QString>(); };
     eval(QStringLiteral("window.vesk.chooseInlineWritingAction('cleanup')"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !eval(pending).toBool(); }, 10000)) << "the editor stays dimmed";
+    EXPECT_TRUE(waitUntil([&] { return !eval(pending).toBool(); }, 10000)) << "the editor stays dimmed";
     eval(QStringLiteral("window.vesk.insertMarkdown(' typed after')"));
     EXPECT_TRUE(runTask(coordinator->flushForHost()));
     EXPECT_TRUE(coordinator->lastMarkdown().contains(QStringLiteral("typed after"))) << coordinator->lastMarkdown().toStdString();
@@ -339,7 +340,7 @@ TEST(NotesPageDetail, NothingChosenAndANoteThatCouldNotOpenSayWhatToDo)
 
     service.offline = true;
     page.model().setSelection(QStringLiteral("a"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.model().noteLoadError().has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return page.model().noteLoadError().has_value(); }, 5000));
     state = qobject_cast<QuietStateView *>(page.detailStateWidget());
     ASSERT_NE(state, nullptr);
     EXPECT_EQ(state->titleLabel()->text(), QStringLiteral("Couldn't open this note"));
@@ -350,12 +351,12 @@ TEST(NotesPageDetail, NothingChosenAndANoteThatCouldNotOpenSayWhatToDo)
     EXPECT_EQ(retry->title(), QStringLiteral("Try again"));
     service.offline = false;
     retry->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.editor()->isVisibleTo(&page); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return page.editor()->isVisibleTo(&page); }, 10000));
     EXPECT_FALSE(page.model().noteLoadError());
 
     // The word count sits in the note column's bottom trailing corner, over the editor.
     QLabel *words = page.wordCountLabel();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return words->isVisible(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return words->isVisible(); }, 5000));
     EXPECT_EQ(words->text(), QStringLiteral("4 words"));
     const QWidget *column = words->parentWidget();
     EXPECT_EQ(words->geometry().right() + 1, column->width() - 14);
@@ -377,7 +378,7 @@ TEST(NotesPageDetail, ANoteCreatedElsewhereJoinsTheActiveListAtOnce)
     page.resize(1100, 700);
     page.show();
     NotesPageModel &model = page.model();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.notes().size() == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return model.notes().size() == 1; }, 5000));
     service.offline = true;
     NoteOut captured = NotesFakeService::note("captured", "Captured words", 20);
     const QVariantMap info{{QStringLiteral("id"), captured.id}, {QStringLiteral("note"), QVariant::fromValue(captured)}};
@@ -407,14 +408,14 @@ TEST(NotesPageDetail, ShowingThePageAgainReadsTheListAndAHiddenOneIgnoresTheSent
     page.resize(1100, 700);
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.model().notes().size() == 1 && !page.model().listLoading(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return page.model().notes().size() == 1 && !page.model().listLoading(); }, 5000));
     const auto listReads = [&] { return service.listQueries.size(); };
     QTest::qWait(50);
     const std::size_t shown = listReads();
     QSignalSpy links(page.checklistTasks(), &NoteChecklistTasks::linksChanged);
 
     center.post(QStringLiteral("ostrel.opsDrained"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listReads() > shown; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return listReads() > shown; }, 5000));
     EXPECT_EQ(links.count(), 1);
 
     page.hide();
@@ -427,7 +428,7 @@ TEST(NotesPageDetail, ShowingThePageAgainReadsTheListAndAHiddenOneIgnoresTheSent
 
     service.add(NotesFakeService::note("b", "Beta", 20));
     page.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.model().notes().size() == 2; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return page.model().notes().size() == 2; }, 5000));
 }
 
 // Notes waiting in their undo window show a receipt card in the page's bottom trailing corner;
@@ -450,7 +451,7 @@ TEST(NotesPageDetail, TheTrashReceiptIsACardWithUndoInThePagesCorner)
     page.resize(1100, 700);
     page.show();
     NotesPageModel &model = page.model();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.notes().size() == 4; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return model.notes().size() == 4; }, 5000));
     EXPECT_FALSE(page.trashReceipt());
 
     model.trash().moveToTrash({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
@@ -461,15 +462,15 @@ TEST(NotesPageDetail, TheTrashReceiptIsACardWithUndoInThePagesCorner)
     EXPECT_EQ(card->geometry().right(), page.width() - 1 - 20);
     EXPECT_EQ(card->geometry().bottom(), page.height() - 1 - 18);
     Q_EMIT card->activated(QStringLiteral("Undo"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !page.trashReceipt(); }, 1000));
+    EXPECT_TRUE(waitUntil([&] { return !page.trashReceipt(); }, 1000));
     EXPECT_EQ(model.listedNotes().size(), 4u);
 
     model.trash().moveToTrash({QStringLiteral("d")});
     ASSERT_TRUE(page.trashReceipt());
     EXPECT_EQ(page.trashReceipt()->content().headline, QStringLiteral("Note deleted"));
     Q_EMIT page.trashReceipt()->closeRequested();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !page.trashReceipt(); }, 1000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return service.notes["d"].deleted; }, 3000)) << "dismissing leaves the deletion going";
+    EXPECT_TRUE(waitUntil([&] { return !page.trashReceipt(); }, 1000));
+    EXPECT_TRUE(waitUntil([&] { return service.notes["d"].deleted; }, 3000)) << "dismissing leaves the deletion going";
 }
 
 // A locked note's placeholder is headed by its title from the list while its record is on its
@@ -489,7 +490,7 @@ TEST(NotesPageDetail, ALockedNotesPlaceholderIsHeadedByItsListedTitle)
     page.resize(1100, 700);
     page.show();
     NotesPageModel &model = page.model();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.notes().size() == 2; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return model.notes().size() == 2; }, 5000));
     const auto heading = [&]() -> QString {
         auto *state = qobject_cast<QuietStateView *>(page.detailStateWidget());
         return state ? state->titleLabel()->text() : QStringLiteral("(no quiet state)");
@@ -505,7 +506,7 @@ TEST(NotesPageDetail, ALockedNotesPlaceholderIsHeadedByItsListedTitle)
     model.setSelection(QStringLiteral("u"));
     EXPECT_EQ(heading(), QStringLiteral("Untitled"));
     *released = true;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.currentNote() && model.currentNote()->id == "u"; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return model.currentNote() && model.currentNote()->id == "u"; }, 5000));
     EXPECT_EQ(heading(), QStringLiteral("Untitled"));
     EXPECT_FALSE(page.editor()->isVisibleTo(&page));
 }
@@ -523,7 +524,7 @@ TEST(NotesPageDetail, ALockedNotesRowFollowsTheLock)
     NotesPage page(options);
     page.resize(1100, 700);
     page.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.model().notes().size() == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return page.model().notes().size() == 1; }, 5000));
     const auto row = [&] { return page.listColumn()->rowItem(QStringLiteral("l")); };
     ASSERT_NE(row(), nullptr);
     EXPECT_EQ(row()->data(ListCardDelegate::lockRole), QVariant(false));
@@ -550,14 +551,14 @@ TEST(NotesPageDetail, TheConflictBannerOpensTheCopyOrCloses)
     page.resize(1100, 700);
     page.show();
     NotesPageModel &model = page.model();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.notes().size() == 2; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return model.notes().size() == 2; }, 5000));
     const auto conflicted = [&] {
         center.post(QStringLiteral("ostrel.documentConflicted"), nullptr,
                     {{QStringLiteral("kind"), QStringLiteral("note")}, {QStringLiteral("id"), QStringLiteral("a")},
                      {QStringLiteral("copyID"), QStringLiteral("copy")}, {QStringLiteral("copyTitle"), QStringLiteral("Alpha")}});
     };
     model.setSelection(QStringLiteral("a"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.currentNote() && model.currentNote()->id == "a"; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return model.currentNote() && model.currentNote()->id == "a"; }, 5000));
     auto *banner = qobject_cast<NoteConflictBanner *>(page.conflictBanner());
     ASSERT_NE(banner, nullptr);
     EXPECT_FALSE(banner->isVisibleTo(&page));
@@ -592,7 +593,7 @@ TEST(NotesPageDetail, TheNoteColumnKeepsItsMeasure)
     page.resize(1600, 900);
     page.show();
     page.model().setSelection(QStringLiteral("a"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.editor()->isVisibleTo(&page); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return page.editor()->isVisibleTo(&page); }, 10000));
     QWidget *column = page.findChild<QWidget *>(QStringLiteral("ostrel.notes.editorColumn"));
     ASSERT_NE(column, nullptr);
     QWidget *pane = column->parentWidget();
@@ -622,28 +623,28 @@ TEST(NotesPageDetail, NewNoteRightAfterTypingKeepsTheWordsInTheNoteTypedIn)
     page.resize(1100, 700);
     page.show();
     NotesPageModel &model = page.model();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.notes().size() == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return model.notes().size() == 1; }, 5000));
     runTask(model.createOrReuseNote(false));
     const QString first = model.selection().value_or(QString());
     ASSERT_EQ(first, QStringLiteral("new-1"));
     VeskEditorCoordinator *coordinator = page.editor()->coordinator();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->ready() && coordinator->contentDocID() == first && !coordinator->swapInFlight(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return coordinator->ready() && coordinator->contentDocID() == first && !coordinator->swapInFlight(); }, 30000));
     const auto eval = [&](const QString &script) { return runTask(page.editor()->webView()->pageView()->evaluateAwaited(script)); };
     eval(QStringLiteral("window.vesk.editor.commands.focus('end')"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->focused(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return coordinator->focused(); }, 10000));
     // The page reports a change 120 ms after the last keystroke; the request comes sooner.
     eval(QStringLiteral("window.vesk.editor.commands.insertContent('Dear diary')"));
     QAbstractButton *newNote = page.listColumn()->newNoteButton();
     ASSERT_NE(newNote, nullptr);
     newNote->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.creatingNote(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !model.creatingNote(); }, 10000));
     EXPECT_EQ(service.created, 2) << "the note just typed into was reused as the new note";
     EXPECT_EQ(model.selection(), QStringLiteral("new-2"));
     const auto saved = [&](const QString &id) {
         return bed.saves->pendingContent(SaveHub::Kind::note, id).value_or(service.notes[id].bodyMD.value_or(QString()));
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return saved(first) == QStringLiteral("Dear diary"); }, 10000)) << saved(first).toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->contentDocID() == "new-2" && !coordinator->swapInFlight(); }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return saved(first) == QStringLiteral("Dear diary"); }, 10000)) << saved(first).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return coordinator->contentDocID() == "new-2" && !coordinator->swapInFlight(); }, 10000));
     QTest::qWait(300);   // past the page's change delay
     EXPECT_EQ(eval(QStringLiteral("window.vesk.markdown()")).toString(), QString());
     EXPECT_EQ(saved(QStringLiteral("new-2")), QString());
@@ -666,7 +667,7 @@ TEST(NotesPageDetail, TextTypedAfterChoosingARowIsWrittenIntoTheNote)
     page.show();
     page.activateWindow();
     NotesPageModel &model = page.model();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.notes().size() == 2; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return model.notes().size() == 2; }, 5000));
     VeskEditorCoordinator *coordinator = page.editor()->coordinator();
     const auto shows = [&](const QString &id) {
         return coordinator->ready() && coordinator->contentDocID() == id && !coordinator->swapInFlight();
@@ -674,19 +675,19 @@ TEST(NotesPageDetail, TextTypedAfterChoosingARowIsWrittenIntoTheNote)
     const auto eval = [&](const QString &script) { return runTask(page.editor()->webView()->pageView()->evaluateAwaited(script)); };
     QListWidget *list = page.listColumn()->list();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(page.listColumn()->rowItem("a")).center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shows(QStringLiteral("a")); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("a")); }, 30000));
     ASSERT_TRUE(list->hasFocus()) << "the row's press gave the list the keys";
 
     QTest::keyClick(list, Qt::Key_Down);
     EXPECT_EQ(model.selection(), QStringLiteral("b")) << "the down arrow moves through the rows";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shows(QStringLiteral("b")); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("b")); }, 30000));
     // Each key goes where the keys are at that moment, as a person's would.
     for (const QChar c : QStringLiteral(" More words")) {
         QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
         QTest::qWait(15);
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return coordinator->focused(); }, 10000)) << "the editor never took the keys";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return eval(QStringLiteral("window.vesk.markdown()")).toString() == "# Beta\n\nbody of b More words"; }, 10000))
+    EXPECT_TRUE(waitUntil([&] { return coordinator->focused(); }, 10000)) << "the editor never took the keys";
+    EXPECT_TRUE(waitUntil([&] { return eval(QStringLiteral("window.vesk.markdown()")).toString() == "# Beta\n\nbody of b More words"; }, 10000))
         << eval(QStringLiteral("window.vesk.markdown()")).toString().toStdString();
     EXPECT_EQ(model.selection(), QStringLiteral("b"));
     EXPECT_TRUE(eval(QStringLiteral("window.vesk.markdown()")).toString().startsWith("# Beta")) << "the title was left as it was";
@@ -728,7 +729,7 @@ struct DocumentBed {
     {
         page->model().setSelection(id);
         VeskEditorCoordinator *c = page->editor()->coordinator();
-        return QTest::qWaitFor([&] {
+        return waitUntil([&] {
             return page->editor()->isVisibleTo(page.get()) && c->ready() && c->contentDocID() == id && !c->swapInFlight()
                 && page->editor()->webView()->sessionScrollLayoutReady() && page->editor()->height() >= textHeight()
                 && bar()->maximum() == std::max(0, page->document()->widget()->height() - page->document()->viewport()->height())
@@ -759,7 +760,7 @@ struct DocumentBed {
         page->activateWindow();
         page->editor()->webView()->setFocus();
         eval(QStringLiteral("window.vesk.editor.commands.focus('start')"));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return page->editor()->coordinator()->focused(); }, 10000));
+        EXPECT_TRUE(waitUntil([&] { return page->editor()->coordinator()->focused(); }, 10000));
         return page->editor()->webView()->focusProxy();
     }
 };
@@ -793,12 +794,12 @@ TEST(NotesPageDetail, APressBelowTheTextPutsTheCaretAtTheEnd)
         const QPoint at = under->mapFrom(viewport, QPoint(x, textBottom + below));
         QTest::mousePress(under, Qt::LeftButton, {}, at);
         QTest::mouseRelease(under, Qt::LeftButton, {}, at);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return editor->coordinator()->focused(); }, 5000)) << "the press left the keys nowhere";
+        ASSERT_TRUE(waitUntil([&] { return editor->coordinator()->focused(); }, 5000)) << "the press left the keys nowhere";
         ASSERT_NE(QApplication::focusWidget(), nullptr);
         const QString typed = QStringLiteral(" and eggs%1").arg(++round);
         QTest::keyClicks(QApplication::focusWidget(), typed);
         expected += typed;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return bed.eval(QStringLiteral("window.vesk.markdown()")).toString() == expected; }, 10000))
+        EXPECT_TRUE(waitUntil([&] { return bed.eval(QStringLiteral("window.vesk.markdown()")).toString() == expected; }, 10000))
             << bed.eval(QStringLiteral("window.vesk.markdown()")).toString().toStdString();
     }
     // Beside the text, in the column's margin: the nearest place of that line, its start.
@@ -811,10 +812,10 @@ TEST(NotesPageDetail, APressBelowTheTextPutsTheCaretAtTheEnd)
     ASSERT_NE(beside, nullptr);
     QTest::mouseClick(beside, Qt::LeftButton, {}, beside->mapFrom(viewport, QPoint(margin, titleMiddle)));
     // (The keys of a test come quicker than a hand: they wait until the caret has moved.)
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->coordinator()->focused() && bed.eval(QStringLiteral("window.vesk.editor.state.selection.from")).toInt() == 1; }, 5000))
+    ASSERT_TRUE(waitUntil([&] { return editor->coordinator()->focused() && bed.eval(QStringLiteral("window.vesk.editor.state.selection.from")).toInt() == 1; }, 5000))
         << bed.eval(QStringLiteral("window.vesk.editor.state.selection.from")).toInt();
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Weekly "));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bed.eval(QStringLiteral("window.vesk.markdown()")).toString() == QStringLiteral("Weekly ") + expected; }, 10000))
+    EXPECT_TRUE(waitUntil([&] { return bed.eval(QStringLiteral("window.vesk.markdown()")).toString() == QStringLiteral("Weekly ") + expected; }, 10000))
         << bed.eval(QStringLiteral("window.vesk.markdown()")).toString().replace(QLatin1Char('\n'), QLatin1Char('|')).toStdString();
 }
 
@@ -885,7 +886,7 @@ TEST(NotesPageDetail, ALongNotesViewCoversOnlyTheShownPartOfItsText)
         // The paragraph under the middle of the view lies there in the column too.
         const int y = view->height() / 2;
         QVariantList p;
-        EXPECT_TRUE(QTest::qWaitFor([&] {
+        EXPECT_TRUE(waitUntil([&] {
             p = shownAt(y);
             if (p.size() != 3)
                 return false;
@@ -906,16 +907,16 @@ TEST(NotesPageDetail, TheCategoryPickerOpensUnderItsChipInAScrolledNote)
     VeskEditor *editor = bed.page->editor();
     EditorWebView *view = editor->webView();
     bed.bar()->setValue(40);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->mapTo(editor, QPoint(0, 0)).y() > 0; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return view->mapTo(editor, QPoint(0, 0)).y() > 0; }, 5000));
     QVariantList r;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         r = bed.eval(QStringLiteral("(() => { const add = document.querySelector('.tag-add'); if (!add) return [];"
                                     " const b = add.getBoundingClientRect(); add.click(); return [Math.round(b.left), Math.round(b.bottom)]; })()"))
                 .toList();
         return r.size() == 2;
     }, 5000));
     QWidget *popup = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w->objectName() == QLatin1String("ostrel.notes.categoryPicker") && w->isVisible())
                 popup = w;
@@ -941,12 +942,12 @@ TEST(NotesPageDetail, TheCategoryPopoverIsListedForAScreenReaderWithItsRows)
                         options.backend.categories = [&store] { return store.categories(); };
                     });
     ASSERT_TRUE(bed.open(QStringLiteral("a")));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         return bed.eval(QStringLiteral("(() => { const add = document.querySelector('.tag-add'); if (!add) return false; add.click(); return true; })()"))
             .toBool();
     }, 5000));
     QPointer<QWidget> popup;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w->objectName() == QLatin1String("ostrel.notes.categoryPicker") && w->isVisible())
                 popup = w;
@@ -976,7 +977,7 @@ TEST(NotesPageDetail, TheCategoryPopoverIsListedForAScreenReaderWithItsRows)
     EXPECT_EQ(boxes, (QStringList{"Home", "Work"}));
     EXPECT_TRUE(search);
     // Typed keys go to its search field at once.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() && qobject_cast<QLineEdit *>(QApplication::focusWidget())
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() && qobject_cast<QLineEdit *>(QApplication::focusWidget())
                                                  && QApplication::focusWidget()->window() == popup; }, 3000));
     popup->close();
 }
@@ -987,12 +988,12 @@ TEST(NotesPageDetail, OpeningAnotherNoteClosesTheCategoryPopoverAndTheHistory)
 {
     DocumentBed bed({longNote(QStringLiteral("a"), QStringLiteral("Alpha"), 3, 20), longNote(QStringLiteral("b"), QStringLiteral("Beta"), 3, 10)});
     ASSERT_TRUE(bed.open(QStringLiteral("a")));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         return bed.eval(QStringLiteral("(() => { const add = document.querySelector('.tag-add'); if (!add) return false; add.click(); return true; })()"))
             .toBool();
     }, 5000));
     QPointer<QWidget> popup;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w->objectName() == QLatin1String("ostrel.notes.categoryPicker") && w->isVisible())
                 popup = w;
@@ -1015,7 +1016,7 @@ TEST(NotesPageDetail, OpeningAnotherNoteClosesTheCategoryPopoverAndTheHistory)
     history->trigger();
     menu->close();
     QPointer<QDialog> sheet;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         for (QWidget *w : QApplication::topLevelWidgets())
             if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible() && d->inherits("ostrel::NoteHistorySheet"))
                 sheet = d;
@@ -1037,27 +1038,27 @@ TEST(NotesPageDetail, TypingAtTheFootOfALongNoteKeepsTheCaretInView)
     QWidget *input = bed.focusAtStart();
     ASSERT_NE(input, nullptr);
     QTest::keyClick(input, Qt::Key_End, Qt::ControlModifier);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bed.bar()->value() > 1000 && bed.caretInView(); }, 5000))
+    EXPECT_TRUE(waitUntil([&] { return bed.bar()->value() > 1000 && bed.caretInView(); }, 5000))
         << "the caret at the end is out of view at " << bed.bar()->value();
     for (int line = 0; line < 12; ++line) {
         QTest::keyClick(input, Qt::Key_Return);
         QTest::keyClicks(input, QStringLiteral("typed line %1").arg(line));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return bed.caretInView(); }, 5000)) << "after line " << line;
+        EXPECT_TRUE(waitUntil([&] { return bed.caretInView(); }, 5000)) << "after line " << line;
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bed.eval(QStringLiteral("window.vesk.markdown()")).toString().endsWith(QStringLiteral("typed line 11")); }, 5000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bed.bar()->value() == bed.bar()->maximum() || bed.caretInView(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return bed.eval(QStringLiteral("window.vesk.markdown()")).toString().endsWith(QStringLiteral("typed line 11")); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return bed.bar()->value() == bed.bar()->maximum() || bed.caretInView(); }, 5000));
     // The page grew with the text: it does not stay scrolled by itself (the engine may scroll it
     // for a frame before the page's scroll handler puts it back).
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bed.page->editor()->height() >= bed.textHeight(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return bed.page->editor()->height() >= bed.textHeight(); }, 5000));
     int pageScroll = -1;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return (pageScroll = bed.eval(QStringLiteral("window.scrollY")).toInt()) == 0; }, 5000)) << pageScroll;
+    EXPECT_TRUE(waitUntil([&] { return (pageScroll = bed.eval(QStringLiteral("window.scrollY")).toInt()) == 0; }, 5000)) << pageScroll;
 
     // To the start with the keys, and down a few lines.
     QTest::keyClick(input, Qt::Key_Home, Qt::ControlModifier);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bed.caretInView() && bed.bar()->value() < 200; }, 5000)) << bed.bar()->value();
+    EXPECT_TRUE(waitUntil([&] { return bed.caretInView() && bed.bar()->value() < 200; }, 5000)) << bed.bar()->value();
     for (int i = 0; i < 25; ++i)
         QTest::keyClick(input, Qt::Key_Down);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bed.caretInView(); }, 5000)) << bed.bar()->value();
+    EXPECT_TRUE(waitUntil([&] { return bed.caretInView(); }, 5000)) << bed.bar()->value();
 
     // The user's own scrolling is left alone (once the keys' requests are in).
     QTest::qWait(500);
@@ -1083,20 +1084,20 @@ TEST(NotesPageDetail, EachNoteKeepsItsPlaceInTheDocument)
         bed.bar()->triggerAction(QAbstractSlider::SliderToMaximum);
         bed.bar()->triggerAction(QAbstractSlider::SliderPageStepSub);
         const int placeA = bed.bar()->value();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return bed.kept(QStringLiteral("a")) == placeA; }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return bed.kept(QStringLiteral("a")) == placeA; }, 5000));
 
         ASSERT_TRUE(bed.open(QStringLiteral("b")));
         ASSERT_LT(bed.bar()->maximum(), placeA) << "the short note is not short enough to tell";
-        EXPECT_TRUE(QTest::qWaitFor([&] { return bed.bar()->value() == 0; }, 3000)) << bed.bar()->value();
+        EXPECT_TRUE(waitUntil([&] { return bed.bar()->value() == 0; }, 3000)) << bed.bar()->value();
         bed.bar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
         const int placeB = bed.bar()->value();
         ASSERT_GT(placeB, 0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return bed.kept(QStringLiteral("b")) == placeB; }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return bed.kept(QStringLiteral("b")) == placeB; }, 5000));
 
         ASSERT_TRUE(bed.open(QStringLiteral("a")));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return bed.bar()->value() == placeA; }, 5000)) << bed.bar()->value() << " for " << placeA;
+        EXPECT_TRUE(waitUntil([&] { return bed.bar()->value() == placeA; }, 5000)) << bed.bar()->value() << " for " << placeA;
         ASSERT_TRUE(bed.open(QStringLiteral("b")));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return bed.bar()->value() == placeB; }, 5000)) << bed.bar()->value() << " for " << placeB;
+        EXPECT_TRUE(waitUntil([&] { return bed.bar()->value() == placeB; }, 5000)) << bed.bar()->value() << " for " << placeB;
     }
 }
 
@@ -1117,11 +1118,11 @@ TEST(NotesPageDetail, SwitchingNotesQuicklyKeepsEachNotesText)
     page.resize(1100, 700);
     page.show();
     NotesPageModel &model = page.model();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.notes().size() == 2; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return model.notes().size() == 2; }, 5000));
     VeskEditorCoordinator *coordinator = page.editor()->coordinator();
     const auto eval = [&](const QString &script) { return runTask(page.editor()->webView()->pageView()->evaluateAwaited(script)); };
     const auto shown = [&](const QString &id) {
-        return QTest::qWaitFor([&] { return coordinator->ready() && coordinator->contentDocID() == id && !coordinator->swapInFlight(); }, 30000);
+        return waitUntil([&] { return coordinator->ready() && coordinator->contentDocID() == id && !coordinator->swapInFlight(); }, 30000);
     };
     const auto saved = [&](const QString &id) {
         return bed.saves->pendingContent(SaveHub::Kind::note, id).value_or(service.notes[id].bodyMD.value_or(QString()));
@@ -1134,7 +1135,7 @@ TEST(NotesPageDetail, SwitchingNotesQuicklyKeepsEachNotesText)
             page.activateWindow();
             page.editor()->webView()->setFocus();
             eval(QStringLiteral("window.vesk.editor.commands.focus('end')"));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->focused(); }, 10000));
+            ASSERT_TRUE(waitUntil([&] { return coordinator->focused(); }, 10000));
             const QString words = QStringLiteral(" %1%2").arg(id).arg(round);
             QTest::keyClicks(page.editor()->webView()->focusProxy(), words);
             (id == QLatin1String("a") ? typedA : typedB) += words;
@@ -1143,8 +1144,8 @@ TEST(NotesPageDetail, SwitchingNotesQuicklyKeepsEachNotesText)
     }
     model.setSelection(QStringLiteral("a"));
     ASSERT_TRUE(shown(QStringLiteral("a")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return saved(QStringLiteral("a")) == bodyA + typedA; }, 10000)) << saved(QStringLiteral("a")).toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return saved(QStringLiteral("b")) == bodyB + typedB; }, 10000)) << saved(QStringLiteral("b")).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return saved(QStringLiteral("a")) == bodyA + typedA; }, 10000)) << saved(QStringLiteral("a")).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return saved(QStringLiteral("b")) == bodyB + typedB; }, 10000)) << saved(QStringLiteral("b")).toStdString();
     EXPECT_EQ(eval(QStringLiteral("window.vesk.markdown()")).toString(), bodyA + typedA);
 }
 
@@ -1169,11 +1170,11 @@ TEST(NotesPageDetail, KeysTypedBeforeOpeningANoteNotYetHereStayInTheirNote)
     page.resize(1100, 700);
     page.show();
     NotesPageModel &model = page.model();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.notes().size() == 4; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return model.notes().size() == 4; }, 5000));
     VeskEditorCoordinator *coordinator = page.editor()->coordinator();
     const auto eval = [&](const QString &script) { return runTask(page.editor()->webView()->pageView()->evaluateAwaited(script)); };
     const auto shown = [&](const QString &id) {
-        return QTest::qWaitFor([&] { return coordinator->ready() && coordinator->contentDocID() == id && !coordinator->swapInFlight(); }, 30000);
+        return waitUntil([&] { return coordinator->ready() && coordinator->contentDocID() == id && !coordinator->swapInFlight(); }, 30000);
     };
     const auto saved = [&](const QString &id) {
         return bed.saves->pendingContent(SaveHub::Kind::note, id).value_or(service.notes[id].bodyMD.value_or(QString()));
@@ -1185,17 +1186,17 @@ TEST(NotesPageDetail, KeysTypedBeforeOpeningANoteNotYetHereStayInTheirNote)
         page.activateWindow();
         page.editor()->webView()->setFocus();
         eval(QStringLiteral("window.vesk.editor.commands.focus('end')"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->focused(); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return coordinator->focused(); }, 10000));
         QTest::keyClicks(page.editor()->webView()->focusProxy(), QStringLiteral(" typed in ") + ids[i]);
         model.setSelection(ids[i + 1]);
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             const auto states = page.findChildren<QuietStateView *>();
             openingSeen = openingSeen || (!model.body() && std::any_of(states.begin(), states.end(), [](QuietStateView *v) { return v->isVisible(); }));
             return coordinator->contentDocID() == ids[i + 1] && !coordinator->swapInFlight();
         }, 30000));
     }
     for (int i = 0; i + 1 < ids.size(); ++i)
-        EXPECT_TRUE(QTest::qWaitFor([&] { return saved(ids[i]) == bodies[ids[i]] + QStringLiteral(" typed in ") + ids[i]; }, 10000))
+        EXPECT_TRUE(waitUntil([&] { return saved(ids[i]) == bodies[ids[i]] + QStringLiteral(" typed in ") + ids[i]; }, 10000))
             << ids[i].toStdString() << ": " << saved(ids[i]).toStdString();
     EXPECT_EQ(saved(ids.back()), bodies[ids.back()]);
     EXPECT_TRUE(openingSeen) << "no note was waiting for its text";
@@ -1222,7 +1223,7 @@ TEST(NotesPageDetail, AMarkdownFileThatCannotBeWrittenOpensTheHouseSheet)
     page.writeMarkdownFile(dir.filePath(QStringLiteral("missing/folder/note.md")), QStringLiteral("body"));
     auto *sheet = page.findChild<AppDialogPresentation *>(QStringLiteral("ostrel.notes.markdownSaveError"));
     ASSERT_NE(sheet, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->presented(); }));
+    ASSERT_TRUE(waitUntil([&] { return sheet->presented(); }));
     for (QWidget *w : QApplication::topLevelWidgets())
         EXPECT_EQ(qobject_cast<QMessageBox *>(w), nullptr) << "a stock message box opened";
     QStringList texts;
@@ -1236,7 +1237,7 @@ TEST(NotesPageDetail, AMarkdownFileThatCannotBeWrittenOpensTheHouseSheet)
     EXPECT_EQ(buttons.front()->text(), QStringLiteral("OK"));
     QPointer<AppDialogPresentation> alive(sheet);
     buttons.front()->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !alive; })) << "the sheet stays after OK";
+    EXPECT_TRUE(waitUntil([&] { return !alive; })) << "the sheet stays after OK";
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/UserDefaults.h"
 
+#include "tests/support/EventLoopWait.h"
 #include "tests/Views/Tasks/TasksFakeWorkspace.h"
 #include "tests/support/TempFolder.h"
 
@@ -110,7 +111,7 @@ TEST(Gallery, TaskDetailWithTheWebEditorInEveryAppearance)
         auto *notes = qobject_cast<WebTaskNotesEditor *>(detail->notesEditor());
         ASSERT_TRUE(notes) << "the detail edits its notes in the web editor";
         VeskEditorCoordinator *coordinator = notes->editor()->coordinator();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->ready() && coordinator->generation() >= 1; }, 30000));
+        ASSERT_TRUE(waitUntil([&] { return coordinator->ready() && coordinator->generation() >= 1; }, 30000));
         // Once the engine has painted the page.
         QTest::qWait(600);
         // The notes are drawn for the appearance: light text on dark, dark text on light.
@@ -151,7 +152,7 @@ TEST(Gallery, TaskDetailWithTheWebEditorInEveryAppearance)
 
         // The tag row's own add control opens the picker.
         runTask(notes->editor()->webView()->pageView()->evaluateAwaited(QStringLiteral("document.querySelector('.tag-add').click(), true")));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return detail->tagPicker() != nullptr; }, 10000)) << "the add control opens the tag picker";
+        ASSERT_TRUE(waitUntil([&] { return detail->tagPicker() != nullptr; }, 10000)) << "the add control opens the tag picker";
         QTest::qWait(200);
         const QImage picking = withPopups(page);
         ASSERT_TRUE(picking.save(dir.filePath(QStringLiteral("tasks-detail-web-tags-%1.png").arg(appearance.name()))));

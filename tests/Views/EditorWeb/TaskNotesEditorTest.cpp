@@ -8,6 +8,8 @@
 #include "Ostrel/TasksWeb/WebTaskNotesEditor.h"
 #include "OstrelKit/Base/Coro.h"
 
+#include "tests/support/EventLoopWait.h"
+
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -39,21 +41,21 @@ TEST(TaskNotesEditor, TypedNotesGoToTheirTaskAcrossASwitch)
     host.editor.setField(host.field(QStringLiteral("a"), QStringLiteral("Agenda"), 1));
     host.editor.show();
     VeskEditorCoordinator *coordinator = host.editor.editor()->coordinator();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->ready() && coordinator->generation() >= 1; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return coordinator->ready() && coordinator->generation() >= 1; }, 30000));
     EXPECT_EQ(host.pageText(), QStringLiteral("Agenda"));
     EXPECT_TRUE(host.saved->isEmpty()) << "shown notes are no change";
 
     host.eval(QStringLiteral("window.vesk.editor.commands.focus('end')"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->focused(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return coordinator->focused(); }, 10000));
     QTest::keyClicks(host.editor.editor()->webView()->focusProxy(), QStringLiteral(" and minutes"));
     // Keys and scripts reach the page on separate channels: let the page take the keys first, as
     // it does before any click that could switch the task.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return host.pageText() == QStringLiteral("Agenda and minutes"); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return host.pageText() == QStringLiteral("Agenda and minutes"); }, 10000));
     // Shown another task at once: the typing still reaches task a, and b's notes are loaded.
     host.editor.setField(host.field(QStringLiteral("b"), QStringLiteral("Budget"), 2));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return host.saved->contains(QStringLiteral("a: Agenda and minutes")); }, 15000))
+    ASSERT_TRUE(waitUntil([&] { return host.saved->contains(QStringLiteral("a: Agenda and minutes")); }, 15000))
         << host.saved->join(QStringLiteral(" | ")).toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return host.pageText() == QStringLiteral("Budget"); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return host.pageText() == QStringLiteral("Budget"); }, 10000));
     for (const QString &entry : *host.saved)
         EXPECT_TRUE(entry.startsWith(QStringLiteral("a: "))) << entry.toStdString();
 }
@@ -67,10 +69,10 @@ TEST(TaskNotesEditor, EmptyNotesShowTheTaskPlaceholder)
     host.editor.setField(field);
     host.editor.show();
     VeskEditorCoordinator *coordinator = host.editor.editor()->coordinator();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->ready() && coordinator->generation() >= 1; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return coordinator->ready() && coordinator->generation() >= 1; }, 30000));
     const QString shown = QStringLiteral("document.querySelector('.ProseMirror p.is-empty')?.getAttribute('data-placeholder') ?? ''");
     ASSERT_FALSE(field.editorInputs().placeholder.isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return host.eval(shown).toString() == field.editorInputs().placeholder; }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return host.eval(shown).toString() == field.editorInputs().placeholder; }, 10000))
         << host.eval(shown).toString().toStdString();
 }
 

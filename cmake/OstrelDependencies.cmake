@@ -40,8 +40,9 @@ add_library(ostrel_pocketsphinx INTERFACE)
 target_include_directories(ostrel_pocketsphinx SYSTEM INTERFACE "${POCKETSPHINX_INCLUDE_DIR}" "${SPHINXBASE_INCLUDE_DIR}"
   "${SPHINXBASE_INCLUDE_DIR}/sphinxbase")
 target_link_libraries(ostrel_pocketsphinx INTERFACE "${POCKETSPHINX_LIBRARY}" "${SPHINXBASE_LIBRARY}")
-# The web engine of the editor page and its URL schemes (Platform/WebSchemes).
-find_package(Qt6 6.4 REQUIRED COMPONENTS WebEngineCore WebEngineWidgets WebChannel)
+# The web engine of the editor page and its URL schemes (Platform/WebSchemes); Qt Quick, which
+# draws its pages, is told how to draw by the web module.
+find_package(Qt6 6.4 REQUIRED COMPONENTS WebEngineCore WebEngineWidgets WebChannel Quick)
 if(OSTREL_BUILD_TESTS)
   find_package(GTest REQUIRED)
 endif()

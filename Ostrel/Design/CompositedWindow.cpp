@@ -53,9 +53,9 @@ bool userChoseBackend()
 
 void drawInSoftware()
 {
+    // The web module asks Qt Quick for it before its first page. Not through the environment:
+    // the answer may come after the application started threads that read it.
     softwareDrawing = true;
-    // Read by Qt Quick when the web module makes its first view.
-    qputenv("QT_QUICK_BACKEND", "software");
 }
 
 QByteArray readLine(const QString &path)

@@ -39,7 +39,8 @@ QStringList childCommand(int argc, const char *const *argv);
 // chose (QT_QUICK_BACKEND, QSG_RHI_BACKEND).
 void chooseDrawing();
 
-// Whether chooseDrawing found the machine draws OpenGL on the processor.
+// Whether chooseDrawing found the machine draws OpenGL on the processor: web pages then draw
+// their scene in software.
 bool drawsInSoftware();
 
 // Whether an OpenGL renderer's name (GL_RENDERER) is one of the software rasterizers.

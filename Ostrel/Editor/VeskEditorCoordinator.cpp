@@ -55,6 +55,9 @@ QJsonArray stringArray(const QStringList &list)
     return array;
 }
 
+// The page waits up to 2 s for keys on their way; the quit waits a little longer for its answer.
+constexpr std::chrono::milliseconds kQuitKeyWait{2500};
+
 QString flushScript()
 {
     return EditorScript::call(QStringLiteral("flushForHost"));
@@ -664,11 +667,52 @@ void VeskEditorCoordinator::quitFlush()
     const QString document = m_contentDocID;
     const QString known = m_lastMarkdown;
     const Commit commit = m_contentCommit;
-    m_view->evaluate(EditorScript::call(QStringLiteral("flushForHost")), [passID, document, known, commit](const QVariant &reply) {
+    auto finish = [passID, document, known, commit](const QVariant &reply) {
         if (reply.typeId() == QMetaType::QString && reply.toString() != known && commit)
             commit(document, reply.toString());
         QuitFlushPass::shared().participantDone(passID);
-    });
+    };
+    // Keys handed to the view may still be on their way to the page: it waits for them first.
+    const quint64 keys = m_view->keyReleasesSent() - std::min(m_keyReleasesAtReady, m_view->keyReleasesSent());
+    const qint64 token = ++m_flushTokens;
+    m_waitingFlushes[token] = WaitingFlush{finish, false, std::nullopt};
+    QPointer<VeskEditorCoordinator> self(this);
+    m_view->evaluate(EditorScript::call(QStringLiteral("flushForHost"), {EditorScript::integer(qint64(keys)), EditorScript::integer(token)}),
+                     [self, token, finish](const QVariant &reply) {
+                         const bool waits = reply.typeId() == QMetaType::QVariantMap && reply.toMap().value(QStringLiteral("waiting")).toBool();
+                         if (!self) {
+                             finish(waits ? QVariant() : reply);
+                             return;
+                         }
+                         const auto it = self->m_waitingFlushes.find(token);
+                         if (it == self->m_waitingFlushes.end())
+                             return;
+                         if (!waits) {
+                             self->m_waitingFlushes.erase(it);
+                             finish(reply);
+                         } else if (it->second.handedBack) {
+                             const QVariant text = *it->second.handedBack;
+                             self->m_waitingFlushes.erase(it);
+                             finish(text);
+                         } else {
+                             it->second.pageWaits = true;
+                             QuitFlushPass::shared().extend(kQuitKeyWait);
+                         }
+                     });
+}
+
+void VeskEditorCoordinator::flushHandedBack(qint64 token, const QVariant &text)
+{
+    const auto it = m_waitingFlushes.find(token);
+    if (it == m_waitingFlushes.end())
+        return;
+    if (!it->second.pageWaits) {
+        it->second.handedBack = text;
+        return;
+    }
+    const auto finish = std::move(it->second.finish);
+    m_waitingFlushes.erase(it);
+    finish(text);
 }
 
 void VeskEditorCoordinator::flushFocusedMeetingNotes()
@@ -825,6 +869,9 @@ void VeskEditorCoordinator::dispatchMessage(const EditorPageMessage &m)
             commitShown(*m.markdown);
         if (m_callbacks.onFocusChanged)
             m_callbacks.onFocusChanged(m_contentDocID, false);
+    } else if (type == QLatin1String("flushed")) {
+        if (m.token)
+            flushHandedBack(*m.token, m.markdown ? QVariant(*m.markdown) : QVariant());
     } else if (type == QLatin1String("swapLeft")) {
         // The leaving text of a swap that waited for keys: the answer it did not give at once.
         if (!stale && m_swapInFlight)

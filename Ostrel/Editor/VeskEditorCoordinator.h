@@ -22,6 +22,7 @@
 #include <QtCore/QTimer>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -220,6 +221,7 @@ private:
     void contrastChanged(const Notification &notification);
     void imageRewritten(const Notification &notification);
     void quitFlush();
+    void flushHandedBack(qint64 token, const QVariant &text);
 
     QPointer<EditorPageView> m_view;
     EditorServices m_services;
@@ -260,6 +262,14 @@ private:
         std::function<void(QString, QString)> commit;
     };
     std::optional<Outgoing> m_outgoing;
+    // Quit flushes the page answered it would hand back once the keys on their way are in.
+    struct WaitingFlush {
+        std::function<void(const QVariant &)> finish;
+        bool pageWaits = false;
+        std::optional<QVariant> handedBack;   // when the page's message came before its answer
+    };
+    std::map<qint64, WaitingFlush> m_waitingFlushes;
+    qint64 m_flushTokens = 0;
     // The view's key releases when its page said it was ready (the page counts from there).
     quint64 m_keyReleasesAtReady = 0;
     // The page is to become read-only once the swap under way has left its document.

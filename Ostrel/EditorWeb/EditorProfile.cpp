@@ -1,11 +1,13 @@
 #include "Ostrel/EditorWeb/EditorProfile.h"
 
+#include "Ostrel/Design/CompositedWindow.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "Platform/WebSchemes/EditorSchemes.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QPointer>
+#include <QtQuick/QQuickWindow>
 #include <QtWebEngineCore/QWebEnginePage>
 #include <QtWebEngineCore/QWebEngineProfile>
 #include <QtWebEngineCore/QWebEngineSettings>
@@ -77,6 +79,9 @@ QWebEngineProfile *shared()
         // The web engine takes new schemes until its first profile exists; registering here
         // keeps the engine out of the program's start.
         EditorSchemes::registerEditorSchemes();
+        // Before the first page makes its Qt Quick scene.
+        if (CompositedWindow::drawsInSoftware())
+            QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         auto *p = new QWebEngineProfile(QCoreApplication::instance());
         p->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
         p->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);

@@ -32,7 +32,7 @@ set_source_files_properties(${editor_page_files} PROPERTIES GENERATED TRUE)
 qt_add_resources(editor_page_resources "${editor_qrc}")
 target_sources(OstrelWebViews PRIVATE ${editor_page_resources})
 add_dependencies(OstrelWebViews ostrel_editor_page)
-target_link_libraries(OstrelWebViews PUBLIC OstrelWebSchemes Qt6::WebChannel)
+target_link_libraries(OstrelWebViews PUBLIC OstrelWebSchemes Qt6::WebChannel PRIVATE Qt6::Quick)
 set(OSTREL_EDITOR_PAGE_DIR "${editor_page_dir}" CACHE INTERNAL "")
 set(OSTREL_EDITOR_PAGE_OUT "${editor_page_out}" CACHE INTERNAL "")
 

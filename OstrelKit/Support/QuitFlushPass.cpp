@@ -40,8 +40,19 @@ QCoro::Task<> QuitFlushPass::run(std::chrono::milliseconds deadline)
             end();
     });
     timer.start(deadline);
+    m_deadline = &timer;
     if (m_pass == id)
         co_await qCoro(this, &QuitFlushPass::ended);
+    if (m_deadline == &timer)
+        m_deadline = nullptr;
+}
+
+void QuitFlushPass::extend(std::chrono::milliseconds atLeast)
+{
+    if (!m_pass || !m_deadline)
+        return;
+    if (m_deadline->remainingTimeAsDuration() < atLeast)
+        m_deadline->start(atLeast);
 }
 
 std::optional<QUuid> QuitFlushPass::join()
@@ -62,6 +73,7 @@ void QuitFlushPass::participantDone(const std::optional<QUuid> &pass)
 
 void QuitFlushPass::end()
 {
+    m_deadline = nullptr;
     m_pass.reset();
     m_participants = 0;
     emit ended();

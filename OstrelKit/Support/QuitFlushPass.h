@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QObject>
+#include <QtCore/QTimer>
 #include <QtCore/QUuid>
 #include <chrono>
 #include <optional>
@@ -24,6 +25,8 @@ public:
     std::optional<QUuid> join();
     // A participant's one report; an absent id or one of an ended pass does nothing.
     void participantDone(const std::optional<QUuid> &pass);
+    // A participant still waiting for work on its way keeps the running pass at least this long.
+    void extend(std::chrono::milliseconds atLeast);
 
     std::optional<QUuid> currentPass() const { return m_pass; }
     int participants() const { return m_participants; }
@@ -37,6 +40,7 @@ private:
 
     std::optional<QUuid> m_pass;
     int m_participants = 0;
+    QTimer *m_deadline = nullptr;
 };
 
 } // namespace ostrel

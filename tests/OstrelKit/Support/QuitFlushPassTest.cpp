@@ -70,3 +70,27 @@ TEST(QuitFlushPass, EndsWhenEveryoneReportedOrAtTheDeadline)
     EXPECT_FALSE(pass.currentPass());
     runTask(std::move(next));
 }
+
+TEST(QuitFlushPass, AParticipantWaitingForWorkOnItsWayKeepsThePassOpen)
+{
+    QuitFlushPass &pass = QuitFlushPass::shared();
+    Participant editor;
+    editor.joining = true;
+    bool ended = false;
+    auto running = [](QuitFlushPass &pass, bool *ended) -> QCoro::Task<> {
+        co_await pass.run(30ms);
+        *ended = true;
+    }(pass, &ended);
+    ASSERT_EQ(editor.passes.size(), 1u);
+    pass.extend(1500ms);
+    QTest::qWait(200);
+    EXPECT_FALSE(ended) << "the pass ended at its own deadline";
+    // A shorter wait than what is left shortens nothing.
+    pass.extend(1ms);
+    QTest::qWait(50);
+    EXPECT_FALSE(ended);
+    pass.participantDone(editor.passes[0]);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended; }, 1000));
+    pass.extend(1500ms);   // no pass: nothing to keep open
+    EXPECT_FALSE(pass.currentPass());
+}

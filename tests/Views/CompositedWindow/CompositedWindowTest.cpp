@@ -277,10 +277,20 @@ TEST(CompositedWindow, WithOpenGLOnTheProcessorNoWindowIsCompositedAndWebPagesDr
 {
     const QByteArray quickBackend = qgetenv("QT_QUICK_BACKEND");
     qunsetenv("QT_QUICK_BACKEND");
+    // The application's threads run by now: the choice leaves the environment they read alone.
+    const QStringList environment = QProcessEnvironment::systemEnvironment().toStringList();
     CompositedWindow::chooseDrawing();
     if (!CompositedWindow::drawsInSoftware())
         GTEST_SKIP() << "this display's OpenGL is drawn by graphics hardware";
-    EXPECT_EQ(qgetenv("QT_QUICK_BACKEND"), QByteArray("software"));
+    QStringList changed;
+    const QStringList after = QProcessEnvironment::systemEnvironment().toStringList();
+    for (const QString &variable : after)
+        if (!environment.contains(variable))
+            changed << variable;
+    for (const QString &variable : environment)
+        if (!after.contains(variable))
+            changed << variable;
+    EXPECT_TRUE(changed.isEmpty()) << "set or removed: " << changed.join(QLatin1Char(' ')).toStdString();
     // The answer is kept with the driver's files, for the next start to use without the driver.
     EXPECT_FALSE(CompositedWindow::loadedDriverFiles().isEmpty());
     EXPECT_EQ(CompositedWindow::remembered(memoFile, CompositedWindow::machineKey()), CompositedWindow::Remembered::software);

@@ -597,6 +597,45 @@ TEST(EditorCoordinator, QuitFlushWaitsForEditorsWithADocument)
     EXPECT_FALSE(QuitFlushPass::shared().currentPass());
 }
 
+// Keys handed to the view before the quit may not have reached the page yet: the page says it
+// waits, the pass stays open, and the text it hands back later is what gets saved.
+TEST(EditorCoordinator, AQuitFlushWaitingForKeysCommitsTheTextThePageHandsBackLater)
+{
+    Bench b;
+    b.page.keyReleases = 4;   // before this page was ready: not the page's to wait for
+    b.ready();
+    b.page.holdReplies = true;
+    b.page.keyReleases = 9;
+    bool ended = false;
+    auto pass = runPass(&ended);
+    ASSERT_EQ(b.page.held.size(), 1u);
+    EXPECT_EQ(b.page.held.front().first, "window.vesk.flushForHost(5, 1)");
+    b.page.releaseOne(QVariantMap{{QStringLiteral("waiting"), true}});
+    drainEvents();
+    EXPECT_FALSE(ended);
+    EXPECT_TRUE(b.commits.list.empty());
+    b.post({{"type", "flushed"}, {"token", 7}, {"markdown", "not this flush's"}});
+    EXPECT_FALSE(ended);
+    b.post({{"type", "flushed"}, {"token", 1}, {"gen", 1}, {"markdown", "typed just before the quit"}});
+    EXPECT_TRUE(ended);
+    ASSERT_EQ(b.commits.list.size(), 1u);
+    EXPECT_EQ(b.commits.list[0], std::make_pair(QString("A"), QString("typed just before the quit")));
+
+    // The page's message can come before its answer: the text is kept until the answer says it waited.
+    b.page.keyReleases = 12;
+    bool second = false;
+    auto pass2 = runPass(&second);
+    ASSERT_EQ(b.page.held.size(), 1u);
+    EXPECT_EQ(b.page.held.front().first, "window.vesk.flushForHost(8, 2)");
+    b.post({{"type", "flushed"}, {"token", 2}, {"gen", 1}, {"markdown", "and the next words"}});
+    EXPECT_FALSE(second);
+    b.page.releaseOne(QVariantMap{{QStringLiteral("waiting"), true}});
+    drainEvents();
+    EXPECT_TRUE(second);
+    ASSERT_EQ(b.commits.list.size(), 2u);
+    EXPECT_EQ(b.commits.list[1].second, "and the next words");
+}
+
 TEST(EditorCoordinator, HeightReportsAndTheScrollLayout)
 {
     Bench b;

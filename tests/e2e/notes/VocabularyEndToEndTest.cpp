@@ -115,7 +115,9 @@ TEST(VocabularyLife, Run)
     QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
     VocabularySettingsForm *page = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (page = settings->findChild<VocabularySettingsForm *>()) && page->isVisible() && page->addField(); }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([] { return !VocabStore::shared().loading(); }, 10000));
+    // The store's first fetch is a round trip to the service right after sign-in: on a loaded
+    // machine (sanitizers, many programs) it took longer than 10 s.
+    ASSERT_TRUE(QTest::qWaitFor([] { return !VocabStore::shared().loading(); }, 30000));
 
     if (!qEnvironmentVariableIsEmpty("OSTREL_VOCABULARY_DESKTOP_BOOK")) {
         // The desktop's address-book service answers: its cards, no file asked for.

@@ -34,6 +34,8 @@ interface Placeholders {
 
 const changeDelayMs = 120;
 const swapKeyWaitMs = 400;
+// A quit is rarer than a swap and its keys are the last a person typed: they get longer.
+const flushKeyWaitMs = 2000;
 
 export function createEditorPage(win: Window & typeof globalThis, root: HTMLElement, post: Post) {
   const doc = root.ownerDocument;
@@ -53,6 +55,7 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
   let changeTimer: ReturnType<typeof setTimeout> | null = null;
   let keysSeen = 0;
   let waitingSwap: { target: number; run: () => void } | null = null;
+  let waitingFlushes: { target: number; run: () => void }[] = [];
   let lastHeight = -1;
   // Where the part of the document the view shows starts (see showFrom).
   let windowTop = 0;
@@ -604,15 +607,23 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
   // a microtask after the keyup's listeners: settling in the listener would hand back the text
   // without the last key, and the load of the next document would drop it.
   const allKeysIn = () => waitingSwap != null && keysSeen >= waitingSwap.target;
+  // Flushes waiting for keys: those whose keys are in, or all of them.
+  function settleFlushes(all: boolean) {
+    const due = waitingFlushes.filter((w) => all || keysSeen >= w.target);
+    waitingFlushes = waitingFlushes.filter((w) => !due.includes(w));
+    for (const w of due) w.run();
+  }
   win.addEventListener("keyup", () => {
     keysSeen++;
     if (allKeysIn()) queueMicrotask(() => { if (allKeysIn()) settleSwap(); });
+    if (waitingFlushes.some((w) => keysSeen >= w.target)) queueMicrotask(() => settleFlushes(false));
   }, true);
 
   // A failure inside a page function is reported once per call, then rethrown to the caller.
   function guarded<A extends unknown[], R>(fn: (...args: A) => R): (...args: A) => R {
     return (...args: A) => {
       try {
+        settleFlushes(true);
         settleSwap();
         return fn(...args);
       } catch (error) {
@@ -855,8 +866,21 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
       }
       return swapNow(text, generation, documentID);
     },
-    flushForHost: () => {
+    // With the count of keys the host sent and a token, a flush waits for keys still on their way
+    // and then posts the text in a "flushed" message instead of its answer.
+    flushForHost: (keysSent?: number, token?: number) => {
       cancelChange();
+      if (typeof keysSent == "number" && typeof token == "number" && keysSeen < keysSent) {
+        const timer = setTimeout(() => settleFlushes(true), flushKeyWaitMs);
+        waitingFlushes.push({
+          target: keysSent,
+          run: () => {
+            clearTimeout(timer);
+            post({ type: "flushed", token, markdown: handBack(), gen });
+          },
+        });
+        return { waiting: true };
+      }
       return handBack();
     },
     focusBody: () => {

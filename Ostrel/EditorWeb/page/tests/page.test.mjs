@@ -44,6 +44,31 @@ test("a swap waits for the keys the host sent before it, so their words stay in 
   assert.deepEqual(take("swapLeft").slice(2).map((m) => [m.markdown, m.gen]), [["D", 5]]);
 });
 
+test("a flush waits for the keys the host sent before it and hands the text back by its token", async () => {
+  const { window, page, take } = await makePage();
+  const keyUp = () => window.document.dispatchEvent(new window.KeyboardEvent("keyup", { key: "x" }));
+  page.setMarkdown("A", 1, "note-a");
+  keyUp();
+  assert.deepEqual(page.flushForHost(2, 7), { waiting: true });
+  page.editor.commands.setTextSelection(2);
+  page.editor.commands.insertContent("z");
+  assert.equal(take("flushed").length, 0);
+  keyUp();
+  await settle(0);
+  assert.deepEqual(take("flushed"), [{ type: "flushed", token: 7, markdown: "Az", gen: 1 }]);
+  // Keys all in, or no count given: the answer at once, as before.
+  assert.equal(page.flushForHost(2, 8), "Az");
+  assert.equal(page.flushForHost(), "Az");
+  // Any other call of the host hands a waiting flush back first, before it changes the document.
+  assert.deepEqual(page.flushForHost(5, 9), { waiting: true });
+  page.swapDocument("B", 2, "note-b");
+  assert.deepEqual(take("flushed").slice(1), [{ type: "flushed", token: 9, markdown: "Az", gen: 1 }]);
+  // Keys that never come hold the flush a bounded while.
+  assert.deepEqual(page.flushForHost(9, 10), { waiting: true });
+  await settle(2200);
+  assert.deepEqual(take("flushed").slice(2), [{ type: "flushed", token: 10, markdown: "B", gen: 2 }]);
+});
+
 // The browser writes a typed character into the page's DOM and fires the key's keyup in the same
 // turn; the editor reads that DOM change only in a microtask after the keyup's listeners.
 test("a swap waiting for the last key hands back that key's character, not the text before it", async () => {

@@ -9,6 +9,7 @@
 #include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/Layouts.h"
+#include "Ostrel/Design/PlainTextHeight.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
@@ -218,17 +219,7 @@ int QuickAddField::heightForWidth(int width) const
     // text measures as one line.
     const QMargins m = contentsMargins();
     const qreal room = std::max(1, width - m.left() - m.right());
-    QTextLayout layout(toPlainText().isEmpty() ? QStringLiteral(" ") : toPlainText(), font());
-    QTextOption option = document()->defaultTextOption();
-    option.setWrapMode(wordWrapMode());
-    layout.setTextOption(option);
-    qreal text = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(room);
-        text += line.height();
-    }
-    layout.endLayout();
+    const qreal text = laidOutTextHeight(*this, toPlainText().isEmpty() ? QStringLiteral(" ") : toPlainText(), room);
     return int(std::ceil(std::max(text, qreal(lineHeight())))) + m.top() + m.bottom() + 2;
 }
 

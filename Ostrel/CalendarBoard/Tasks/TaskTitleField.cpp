@@ -1,5 +1,7 @@
 #include "Ostrel/CalendarBoard/Tasks/TaskTitleField.h"
 
+#include "Ostrel/Design/PlainTextHeight.h"
+
 #include <QtCore/QMimeData>
 #include <QtGui/QAbstractTextDocumentLayout>
 #include <QtGui/QKeyEvent>
@@ -63,17 +65,7 @@ int TaskTitleField::textHeight(int width) const
     // Laid out on the side at the asked width, so asking never reflows what is shown.
     const QMargins m = contentsMargins();
     const qreal room = std::max(1, width - m.left() - m.right() - int(std::ceil(2 * document()->documentMargin())));
-    QTextLayout layout(toPlainText(), font());
-    QTextOption option = document()->defaultTextOption();
-    option.setWrapMode(wordWrapMode());
-    layout.setTextOption(option);
-    qreal text = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(room);
-        text += line.height();
-    }
-    layout.endLayout();
+    const qreal text = laidOutTextHeight(*this, toPlainText(), room);
     return int(std::ceil(std::max(text, qreal(QFontMetrics(font()).height())))) + m.top() + m.bottom() + 4;
 }
 

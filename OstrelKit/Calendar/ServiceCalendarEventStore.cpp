@@ -25,50 +25,29 @@ namespace ostrel::calendar {
 
 namespace {
 
-// The next windowSettled of a store (or its end). QCoro's signal awaiter takes the signal through a
-// queued call: two settles posted at once reach it after the first has resumed the waiter and freed
-// it. Here the second finds the wait already taken.
-struct NextSettle {
-    QPointer<ServiceCalendarEventStore> store;
-    bool await_ready() const noexcept { return !store; }
-    void await_suspend(std::coroutine_handle<> waiter)
-    {
-        auto taken = std::make_shared<bool>(false);
-        auto settled = std::make_shared<QMetaObject::Connection>();
-        auto gone = std::make_shared<QMetaObject::Connection>();
-        const auto resume = [waiter, taken, settled, gone] {
-            if (*taken)
-                return;
-            *taken = true;
-            QObject::disconnect(*settled);
-            QObject::disconnect(*gone);
-            waiter.resume();
-        };
-        *settled = QObject::connect(store.data(), &ServiceCalendarEventStore::windowSettled, store.data(), resume, Qt::QueuedConnection);
-        *gone = QObject::connect(store.data(), &QObject::destroyed, resume);
-    }
-    void await_resume() const noexcept {}
-};
-
-// The end of the running read of the sources' accounts (or of the store). Resumed by the store's
+// The next emission of one of a store's signals (or its end). QCoro's signal awaiter takes the
+// signal through a queued call: two settles posted at once reach it after the first has resumed
+// the waiter and freed it. Here the second finds the wait already taken. Resumed by the store's
 // destruction the waiter may touch nothing of it.
-struct SourceReadEnd {
+struct NextSignal {
     QPointer<ServiceCalendarEventStore> store;
+    void (ServiceCalendarEventStore::*signal)();
+    Qt::ConnectionType type = Qt::AutoConnection;
     bool await_ready() const noexcept { return !store; }
     void await_suspend(std::coroutine_handle<> waiter)
     {
         auto taken = std::make_shared<bool>(false);
-        auto ended = std::make_shared<QMetaObject::Connection>();
+        auto emitted = std::make_shared<QMetaObject::Connection>();
         auto gone = std::make_shared<QMetaObject::Connection>();
-        const auto resume = [waiter, taken, ended, gone] {
+        const auto resume = [waiter, taken, emitted, gone] {
             if (*taken)
                 return;
             *taken = true;
-            QObject::disconnect(*ended);
+            QObject::disconnect(*emitted);
             QObject::disconnect(*gone);
             waiter.resume();
         };
-        *ended = QObject::connect(store.data(), &ServiceCalendarEventStore::sourceAccountsSettled, store.data(), resume);
+        *emitted = QObject::connect(store.data(), signal, store.data(), resume, type);
         *gone = QObject::connect(store.data(), &QObject::destroyed, resume);
     }
     void await_resume() const noexcept {}
@@ -183,7 +162,7 @@ QCoro::Task<> ServiceCalendarEventStore::refreshSourceAccounts(bool force, Sourc
     // One read at a time: the one running brings the answer for every caller, who waits for it.
     if (m_sourceAccountsReading) {
         // Named first: GCC 12 destroys a temporary made inside a co_await twice.
-        SourceReadEnd end{QPointer<ServiceCalendarEventStore>(this)};
+        NextSignal end{QPointer<ServiceCalendarEventStore>(this), &ServiceCalendarEventStore::sourceAccountsSettled};
         co_await end;
         co_return;
     }
@@ -301,7 +280,7 @@ QCoro::Task<> ServiceCalendarEventStore::loadRange(DateInterval range, CalendarE
             // Another load reads this window: wait for it rather than reading it twice.
             while (*alive && m_generation == generation && m_loading.count(window.start)) {
                 // Named first: GCC 12 destroys a temporary made inside a co_await twice.
-                NextSettle settle{QPointer<ServiceCalendarEventStore>(this)};
+                NextSignal settle{QPointer<ServiceCalendarEventStore>(this), &ServiceCalendarEventStore::windowSettled, Qt::QueuedConnection};
                 co_await settle;
             }
         } else {

@@ -6,11 +6,44 @@
 #include <QtCore/QString>
 #include <QtCore/QMap>
 #include <QtCore/QVariant>
+#include <chrono>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
+class QTimer;
+
 namespace ostrel {
+
+// Flushes the page answered it would hand back later, once the keys on their way to it are in
+// (its "flushed" message, by token). Shared by the view and what outlives it (the web page's
+// channel), so a flush asked just before the view goes still reaches its reply. Main thread only.
+class EditorHandBacks : public QObject {
+    Q_OBJECT
+public:
+    using Reply = std::function<void(const QVariant &)>;
+    ~EditorHandBacks() override;
+    // `reply` runs once: with the text handed back, or with an invalid value at `limit`.
+    void await(qint64 token, std::chrono::milliseconds limit, Reply reply);
+    // False when no flush waits for `token` (answered already, or never asked).
+    bool deliver(qint64 token, const QVariant &text);
+    // Every waiting flush gets an invalid value now; answers how many waited.
+    int endAll();
+    bool empty() const { return m_waiting.empty(); }
+
+signals:
+    // The last waiting flush has its answer.
+    void drained();
+
+private:
+    struct Waiting {
+        Reply reply;
+        QTimer *timer = nullptr;
+    };
+    std::map<qint64, Waiting> m_waiting;
+};
 
 // The view the editor page runs in, as the coordinator sees it: script evaluation and the few
 // view properties the bridge sets. The web engine view implements it; tests use a recorder.
@@ -26,6 +59,9 @@ public:
     // The reply runs on the main thread; it is still delivered when the editor that asked is gone.
     virtual void evaluate(const QString &script, Reply reply) = 0;
     QCoro::Task<QVariant> evaluateAwaited(QString script);
+    // Runs `start` with a reply and returns the value it is given (once).
+    static QCoro::Task<QVariant> awaitReply(std::function<void(Reply)> start);
+    const std::shared_ptr<EditorHandBacks> &handBacks() const { return m_handBacks; }
 
     virtual bool isInWindow() const { return true; }
     virtual bool highContrastAppearance() const { return false; }
@@ -65,6 +101,7 @@ signals:
 
 private:
     double m_alpha = 1;
+    std::shared_ptr<EditorHandBacks> m_handBacks = std::make_shared<EditorHandBacks>();
 };
 
 } // namespace ostrel

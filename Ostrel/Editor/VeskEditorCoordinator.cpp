@@ -55,13 +55,10 @@ QJsonArray stringArray(const QStringList &list)
     return array;
 }
 
-// The page waits up to 2 s for keys on their way; the quit waits a little longer for its answer.
-constexpr std::chrono::milliseconds kQuitKeyWait{2500};
-
-QString flushScript()
-{
-    return EditorScript::call(QStringLiteral("flushForHost"));
-}
+// The page waits up to 2 s for keys on their way; the host a little longer for its answer, and
+// a quit a little longer still, so that the answer ends the pass rather than its limit.
+constexpr std::chrono::milliseconds kHandBackLimit{2500};
+constexpr std::chrono::milliseconds kQuitKeyWait{3000};
 
 } // namespace
 
@@ -608,8 +605,13 @@ QCoro::Task<bool> VeskEditorCoordinator::flushForHost()
     const QString document = m_contentDocID;
     const qint64 generation = m_generation;
     QPointer<VeskEditorCoordinator> self(this);
-    QPointer<EditorPageView> view = m_view;
-    const QVariant reply = co_await view->evaluateAwaited(flushScript());
+    const std::function<void(EditorPageView::Reply)> start = [self](EditorPageView::Reply reply) {
+        if (self && self->m_view)
+            self->requestText(std::move(reply));
+        else
+            reply(QVariant());
+    };
+    const QVariant reply = co_await EditorPageView::awaitReply(start);
     if (!self)
         co_return false;
     if (!reply.isValid()) {
@@ -644,6 +646,27 @@ void VeskEditorCoordinator::commitShown(const QString &text)
         m_contentCommit(m_contentDocID, text);
 }
 
+void VeskEditorCoordinator::requestText(std::function<void(const QVariant &)> done, std::function<void()> waits)
+{
+    if (!m_view) {
+        done(QVariant());
+        return;
+    }
+    const quint64 keys = m_view->keyReleasesSent() - std::min(m_keyReleasesAtReady, m_view->keyReleasesSent());
+    const qint64 token = ++m_flushTokens;
+    const std::shared_ptr<EditorHandBacks> handBacks = m_view->handBacks();
+    handBacks->await(token, kHandBackLimit, std::move(done));
+    m_view->evaluate(EditorScript::call(QStringLiteral("flushForHost"), {EditorScript::integer(qint64(keys)), EditorScript::integer(token)}),
+                     [handBacks, token, waits = std::move(waits)](const QVariant &reply) {
+                         if (reply.typeId() == QMetaType::QVariantMap && reply.toMap().value(QStringLiteral("waiting")).toBool()) {
+                             if (waits)
+                                 waits();
+                             return;
+                         }
+                         handBacks->deliver(token, reply);
+                     });
+}
+
 void VeskEditorCoordinator::flushBeforeTeardown()
 {
     if (m_contentDocID.isEmpty() || !m_view)
@@ -651,7 +674,7 @@ void VeskEditorCoordinator::flushBeforeTeardown()
     const QString known = m_lastMarkdown;
     const Commit commit = m_contentCommit;
     const QString document = m_contentDocID;
-    m_view->evaluate(EditorScript::call(QStringLiteral("flushForHost")), [known, commit, document](const QVariant &reply) {
+    requestText([known, commit, document](const QVariant &reply) {
         if (reply.typeId() != QMetaType::QString || reply.toString() == known || !commit)
             return;
         commit(document, reply.toString());
@@ -667,52 +690,13 @@ void VeskEditorCoordinator::quitFlush()
     const QString document = m_contentDocID;
     const QString known = m_lastMarkdown;
     const Commit commit = m_contentCommit;
-    auto finish = [passID, document, known, commit](const QVariant &reply) {
-        if (reply.typeId() == QMetaType::QString && reply.toString() != known && commit)
-            commit(document, reply.toString());
-        QuitFlushPass::shared().participantDone(passID);
-    };
-    // Keys handed to the view may still be on their way to the page: it waits for them first.
-    const quint64 keys = m_view->keyReleasesSent() - std::min(m_keyReleasesAtReady, m_view->keyReleasesSent());
-    const qint64 token = ++m_flushTokens;
-    m_waitingFlushes[token] = WaitingFlush{finish, false, std::nullopt};
-    QPointer<VeskEditorCoordinator> self(this);
-    m_view->evaluate(EditorScript::call(QStringLiteral("flushForHost"), {EditorScript::integer(qint64(keys)), EditorScript::integer(token)}),
-                     [self, token, finish](const QVariant &reply) {
-                         const bool waits = reply.typeId() == QMetaType::QVariantMap && reply.toMap().value(QStringLiteral("waiting")).toBool();
-                         if (!self) {
-                             finish(waits ? QVariant() : reply);
-                             return;
-                         }
-                         const auto it = self->m_waitingFlushes.find(token);
-                         if (it == self->m_waitingFlushes.end())
-                             return;
-                         if (!waits) {
-                             self->m_waitingFlushes.erase(it);
-                             finish(reply);
-                         } else if (it->second.handedBack) {
-                             const QVariant text = *it->second.handedBack;
-                             self->m_waitingFlushes.erase(it);
-                             finish(text);
-                         } else {
-                             it->second.pageWaits = true;
-                             QuitFlushPass::shared().extend(kQuitKeyWait);
-                         }
-                     });
-}
-
-void VeskEditorCoordinator::flushHandedBack(qint64 token, const QVariant &text)
-{
-    const auto it = m_waitingFlushes.find(token);
-    if (it == m_waitingFlushes.end())
-        return;
-    if (!it->second.pageWaits) {
-        it->second.handedBack = text;
-        return;
-    }
-    const auto finish = std::move(it->second.finish);
-    m_waitingFlushes.erase(it);
-    finish(text);
+    requestText(
+        [passID, document, known, commit](const QVariant &reply) {
+            if (reply.typeId() == QMetaType::QString && reply.toString() != known && commit)
+                commit(document, reply.toString());
+            QuitFlushPass::shared().participantDone(passID);
+        },
+        [] { QuitFlushPass::shared().extend(kQuitKeyWait); });
 }
 
 void VeskEditorCoordinator::flushFocusedMeetingNotes()
@@ -843,11 +827,17 @@ void VeskEditorCoordinator::dispatchMessage(const EditorPageMessage &m)
     if (type == QLatin1String("ready")) {
         m_ready = true;
         m_keyReleasesAtReady = m_view ? m_view->keyReleasesSent() : 0;
-        // A new page never answers the old one's waiting swap; it is given everything afresh.
+        // A new page never answers the old one's waiting swap or flushes; it is given everything
+        // afresh, and the flushes end now with the text the host last had.
         m_heldCalls.clear();
         m_editableAfterSwap = false;
         if (m_outgoing)
             finishSwap(QVariant());
+        if (m_view) {
+            if (const int ended = m_view->handBacks()->endAll())
+                qCWarning(Log::app()).noquote() << "Editor page reloaded while" << ended
+                                                << "flushes waited for keys; keeping the text last handed to the host";
+        }
         m_applied.reset();
         apply();
     } else if (type == QLatin1String("change")) {
@@ -870,8 +860,10 @@ void VeskEditorCoordinator::dispatchMessage(const EditorPageMessage &m)
         if (m_callbacks.onFocusChanged)
             m_callbacks.onFocusChanged(m_contentDocID, false);
     } else if (type == QLatin1String("flushed")) {
-        if (m.token)
-            flushHandedBack(*m.token, m.markdown ? QVariant(*m.markdown) : QVariant());
+        // In arrival order, after the page's earlier changes (the web view also hands these back
+        // itself once the editor is gone).
+        if (m.token && m_view)
+            m_view->handBacks()->deliver(*m.token, m.markdown ? QVariant(*m.markdown) : QVariant());
     } else if (type == QLatin1String("swapLeft")) {
         // The leaving text of a swap that waited for keys: the answer it did not give at once.
         if (!stale && m_swapInFlight)

@@ -221,7 +221,10 @@ private:
     void contrastChanged(const Notification &notification);
     void imageRewritten(const Notification &notification);
     void quitFlush();
-    void flushHandedBack(qint64 token, const QVariant &text);
+    // Asks the page for the shown document's text. Keys handed to the view may still be on their
+    // way to the page: it waits for them (bounded) and hands the text back later. `done` runs
+    // once, also when this editor or its view is gone by then; `waits` when the page said it waits.
+    void requestText(std::function<void(const QVariant &)> done, std::function<void()> waits = {});
 
     QPointer<EditorPageView> m_view;
     EditorServices m_services;
@@ -262,13 +265,6 @@ private:
         std::function<void(QString, QString)> commit;
     };
     std::optional<Outgoing> m_outgoing;
-    // Quit flushes the page answered it would hand back once the keys on their way are in.
-    struct WaitingFlush {
-        std::function<void(const QVariant &)> finish;
-        bool pageWaits = false;
-        std::optional<QVariant> handedBack;   // when the page's message came before its answer
-    };
-    std::map<qint64, WaitingFlush> m_waitingFlushes;
     qint64 m_flushTokens = 0;
     // The view's key releases when its page said it was ready (the page counts from there).
     quint64 m_keyReleasesAtReady = 0;

@@ -13,6 +13,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QMimeData>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
@@ -86,9 +87,21 @@ public:
     Endpoint(EditorWebView *view, QObject *channel) : QObject(channel), m_view(view) {}
     Q_INVOKABLE void post(const QJsonValue &body)
     {
-        if (m_view)
+        if (m_view) {
             emit m_view->messagePosted(body);
+            return;
+        }
+        // The view is gone: a flush asked as it went (the editor's last) still gets its text.
+        const QJsonObject message = body.toObject();
+        if (!handBacks || message.value(QStringLiteral("type")).toString() != QLatin1String("flushed"))
+            return;
+        const QJsonValue text = message.value(QStringLiteral("markdown"));
+        QMetaObject::invokeMethod(
+            this, [backs = handBacks, token = qint64(message.value(QStringLiteral("token")).toDouble(-1)), text] {
+                backs->deliver(token, text.isString() ? QVariant(text.toString()) : QVariant());
+            }, Qt::QueuedConnection);
     }
+    std::shared_ptr<EditorHandBacks> handBacks;
 
 private:
     QPointer<EditorWebView> m_view;
@@ -213,6 +226,7 @@ EditorWebView::EditorWebView(QWidget *parent) : QWebEngineView(parent)
         m_surfaceHost->installEventFilter(this);
     matchSurface();
     m_pageView = new PageView(this, m_page);
+    m_endpoint->handBacks = m_pageView->handBacks();
     // A new document has none of the background the old one was given.
     connect(m_page, &QWebEnginePage::loadFinished, this, [this] {
         showSurfacePicture();
@@ -239,8 +253,15 @@ EditorWebView::~EditorWebView()
     if (!page)
         return;
     // Replies are delivered in order: once this one arrives, every earlier one (the final
-    // flush) has been handled.
-    page->runJavaScript(QStringLiteral("0"), QWebEngineScript::MainWorld, [page](const QVariant &) { page->deleteLater(); });
+    // flush) has been handled; a flush still waiting for keys keeps the page until it hands its
+    // text back (bounded, as the limit below is).
+    const std::shared_ptr<EditorHandBacks> handBacks = m_pageView ? m_pageView->handBacks() : nullptr;
+    page->runJavaScript(QStringLiteral("0"), QWebEngineScript::MainWorld, [page, handBacks](const QVariant &) {
+        if (!handBacks || handBacks->empty())
+            page->deleteLater();
+        else
+            QObject::connect(handBacks.get(), &EditorHandBacks::drained, page, &QObject::deleteLater);
+    });
     QTimer::singleShot(lastReplyLimit(), page, [page] { page->deleteLater(); });
 }
 

@@ -7,6 +7,7 @@
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Support/QuitFlushPass.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QJsonArray>
@@ -621,19 +622,95 @@ TEST(EditorCoordinator, AQuitFlushWaitingForKeysCommitsTheTextThePageHandsBackLa
     ASSERT_EQ(b.commits.list.size(), 1u);
     EXPECT_EQ(b.commits.list[0], std::make_pair(QString("A"), QString("typed just before the quit")));
 
-    // The page's message can come before its answer: the text is kept until the answer says it waited.
+    // The page's message can come before its answer: the text counts once, the answer adds nothing.
     b.page.keyReleases = 12;
     bool second = false;
     auto pass2 = runPass(&second);
     ASSERT_EQ(b.page.held.size(), 1u);
     EXPECT_EQ(b.page.held.front().first, "window.vesk.flushForHost(8, 2)");
     b.post({{"type", "flushed"}, {"token", 2}, {"gen", 1}, {"markdown", "and the next words"}});
-    EXPECT_FALSE(second);
+    EXPECT_TRUE(second);
     b.page.releaseOne(QVariantMap{{QStringLiteral("waiting"), true}});
     drainEvents();
-    EXPECT_TRUE(second);
     ASSERT_EQ(b.commits.list.size(), 2u);
     EXPECT_EQ(b.commits.list[1].second, "and the next words");
+}
+
+// The host's own flushes (before an AI action, meeting notes, a new note) and the last one as an
+// editor goes (a note closed, the window rebuilt, an account switch) wait for keys on their way
+// as the quit does; with every key in, the answer comes at once as before.
+TEST(EditorCoordinator, HostAndTeardownFlushesWaitForKeysOnTheirWay)
+{
+    Bench b;
+    b.page.keyReleases = 2;   // before this page was ready
+    b.ready();
+    b.page.holdReplies = true;
+    b.page.keyReleases = 5;
+    auto flushing = b.editor->flushForHost();
+    ASSERT_EQ(b.page.held.size(), 1u);
+    EXPECT_EQ(b.page.held.front().first, "window.vesk.flushForHost(3, 1)");
+    b.page.releaseOne(QVariantMap{{QStringLiteral("waiting"), true}});
+    drainEvents();
+    EXPECT_TRUE(b.commits.list.empty()) << "the waiting answer is no text";
+    b.post({{"type", "flushed"}, {"token", 1}, {"gen", 1}, {"markdown", "Hello, and the keys on their way"}});
+    EXPECT_TRUE(runTask(std::move(flushing)));
+    ASSERT_EQ(b.commits.list.size(), 1u);
+    EXPECT_EQ(b.commits.list[0], std::make_pair(QString("A"), QString("Hello, and the keys on their way")));
+    EXPECT_EQ(b.bridgeFailures, 0);
+
+    // The editor goes while the page waits: the text it hands back later still reaches the host
+    // (the page's view keeps the wait, as the web view does once the editor is gone).
+    b.page.keyReleases = 8;
+    b.editor->teardown();
+    ASSERT_EQ(b.page.held.size(), 1u);
+    EXPECT_EQ(b.page.held.front().first, "window.vesk.flushForHost(6, 2)");
+    b.page.releaseOne(QVariantMap{{QStringLiteral("waiting"), true}});
+    b.editor.reset();
+    drainEvents();
+    EXPECT_EQ(b.commits.list.size(), 1u);
+    EXPECT_TRUE(b.page.handBacks()->deliver(2, QStringLiteral("Hello, and the keys on their way, then closed")));
+    ASSERT_EQ(b.commits.list.size(), 2u);
+    EXPECT_EQ(b.commits.list[1], std::make_pair(QString("A"), QString("Hello, and the keys on their way, then closed")));
+    EXPECT_TRUE(b.page.handBacks()->empty());
+}
+
+// A page that says it waits and then never answers holds a host flush only a bounded while.
+TEST(EditorCoordinator, AWaitingHostFlushEndsAtItsLimitWhenThePageNeverAnswers)
+{
+    Bench b;
+    b.ready();
+    b.page.answer = [](const QString &) { return QVariant(QVariantMap{{QStringLiteral("waiting"), true}}); };
+    b.page.keyReleases = 3;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(runTask(b.editor->flushForHost()));
+    EXPECT_GE(clock.elapsed(), 2000);
+    EXPECT_LT(clock.elapsed(), 30000);
+    EXPECT_TRUE(b.commits.list.empty());
+    EXPECT_TRUE(b.page.handBacks()->empty());
+}
+
+// A page reloaded while a quit flush waits for its keys never answers it: the pass ends at once,
+// the host keeps the text it last had, and the new page is given that text.
+TEST(EditorCoordinator, APageReloadedDuringAWaitingQuitFlushEndsThePassAtOnce)
+{
+    Bench b;
+    b.ready();
+    b.post({{"type", "change"}, {"gen", 1}, {"doc", "A"}, {"markdown", "Hello, saved words"}});
+    ASSERT_EQ(b.commits.list.size(), 1u);
+    b.page.holdReplies = true;
+    b.page.keyReleases = 4;
+    bool ended = false;
+    auto pass = runPass(&ended);
+    b.page.releaseOne(QVariantMap{{QStringLiteral("waiting"), true}});
+    drainEvents();
+    ASSERT_FALSE(ended);
+    b.page.clear();
+    b.ready();
+    EXPECT_TRUE(ended) << "the pass waited for a page that is gone";
+    EXPECT_EQ(b.commits.list.size(), 1u);
+    ASSERT_EQ(b.page.callsOf("setMarkdown").size(), 1);
+    EXPECT_TRUE(b.page.callsOf("setMarkdown")[0].contains(QStringLiteral("Hello, saved words")));
 }
 
 TEST(EditorCoordinator, HeightReportsAndTheScrollLayout)

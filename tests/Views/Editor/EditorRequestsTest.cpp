@@ -332,7 +332,7 @@ TEST(EditorMedia, AStoredPictureIsQueuedAfterTheTextHoldingItReachedTheHost)
     const QString ref = call.section('"', 1, 1).replace(QStringLiteral("\\/"), QStringLiteral("/"));
     ASSERT_TRUE(ref.startsWith("ostrel-image://")) << call.toStdString();
     ASSERT_EQ(e.page.held.size(), 1u);
-    EXPECT_EQ(e.page.held.front().first, QStringLiteral("window.vesk.flushForHost()"));
+    EXPECT_EQ(e.page.held.front().first, QStringLiteral("window.vesk.flushForHost(0, 1)"));
     EXPECT_TRUE(hub.entries().empty()) << "queued before the page's text was in";
     e.page.releaseOne(QStringLiteral("text\n\n![](%1)").arg(ref));
     drainEvents();

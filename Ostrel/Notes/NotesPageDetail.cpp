@@ -106,24 +106,27 @@ void NotesPageModel::takeLocalBody()
     }
 }
 
-QCoro::Task<> NotesPageModel::loadSelectedNote()
+QCoro::Task<bool> NotesPageModel::loadSelectedNote()
 {
     QPointer<NotesPageModel> self(this);
     takeLocalBody();
     Q_EMIT detailChanged();
     Q_EMIT bodyReplaced();
     if (!m_selection)
-        co_return;
+        co_return true;
     const QString id = *m_selection;
+    // Words committed from here on were typed into what is shown now: the answer read below can
+    // be older than they are (it may have been read before their save reached the service).
+    const qint64 commits = m_bodyCommits;
 
     if (m_backend.saves)
         co_await m_backend.saves->waitForSave(SaveHub::Kind::note, id, 2000);
     if (!self || m_selection != id)
-        co_return;
+        co_return true;
     try {
         NoteOut note = co_await m_backend.fetchNote(id);
         if (!self || m_selection != id)
-            co_return;
+            co_return true;
         if (m_backend.saves)
             m_backend.saves->setBaseVersion(note.updatedAtRaw, SaveHub::Kind::note, id);
         // Unsent words are the person's own text; a stored body shows the note's title as its
@@ -133,6 +136,19 @@ QCoro::Task<> NotesPageModel::loadSelectedNote()
         m_currentNote = std::move(note);
         followRevealedNote();
         m_notices.dropFailure();
+        // Keys the editor holds but has not reported would go with the text it is given: they
+        // are taken first, and count as words typed meanwhile. (No text shown: nothing to type in.)
+        if (m_body && *m_body != body && m_backend.flushEditor) {
+            co_await m_backend.flushEditor();
+            if (!self || m_selection != id)
+                co_return true;
+        }
+        // Typed while the note was read: those words are newer than the answer and stay (their save
+        // meets another device's edit as a conflict, never silently).
+        if (m_bodyCommits != commits) {
+            Q_EMIT detailChanged();
+            co_return false;
+        }
         if (m_body != body) {
             m_body = body;
             m_bodyNoteID = id;
@@ -140,13 +156,14 @@ QCoro::Task<> NotesPageModel::loadSelectedNote()
             Q_EMIT bodyReplaced();
         }
         Q_EMIT detailChanged();
+        co_return true;
     } catch (const std::exception &e) {
         if (!self || FriendlyError::isCancellation(e) || m_selection != id || m_body)
-            co_return;
+            co_return true;
         const auto *server = dynamic_cast<const ServerError *>(&e);
         if (server && server->isGone() && !findNote(id)) {
             setSelection(std::nullopt);
-            co_return;
+            co_return true;
         }
         if (FriendlyError::isConnectivityFailure(e)) {
             if (std::optional<NoteOut> listed = cachedListedNote(id)) {
@@ -156,12 +173,13 @@ QCoro::Task<> NotesPageModel::loadSelectedNote()
                 ++m_bodyRevision;
                 Q_EMIT bodyReplaced();
                 Q_EMIT detailChanged();
-                co_return;
+                co_return true;
             }
         }
         m_noteLoadError = FriendlyError::message(e);
         Q_EMIT detailChanged();
     }
+    co_return true;
 }
 
 void NotesPageModel::unlockStateChanged()
@@ -174,10 +192,10 @@ QCoro::Task<> NotesPageModel::reloadRestoredNote(QString id)
 {
     QPointer<NotesPageModel> self(this);
     if (m_selection == id) {
-        co_await loadSelectedNote();
+        const bool taken = co_await loadSelectedNote();
         if (!self)
             co_return;
-        if (m_selection == id) {
+        if (taken && m_selection == id) {
             ++m_bodyRevision;
             Q_EMIT bodyReplaced();
         }
@@ -193,6 +211,7 @@ void NotesPageModel::commitBody(const QString &markdown, const QString &noteID)
     if (m_selection == noteID) {
         m_body = markdown;
         m_bodyNoteID = noteID;
+        ++m_bodyCommits;
     }
     if (NoteOut *entry = findNote(noteID)) {
         entry->title = NoteTitle::from(markdown);

@@ -538,7 +538,7 @@ NoteCommands::Host NotesPageModel::commandsHost()
     host.duplicateNote = [this](QString body, std::vector<QString> tags) { return duplicateNote(std::move(body), std::move(tags)); };
     host.loadNotes = [this] { return loadNotes(); };
     host.reloadNotes = [this] { return reloadNotes(); };
-    host.loadSelectedNote = [this] { return loadSelectedNote(); };
+    host.loadSelectedNote = [this]() -> QCoro::Task<> { co_await loadSelectedNote(); };
     host.showNotice = [this](DetailNotice notice) { m_notices.setNotice(std::move(notice)); };
     host.reportError = [this](const QString &prefix, const std::exception_ptr &error) { m_notices.reportNoteError(prefix, error); };
     return host;

@@ -132,7 +132,8 @@ public:
     qint64 editorFocusRequest() const { return m_editorFocusRequest; }
     const QSet<QString> &editedNoteIDs() const { return m_editedNoteIDs; }
 
-    QCoro::Task<> loadSelectedNote();
+    // The open note read again; false when words typed while it was read were kept over its text.
+    QCoro::Task<bool> loadSelectedNote();
     // A locked note was unlocked or closed on this machine: the rows' lock marks and previews
     // and the open note follow.
     void unlockStateChanged();
@@ -254,6 +255,8 @@ private:
     // The note whose text `m_body` is.
     std::optional<QString> m_bodyNoteID;
     qint64 m_bodyRevision = 0;
+    // Commits of the open note's body: a read of the note answered after one is older than it.
+    qint64 m_bodyCommits = 0;
     std::optional<QString> m_noteLoadError;
     std::optional<QString> m_autofocusNoteID;
     std::optional<QString> m_creatingNoteID;

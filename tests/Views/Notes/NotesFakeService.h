@@ -27,6 +27,8 @@ struct NotesFakeService {
     bool refuseChanges = false;   // pins, archiving, restores and deletions are refused (422)
     int delayMs = 0;   // list answers arrive after this long
     int fetchDelayMs = 0;   // single notes arrive after this long
+    // A single note is read when asked and its answer sent after the delay (else read at the end).
+    bool fetchReadsWhenAsked = false;
     // A delayed answer can outlast the test that asked: it then finds the service gone.
     std::shared_ptr<char> lifetime = std::make_shared<char>();
     int created = 0;
@@ -120,6 +122,9 @@ struct NotesFakeService {
         b.fetchNote = [this](QString id) -> QCoro::Task<NoteOut> {
             NotesFakeService *self = this;
             const std::weak_ptr<char> alive = lifetime;
+            std::optional<NoteOut> asked;
+            if (self->fetchReadsWhenAsked && self->notes.count(id))
+                asked = self->notes.at(id);
             if (self->fetchDelayMs > 0) {
                 QTimer timer;
                 timer.setSingleShot(true);
@@ -129,6 +134,8 @@ struct NotesFakeService {
                     throw ServerError::connectivity(nullptr, QStringLiteral("The service can't be reached."));
             }
             self->failIfOffline();
+            if (asked)
+                co_return NoteOut(*asked);
             const auto it = self->notes.find(id);
             if (it == self->notes.end())
                 throw ServerError::http(404, QStringLiteral("{\"detail\":\"not found\"}"));

@@ -1127,6 +1127,71 @@ TEST(NotesPage, TheOpenNoteReadAgainKeepsTheTextItHolds)
     EXPECT_GT(model.bodyRevision(), revision);
 }
 
+// The open note's read is answered late, from the note as it was when asked: words typed and
+// saved meanwhile are newer than that answer, which must not put the older text back.
+TEST(NotesPage, AReadAnsweredAfterTheWordsTypedMeanwhileKeepsThem)
+{
+    PageBed bed;
+    bed.service.add(NotesFakeService::note("a", "Alpha", 10));
+    bed.cache.write(R"({"id":"a","title":"Alpha","body_md":"body of a"})", ReadCache::Kind::note, QStringLiteral("a"));
+    bed.service.fetchReadsWhenAsked = true;
+    bed.service.fetchDelayMs = 400;
+    NotesPageModel &model = bed.make();
+    runTask(model.loadNotes());
+    model.setSelection(QStringLiteral("a"));
+    ASSERT_EQ(model.body(), QStringLiteral("# Alpha\n\nbody of a"));
+    const QString first = QStringLiteral("# Alpha\n\nbody of a\nTyped ");
+    const QString rest = QStringLiteral("# Alpha\n\nbody of a\nTyped the rest of the line");
+    for (const QString &typed : {first, rest}) {
+        model.commitBody(typed, QStringLiteral("a"));
+        runTask(bed.saves->waitForSave(SaveHub::Kind::note, QStringLiteral("a"), 5000));
+    }
+    ASSERT_EQ(bed.service.notes["a"].bodyMD, rest);
+    ASSERT_FALSE(bed.saves->pendingContent(SaveHub::Kind::note, QStringLiteral("a")));
+    const qint64 revision = model.bodyRevision();
+    // The cached copy carries no version; the service's answer does.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.currentNote() && model.currentNote()->updatedAtRaw == QStringLiteral("10"); }, 5000))
+        << "the late answer never came";
+    QTest::qWait(50);
+    EXPECT_EQ(model.body(), rest);
+    EXPECT_EQ(model.bodyRevision(), revision) << "the editor was made to load the older text";
+}
+
+// The page may hold keys it has not reported yet when the read brings another text (written on
+// another device): they are taken from the editor first, and stay.
+TEST(NotesPage, AReadBringingAnotherTextFirstTakesTheKeysTheEditorHolds)
+{
+    PageBed bed;
+    bed.service.add(NotesFakeService::note("a", "Alpha", 10));
+    bed.cache.write(R"({"id":"a","title":"Alpha","body_md":"body of a"})", ReadCache::Kind::note, QStringLiteral("a"));
+    bed.service.notes["a"].bodyMD = QStringLiteral("written elsewhere");
+    bed.service.fetchDelayMs = 200;
+    const QString typed = QStringLiteral("# Alpha\n\nbody of a and words not reported yet");
+    std::optional<QString> pageHolds = typed;
+    int flushes = 0;
+    bed.flushEditor = [&]() -> QCoro::Task<> {
+        ++flushes;
+        if (pageHolds)
+            bed.model->commitBody(*std::exchange(pageHolds, std::nullopt), QStringLiteral("a"));
+        co_return;
+    };
+    NotesPageModel &model = bed.make();
+    runTask(model.loadNotes());
+    model.setSelection(QStringLiteral("a"));
+    ASSERT_EQ(model.body(), QStringLiteral("# Alpha\n\nbody of a"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.currentNote() && model.currentNote()->bodyMD == QStringLiteral("written elsewhere"); }, 5000));
+    QTest::qWait(50);
+    EXPECT_EQ(flushes, 1);
+    EXPECT_EQ(model.body(), typed);
+    runTask(bed.saves->waitForSave(SaveHub::Kind::note, QStringLiteral("a"), 5000));
+    EXPECT_EQ(bed.service.updates.size(), 1u);
+    // With nothing typed the other text is shown, as before.
+    bed.service.notes["a"].bodyMD = QStringLiteral("written elsewhere again");
+    bed.service.notes["a"].title = QStringLiteral("written elsewhere again");
+    runTask(model.loadSelectedNote());
+    EXPECT_EQ(model.body(), QStringLiteral("written elsewhere again"));
+}
+
 // A note named apart from its first line (an import, a note written on the service) keeps its
 // name through the first edit, whether it opens from the service or from the cache offline, and
 // a duplicate keeps it too; a look without an edit saves nothing.

@@ -5,6 +5,11 @@
 // through this thread's loop, so each step of a page's load or reply then waits out a sleep
 // (a page's "ready" took about 4 s for a fraction of a second of work). Here the loop sleeps only
 // until an event comes, and the condition is checked as often as qWaitFor checks it.
+//
+// The passes run at the caller's own loop level, not in a nested QEventLoop: an object let go of
+// with deleteLater by a handler the caller ran (a page replaced on a section switch) is deleted
+// at the next pass, as qWaitFor does. Inside a nested loop Qt keeps such objects until that loop
+// returns to the caller's level, so they stayed, hidden, for every later nested wait.
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
@@ -19,32 +24,35 @@ template <typename Condition>
     const QDeadlineTimer deadline(timeoutMs);
     if (condition())
         return true;
-    QEventLoop loop;
-    bool met = false;
-    QTimer check;
-    check.setInterval(10);
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        // As qWaitFor does: objects let go of with deleteLater go between checks.
+    // The tick wakes a pass when no other event comes; the condition is checked once per tick, as
+    // a condition that clicks when it finds its button is written for.
+    bool due = false;
+    QTimer tick;
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout, [&due] { due = true; });
+    tick.start();
+    while (true) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (condition()) {
-            met = true;
-            loop.quit();
-        } else if (deadline.hasExpired()) {
-            loop.quit();
-        }
-    });
-    check.start();
-    loop.exec();
-    return met || condition();
+        if (!due)
+            continue;
+        due = false;
+        if (condition())
+            return true;
+        if (deadline.hasExpired())
+            return false;
+    }
 }
 
 // A fixed pause with the loop running throughout (as QTest::qWait, without its sleeps).
 inline void waitFor(int milliseconds)
 {
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    bool over = false;
+    QTimer::singleShot(milliseconds, [&over] { over = true; });
+    while (!over) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 } // namespace ostrel::test

@@ -36,6 +36,7 @@ constexpr char kDecorativeProperty[] = "ostrel.accessibleDecorative";
 constexpr char kHoldsDecorationProperty[] = "ostrel.accessibleHoldsDecoration";
 constexpr char kControllerProperty[] = "ostrel.accessibleController";
 constexpr char kConcealedProperty[] = "ostrel.accessibleConcealed";
+constexpr char kSingleLineProperty[] = "ostrel.accessibleSingleLine";
 
 std::optional<QAccessible::Role> chosenRole(const QWidget *w)
 {
@@ -406,7 +407,14 @@ public:
     }
     QRect rect() const override { return qt() ? qt()->rect() : QRect(); }
     QAccessible::Role role() const override { return qt() ? qt()->role() : QAccessible::NoRole; }
-    QAccessible::State state() const override { return qt() ? qt()->state() : QAccessible::State(); }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = qt() ? qt()->state() : QAccessible::State();
+        // A text view that takes one line (Return submits it) is no multi-line field.
+        if (m_object && m_object->property(kSingleLineProperty).toBool())
+            s.multiLine = false;
+        return s;
+    }
     void *interface_cast(QAccessible::InterfaceType type) override { return qt() ? qt()->interface_cast(type) : nullptr; }
 
 private:
@@ -472,6 +480,8 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
         // it was when first read.
         return new QAccessibleWidget(widget, QAccessible::Animation);
     // Qt's widgets that hold decorations, and every line edit, read through their Qt reading.
+    if (object != g_wrapping && className == QLatin1String(object->metaObject()->className()) && widget->property(kSingleLineProperty).toBool())
+        return qtWidgetReading(object);
     if (object != g_wrapping
         && (className == QLatin1String("QLineEdit") || (className == QLatin1String(object->metaObject()->className()) && isQtClass(widget) && holdsDecoration(widget))))
         return qtWidgetReading(object);
@@ -494,6 +504,17 @@ void install()
 {
     static const bool installed = (QAccessible::installFactory(factory), true);
     (void)installed;
+}
+
+void setSingleLine(QWidget *field)
+{
+    if (field->property(kSingleLineProperty).toBool())
+        return;
+    field->setProperty(kSingleLineProperty, true);
+    install();
+    // One read before the mark is of Qt's kind: dropped, so that the next one is ours.
+    if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(field); made && made->state().multiLine)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 void setRole(QWidget *control, QAccessible::Role role)

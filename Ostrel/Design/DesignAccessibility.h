@@ -28,6 +28,9 @@ void install();
 // (a section button as a page tab, a segment as a radio button). Set before it is first read.
 void setRole(QWidget *control, QAccessible::Role role);
 
+// A text view that holds one line of text (Return submits it): read as a single-line field.
+void setSingleLine(QWidget *field);
+
 // An expander's header: read as expandable, with its state; a change is announced.
 void setExpanded(QWidget *header, bool expanded);
 

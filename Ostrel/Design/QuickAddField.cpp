@@ -9,6 +9,7 @@
 #include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/Layouts.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/PlainTextHeight.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -74,6 +75,8 @@ QString QuickAddField::withoutLineBreaks(const QString &text)
 
 QuickAddField::QuickAddField(const QString &placeholder, QWidget *parent) : QPlainTextEdit(parent)
 {
+    // The task is one line of text, however it wraps.
+    DesignAccessibility::setSingleLine(this);
     setPlaceholderText(placeholder);
     setAccessibleName(placeholder);
     setFrameShape(QFrame::NoFrame);

@@ -12,11 +12,11 @@ QString text(const char *key) { return Strings::TextLookup::localizedText(key); 
 } // namespace
 
 DesktopCalendarSettingsView describe(bool enabled, bool authorized, bool enabling, const std::vector<DesktopCalendarOption> &calendars,
-                                     const QStringList &watched)
+                                     const QStringList &watched, bool refused)
 {
     DesktopCalendarSettingsView view;
     view.title = text("On this computer");
-    if (!authorized && enabled) {
+    if (!authorized && enabled && !refused) {
         // A first start: the switch is on by default while the store has not answered yet.
         view.form = DesktopCalendarSettingsView::Form::setupRow;
         view.subtitle = text("Use calendars already set up on this computer.");

@@ -43,8 +43,9 @@ struct DesktopCalendarSettingsView {
 
 namespace DesktopCalendarSettings {
 
+// `refused`: an asked-for access failed; the card then says so instead of offering Enable again.
 DesktopCalendarSettingsView describe(bool enabled, bool authorized, bool enabling, const std::vector<DesktopCalendarOption> &calendars,
-                                     const QStringList &watched);
+                                     const QStringList &watched, bool refused = false);
 // "All calendars" empties the choice; "Selected calendars" ticks one calendar only: the person's
 // own (the store's default) where the store names one, else the first.
 QStringList chooseMode(bool selected, const std::vector<DesktopCalendarOption> &calendars);

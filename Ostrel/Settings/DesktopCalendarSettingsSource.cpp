@@ -305,7 +305,8 @@ void DesktopCalendarSettingsSource::render()
     const bool enabled = m_service && m_service->settings().macCalendarsEnabled();
     const bool authorized = m_service && m_service->authorized();
     const QStringList watched = m_service ? m_service->settings().watchedCalendarIDs() : QStringList();
-    m_view = DesktopCalendarSettings::describe(enabled, authorized, m_enabling, calendars(), watched);
+    const bool refused = m_service && m_service->accessRefused();
+    m_view = DesktopCalendarSettings::describe(enabled, authorized, m_enabling, calendars(), watched, refused);
     // Each drawing replaces the last: the keyboard stays on the control of the same name.
     QString focused;
     if (QWidget *focus = QApplication::focusWidget(); focus && m_shown && m_shown->isAncestorOf(focus))

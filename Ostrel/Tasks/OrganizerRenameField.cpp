@@ -11,6 +11,7 @@
 
 #include <QtGui/QFocusEvent>
 #include <QtGui/QKeyEvent>
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -64,7 +65,16 @@ void OrganizerRenameField::render()
         return;
     if (m_field->text() != m_rename->draft())
         m_field->setText(m_rename->draft());
-    m_field->setEnabled(!m_rename->saving());
+    const bool enabled = !m_rename->saving();
+    // A field that is put out of use while it has the keyboard would hand it to the next control
+    // after the list: the list keeps it while the name is saved.
+    if (!enabled && m_field->hasFocus())
+        for (QWidget *up = parentWidget(); up; up = up->parentWidget())
+            if (auto *list = qobject_cast<QAbstractItemView *>(up)) {
+                list->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+    m_field->setEnabled(enabled);
     const bool hadError = m_error->isVisibleTo(this);
     m_error->setText(m_rename->error().value_or(QString()));
     m_error->setVisible(m_rename->error().has_value());

@@ -28,6 +28,7 @@
 #include <QtCore/QMimeData>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QToolButton>
 
@@ -165,7 +166,16 @@ void TasksSidebar::renderRenames()
             continue;
         }
         if (QListWidgetItem *item = sidebarItem(it.key())) {
+            // A rename ended by its keys (Return, Escape) leaves the keyboard on the row, not on
+            // whatever control follows the sidebar.
+            QWidget *field = itemWidget(item);
+            QWidget *focus = QApplication::focusWidget();
+            const bool keyboardInField = field && focus && (focus == field || field->isAncestorOf(focus));
             removeItemWidget(item);
+            if (keyboardInField) {
+                setCurrentItem(item, QItemSelectionModel::NoUpdate);
+                setFocus(Qt::OtherFocusReason);
+            }
             item->setData(Qt::SizeHintRole, QVariant());
             item->setData(SidebarRowDelegate::editorRole, QVariant());
         }

@@ -62,6 +62,8 @@ DesktopCalendarService::DesktopCalendarService(DesktopCalendarStore &store, Sett
     m_refresh.setInterval(30000);
     connect(&m_refresh, &QTimer::timeout, this, &DesktopCalendarService::refreshCurrentEvents);
     connect(&store, &DesktopCalendarStore::stateChanged, this, [this] {
+        if (authorized())
+            m_accessRefused = false;
         if (const bool nowAuthorized = authorized(); nowAuthorized != m_wasAuthorized) {
             m_wasAuthorized = nowAuthorized;
             ++m_recurringRevision;
@@ -75,6 +77,7 @@ DesktopCalendarService::DesktopCalendarService(DesktopCalendarStore &store, Sett
                 const QString failure = m_store ? m_store->failure() : QString();
                 FailureScope::shared().report(FailureOperation::calendarRead, CalendarStoreError(failure));
                 qCCritical(Log::calendar(), "calendar access failed: %s", qUtf8Printable(failure));
+                m_accessRefused = true;
             }
             for (auto &done : std::exchange(m_accessWaiters, {}))
                 if (done)

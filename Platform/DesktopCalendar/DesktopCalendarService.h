@@ -36,6 +36,8 @@ public:
     // Asks for the desktop's calendars: opens the store again when it was unavailable; once it
     // answers, switches them on for the program. `done` runs with the outcome.
     void requestAccess(std::function<void(bool granted)> done = {});
+    // The person asked for the calendars and the store did not open: a refusal, not a first start.
+    bool accessRefused() const { return m_accessRefused; }
     bool accessPending() const { return m_store && m_store->state() == platform::DesktopCalendarStore::State::opening; }
     SettingsStore &settings() { return m_settings; }
 
@@ -113,6 +115,7 @@ private:
     // Until the store first settles after the start (or someone asks for access), its state
     // changes are the start-up opening, not a change of which calendars may be read.
     bool m_openingAtStart = true;
+    bool m_accessRefused = false;
 };
 
 } // namespace ostrel::calendar

@@ -937,11 +937,21 @@ QCoro::Task<> TaskCommandModel::applyArrangement(std::vector<QString> ids, std::
 void TaskCommandModel::renameTask(const QString &taskID, const QString &title)
 {
     const QString trimmed = title.trimmed();
-    const auto it = std::find_if(m_reads.rows().begin(), m_reads.rows().end(), [&](const TaskOut &t) { return t.id == taskID; });
-    if (it == m_reads.rows().end() || trimmed.isEmpty() || it->title == trimmed)
+    if (trimmed.isEmpty())
         return;
-    const auto at = std::size_t(it - m_reads.rows().begin());
-    m_reads.rows().edit()[at].title = trimmed;
+    // A row read away while its title was typed (moved out of view meanwhile) still gets it.
+    const std::optional<TaskOut> current = loadedTask(taskID);
+    if (current && current->title == trimmed)
+        return;
+    // Only a list that holds the task is written (writing one copies it).
+    for (auto *tasks : {&m_reads.rows(), &m_reads.index()}) {
+        const auto it = std::find_if(tasks->begin(), tasks->end(), [&](const TaskOut &t) { return t.id == taskID; });
+        if (it == tasks->end())
+            continue;
+        // Taken before the edit, which may move the list to a copy.
+        const auto at = std::size_t(it - tasks->begin());
+        tasks->edit()[at].title = trimmed;
+    }
     Q_EMIT changed();
     sendTitle(taskID, trimmed);
 }

@@ -152,6 +152,43 @@ TEST(DesktopCalendarSettingsSource, EnableTurnsTheCalendarsOnWhenTheStoreAnswers
     EXPECT_EQ(section.view().content, View::Content::off);
 }
 
+// Enable pressed while the store cannot be opened: the request fails and the section says so on
+// its card, with the switch still on and a way to try again, instead of offering Enable as before.
+TEST(DesktopCalendarSettingsSource, AFailedEnableShowsThatAccessIsOff)
+{
+    test::TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("d.json")));
+    SettingsStore settings(defaults);
+    auto shared = std::make_shared<test::FakeDesktopCalendar::Shared>();
+    shared->calendars = {{QStringLiteral("a"), QStringLiteral("Home"), QString(), std::nullopt}};
+    shared->opens = false;
+    platform::DesktopCalendarStore store([shared] { return std::make_unique<test::FakeDesktopCalendar>(shared); });
+    calendar::DesktopCalendarService service(store, settings, defaults, [] { return Date::now(); });
+    service.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.state() == platform::DesktopCalendarStore::State::unavailable; }, 5000));
+
+    DesktopCalendarSettingsSource section(&service, defaults);
+    section.show();
+    EXPECT_EQ(section.view().form, View::Form::setupRow) << "a first start that found no store is no refusal";
+    section.requestEnable();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return section.view().enableLabel != QStringLiteral("Enabling\u2026") && !service.accessPending(); }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(section.view().form, View::Form::card);
+    EXPECT_EQ(section.view().subtitle, QStringLiteral("Calendar access is off"));
+    EXPECT_EQ(section.view().stateText, QStringLiteral("On"));
+    EXPECT_EQ(section.view().content, View::Content::accessOff);
+    EXPECT_TRUE(section.expanded());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto *again = section.findChild<SettingsButton *>(QStringLiteral("calendarSettings.desktop.notice"));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->text(), QStringLiteral("Try Again"));
+    // Once the store answers, trying again switches the calendars on.
+    shared->opens = true;
+    again->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return section.view().subtitle == QStringLiteral("All calendars on this computer"); }, 5000));
+    EXPECT_FALSE(service.accessRefused());
+}
+
 // The section's states for a person to look at: the setup row, the chosen calendars, switched off.
 TEST(DesktopCalendarSettingsSource, Gallery)
 {

@@ -660,6 +660,33 @@ TEST(CaptureViewWidget, TypingShowsChipsAndTabSwitchesToNote)
     EXPECT_EQ(view.noteField()->toPlainText(), QStringLiteral("call Sam tomorrow @a @b"));
 }
 
+// The task line is one line of text (Return adds the task): a screen reader hears a single-line
+// field with what was typed, while the note field beside it takes several lines.
+TEST(CaptureViewWidget, TheTaskLineReadsAsASingleLineField)
+{
+    CaptureModel::Services services;
+    services.timeZone = QStringLiteral("Europe/Berlin");
+    services.now = [] { return *widgetCalendar().date(2026, 5, 14, 10); };
+    CaptureModel model(services);
+    CaptureView view(model);
+    view.show();
+    model.prepareForPresentation();
+    QTest::keyClicks(view.taskField(), QStringLiteral("call Sam"));
+    QAccessibleInterface *task = QAccessible::queryAccessibleInterface(view.taskField());
+    ASSERT_TRUE(task);
+    EXPECT_EQ(task->role(), QAccessible::EditableText);
+    EXPECT_FALSE(task->state().multiLine);
+    EXPECT_TRUE(task->state().editable);
+    EXPECT_TRUE(task->state().focusable);
+    EXPECT_EQ(task->text(QAccessible::Name), view.taskField()->placeholderText());
+    ASSERT_TRUE(task->textInterface());
+    EXPECT_EQ(task->textInterface()->text(0, task->textInterface()->characterCount()), QStringLiteral("call Sam"));
+    EXPECT_TRUE(task->editableTextInterface());
+    QAccessibleInterface *note = QAccessible::queryAccessibleInterface(view.noteField());
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->state().multiLine);
+}
+
 // Escape on a control of the panel that is not a text field (the mode switch) closes the panel on
 // the next turn, as the fields' Escape does: the note being typed is not kept.
 TEST(QuickCapturePanel, EscapeOnTheModeSwitchClosesItKeepingNothing)

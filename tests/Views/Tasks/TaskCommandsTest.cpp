@@ -881,6 +881,18 @@ TEST(TaskTitles, RenameShowsAtOnceAndAFailureIsSaid)
     EXPECT_TRUE(bed.model.reads().loadError().has_value()) << "a task the service lost is not renamed in silence";
 }
 
+// The row being typed in was read away meanwhile (its task moved out of the view): what was typed
+// is still sent, and an unchanged title still sends nothing.
+TEST(TaskTitles, ATitleTypedIntoARowReadAwayIsStillSent)
+{
+    CommandBed bed({task("t", QStringLiteral("Old"))});
+    std::erase_if(bed.model.reads().rows().edit(), [](const TaskOut &t) { return t.id == QStringLiteral("t"); });
+    bed.model.commands().renameTask(QStringLiteral("t"), QStringLiteral("Typed"));
+    EXPECT_EQ(bed.service.sent, QStringList({"patch t {\"title\":\"Typed\"}"}));
+    bed.model.commands().renameTask(QStringLiteral("t"), QStringLiteral("Typed"));
+    EXPECT_EQ(bed.service.sent.size(), 1) << "the title it was given is no change";
+}
+
 TEST(TaskDrafts, ReturnAddsARowThatIsCreatedOnItsFirstTitle)
 {
     TaskOut parent = task("p");

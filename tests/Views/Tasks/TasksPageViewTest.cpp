@@ -440,6 +440,20 @@ TEST(TasksPageWidget, QuickAddSidebarAndRenameInPlace)
     settlePage();
     EXPECT_EQ(service.lists[1].name, QStringLiteral("Job"));
     EXPECT_EQ(page.spec().title, QStringLiteral("Job"));
+    // The keyboard is back on the sidebar, not on the control after it: after a saved name, and
+    // after a rename given up with Escape.
+    const auto focusName = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing"; };
+    EXPECT_TRUE(sidebar->hasFocus()) << focusName();
+    QListWidgetItem *job = find(QStringLiteral("Job"));
+    ASSERT_TRUE(job);
+    QTest::mouseDClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualItemRect(job).center());
+    settlePage();
+    field = sidebar->viewport()->findChild<QLineEdit *>(QStringLiteral("tasks.sidebar.rename.field"));
+    ASSERT_TRUE(field && field->hasFocus());
+    QTest::keyClick(field, Qt::Key_Escape);
+    settlePage();
+    EXPECT_FALSE(sidebar->viewport()->findChild<QLineEdit *>(QStringLiteral("tasks.sidebar.rename.field")));
+    EXPECT_TRUE(sidebar->hasFocus()) << focusName();
 }
 
 // The keyboard in the sidebar starts from the place shown, and the row it lands on (arrows, typing

@@ -149,6 +149,11 @@ void showDesktopCalendars(app::MainWindow *window, const QStringList &only)
     };
     QWidget *toggle = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
+        // A request that found no store yet says so on the card: asked again, as a person would.
+        if (QAbstractButton *again = named(QStringLiteral("calendarSettings.desktop.notice")); again && again->text() == QStringLiteral("Try Again")) {
+            QTest::mouseClick(again, Qt::LeftButton);
+            return false;
+        }
         toggle = settings->findChild<QWidget *>(QStringLiteral("calendarSettings.desktop.toggle"));
         if (toggle && toggle->isVisible())
             return true;

@@ -348,10 +348,34 @@ void TaskCalendarPage::buildCalendarPlanningAndDrawer()
         TaskCalendarColumn::Page planningPage;
         planningPage.tasks = [this] { return calendarCommands().tasks(); };
         planningPage.notify = [this](TaskCalendarPlanning::Notice notice) { TaskToastHost::showPlanningNotice(m_model->commands(), std::move(notice)); };
+        // The bar is the page's one placement, in a sheet over the page; dismissing the sheet
+        // gives the placement up.
+        planningPage.showBar = [this](QWidget *bar) {
+            closePlacementSheet();
+            auto *sheet = new AppDialogSheet(bar, this);
+            sheet->setObjectName(QStringLiteral("calendar.placement.sheet"));
+            QPointer<TaskCalendarPage> self(this);
+            sheet->setDismissRequest([self] {
+                if (self && self->m_calendarPlanning)
+                    self->m_calendarPlanning->commands().cancelPlacement();
+            });
+            m_placementSheet = sheet;
+            sheet->open();
+        };
         m_calendarPlanning = TaskCalendarColumn::onCalendarPage(m_board, std::move(planningPage));
-        connect(&m_model->commands(), &TaskCommandModel::planningStale, m_calendarPlanning, [planning = m_calendarPlanning] {
-            planning->commands().reloadPlanning();
-        });
+        if (m_calendarPlanning) {
+            connect(&m_model->commands(), &TaskCommandModel::planningStale, m_calendarPlanning, [planning = m_calendarPlanning] {
+                planning->commands().reloadPlanning();
+            });
+            // The page's placement is the commands' one: a new event waits while it is open, and
+            // its sheet goes when it closes.
+            TaskCalendarPlanning *commands = &m_calendarPlanning->commands();
+            connect(commands, &TaskCalendarPlanning::placementChanged, this, [this, commands] {
+                m_calendarState->setPlacement(commands->placement());
+                if (!commands->placement())
+                    closePlacementSheet();
+            });
+        }
     }
 
     // A task chosen on the board opens in the drawer, on the page's calendar panel model.
@@ -536,6 +560,18 @@ void TaskCalendarPage::planCalendarTask(const QString &taskID)
     if (!m_calendarState->planTask(taskID, calendarCommands().tasks(), planning->taskSessions(), planning->canSchedule()))
         return;
     const calendar::CalendarPlacementDraft draft = *m_calendarState->placement();
+    // Through the page's placement commands, as drops on the board are: their submit checks the
+    // draft's calendars and confirms a new session with its Undo.
+    if (m_calendarPlanning) {
+        TaskCalendarPlanning &commands = m_calendarPlanning->commands();
+        if (draft.sessionEdit)
+            commands.openPlacementEditor(*draft.sessionEdit, false);
+        else
+            commands.openPlacement(draft);
+        if (!commands.placement())
+            m_calendarState->setPlacement(std::nullopt);
+        return;
+    }
     // The bar replaces one that was open; the page's draft is the new one.
     if (!planner->openPlacement(draft))
         m_calendarState->setPlacement(std::nullopt);

@@ -67,9 +67,14 @@ protected:
             p.setBrush(accent.accentColor().resolve(a));
             p.drawEllipse(QRectF(frame.center().x() - 2, frame.bottom() - 4, 4, 4));
         }
-        p.setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, m_selected ? QFont::DemiBold : QFont::Normal)));
+        const QFont font = Typography::font(Typography::contrastFont(ContrastTextStyle::body, m_selected ? QFont::DemiBold : QFont::Normal));
+        p.setFont(font);
         p.setPen(ink);
-        p.drawText(frame, Qt::AlignCenter, text());
+        // Digits of one width, centred in the frame: "11" sits as "20" does.
+        const QFontMetricsF metrics(font);
+        const QPointF baseline(frame.center().x() - Typography::tabularAdvance(text(), metrics) / 2,
+                               frame.center().y() + (metrics.ascent() - metrics.descent()) / 2);
+        Typography::drawTabular(p, baseline, text(), metrics);
         // The grid's focus ring is drawn around the day the keys move.
         if (m_selected && parentWidget()->hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange))
             FocusRing::paint(p, this, frame.adjusted(1, 1, -1, -1), kCell / 2.0 - 1);
@@ -249,6 +254,7 @@ CalendarReviewDatePicker::CalendarReviewDatePicker(Inputs inputs, QWidget *paren
                 m_inputs.onSelect(m_selected);
         });
         footer->addWidget(confirm);
+        m_confirm = confirm;
     }
     column->addLayout(footer);
     refresh();
@@ -317,6 +323,17 @@ void CalendarReviewDatePicker::refresh()
     m_title->setText(m_inputs.calendar.format(m_month, QStringLiteral("MMMMy")));
     m_grid->setAccessibleName(m_title->text());
     static_cast<ReviewDayGrid *>(m_grid)->rebuild(gridDays(m_month, m_inputs.calendar), m_inputs, m_selected, m_month, m_inputs.now());
+}
+
+void CalendarReviewDatePicker::keyPressEvent(QKeyEvent *event)
+{
+    // The confirm button is the popover's default: Return the grid passes on presses it, as
+    // Return does in a dialog here.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_confirm && !event->isAutoRepeat()) {
+        m_confirm->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void CalendarReviewDatePicker::showEvent(QShowEvent *event)

@@ -13,6 +13,7 @@
 #include <functional>
 #include <vector>
 
+class QAbstractButton;
 class QLabel;
 
 namespace ostrel::calendar {
@@ -44,6 +45,7 @@ public:
     void moveMonth(int months);
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -56,6 +58,7 @@ private:
     Date m_month;
     QLabel *m_title = nullptr;
     QWidget *m_grid = nullptr;
+    QAbstractButton *m_confirm = nullptr;
 };
 
 } // namespace ostrel::calendar

@@ -296,6 +296,17 @@ QPushButton *fieldButton(QWidget *parent, const QString &name, const QString &ac
     return button;
 }
 
+// The hairline between the header, the content and the footer, in the separator colour.
+QFrame *placementDivider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setObjectName(QStringLiteral("calendar.placement.divider"));
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(1);
+    return line;
+}
+
 QWidget *fieldColumn(QWidget *parent, const QString &label, QWidget *field)
 {
     auto *column = new QWidget(parent);
@@ -331,6 +342,8 @@ CalendarPlacementBar::CalendarPlacementBar(CalendarPlacementBarModel *model, QWi
     m_title->setObjectName(QStringLiteral("calendar.placement.title"));
     m_title->setFont(Typography::font(16, QFont::DemiBold));
     m_title->setFocusPolicy(Qt::StrongFocus);
+    // Focus given to the bar rests on its title, not in a field.
+    setFocusProxy(m_title);
     header->addWidget(m_title);
     header->addStretch(1);
     auto *close = new DetailActionButton(QStringLiteral("xmark"), Strings::Common::close(), this);
@@ -338,6 +351,7 @@ CalendarPlacementBar::CalendarPlacementBar(CalendarPlacementBarModel *model, QWi
     connect(close, &QAbstractButton::clicked, m_model, &CalendarPlacementBarModel::cancelRequested);
     header->addWidget(close);
     root->addLayout(header);
+    root->addWidget(placementDivider(this));
 
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -349,7 +363,11 @@ CalendarPlacementBar::CalendarPlacementBar(CalendarPlacementBarModel *model, QWi
     m_taskTitle->setObjectName(QStringLiteral("calendar.placement.task"));
     m_taskTitle->setWordWrap(true);
     m_taskTitle->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::rowTitle, QFont::Medium)));
-    m_listName = placementCaption(content, QStringLiteral("calendar.placement.list"));
+    m_listName = new QLabel(content);
+    m_listName->setObjectName(QStringLiteral("calendar.placement.list"));
+    m_listName->setWordWrap(true);
+    m_listName->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::metadata, QFont::Normal)));
+    followMutedTextColor(m_listName);
     taskBlock->addWidget(m_taskTitle);
     taskBlock->addWidget(m_listName);
     column->addLayout(taskBlock);
@@ -358,12 +376,15 @@ CalendarPlacementBar::CalendarPlacementBar(CalendarPlacementBarModel *model, QWi
     m_time = fieldButton(content, QStringLiteral("calendar.placement.time"), Strings::App::startTime(), QStringLiteral("clock"));
     m_duration = fieldButton(content, QStringLiteral("calendar.placement.duration"), Strings::App::duration(),
                              QStringLiteral("chevron.down"));
-    column->addWidget(fieldColumn(content, Strings::App::date(), m_date));
+    auto *fields = new QVBoxLayout;
+    fields->setSpacing(12);
+    fields->addWidget(fieldColumn(content, Strings::App::date(), m_date));
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
     row->addWidget(fieldColumn(content, Strings::App::startTime(), m_time), 1);
     row->addWidget(fieldColumn(content, Strings::App::duration(), m_duration), 1);
-    column->addLayout(row);
+    fields->addLayout(row);
+    column->addLayout(fields);
 
     // The past date's warning: its symbol and text in the warning colour.
     m_past = new QWidget(content);
@@ -418,6 +439,7 @@ CalendarPlacementBar::CalendarPlacementBar(CalendarPlacementBarModel *model, QWi
     // title and the task.
     root->addWidget(scroll, 1);
     root->addStretch(0);
+    root->addWidget(placementDivider(this));
 
     auto *footer = new QHBoxLayout;
     footer->setContentsMargins(20, 20, 20, 20);

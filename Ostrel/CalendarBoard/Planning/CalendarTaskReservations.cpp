@@ -14,6 +14,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 
+#include <stdexcept>
+
 namespace ostrel::calendar {
 
 namespace {
@@ -209,8 +211,11 @@ void CalendarTaskReservations::rebuildControl()
 
 void CalendarTaskReservations::commitCalendarBlock(const WorkCalendarBlockIntent &intent)
 {
-    if (!m_next || !m_env.editWorkSession)
-        return;
+    // Nothing sent is no save: the control must say so, not close as if it had worked.
+    if (!m_next)
+        throw std::logic_error("no planned session to edit");
+    if (!m_env.editWorkSession)
+        throw std::logic_error("no way to edit work sessions here");
     WorkSessionEdit edit;
     edit.calendarBlock = intent;
     m_env.editWorkSession(m_next->id, edit);

@@ -90,7 +90,7 @@ TaskCalendarColumn *TaskCalendarColumn::onCalendarPage(CalendarPage *board, Page
     b.events = board->events();
     b.view = board->view();
     b.host = board;
-    b.showBar = [board](QWidget *bar) { board->showPlacementBar(bar); };
+    b.showBar = page.showBar ? page.showBar : std::function<void(QWidget *)>([board](QWidget *bar) { board->showPlacementBar(bar); });
     auto *column = new TaskCalendarColumn(std::move(b), given->planning, std::move(services), std::move(page), board->planningKeep());
     QPointer<TaskCalendarColumn> self(column);
     board->setScheduleTask([self](const QString &taskID, Date day, const std::vector<TaskCalendarEvent> &events) {

@@ -38,6 +38,8 @@ public:
         // The page's own tasks, for commands on a task the calendar does not show (its detail's
         // "Scheduled for" while the calendar is closed).
         std::function<std::vector<TaskOut>()> tasks;
+        // Presents the placement bar in place of the board (the Calendar page's sheet).
+        std::function<void(QWidget *bar)> showBar;
     };
     // The calendar the sessions are planned on: the one beside the task list, or the Calendar
     // page's board.

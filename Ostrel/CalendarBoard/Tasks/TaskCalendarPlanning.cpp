@@ -50,6 +50,13 @@ void TaskCalendarPlanning::cancelPlacement()
     setPlacement(std::nullopt);
 }
 
+void TaskCalendarPlanning::openPlacement(CalendarPlacementDraft draft)
+{
+    if (!canSchedule() || !task(draft.taskID, true))
+        return;
+    setPlacement(std::move(draft));
+}
+
 bool TaskCalendarPlanning::dropPlacementOfClosedTask()
 {
     if (!m_placement || task(m_placement->taskID, true))

@@ -60,6 +60,9 @@ public:
     // The bar's own writes: dropped once the placement was closed, so a closing bar never reopens.
     void writePlacementDraft(calendar::CalendarPlacementDraft draft);
     void cancelPlacement();
+    // Opens the bar on a draft made elsewhere (the Calendar page's "Schedule"); nothing for a
+    // task that is missing or done, or while planning cannot schedule.
+    void openPlacement(calendar::CalendarPlacementDraft draft);
     // A placement whose task is gone or done is given up; true when it was.
     bool dropPlacementOfClosedTask();
 

@@ -244,13 +244,16 @@ TEST(CalendarDayReviewContentTest, ThePickerIsEdgedInLightAndDark)
 }
 
 // The picker is a window a screen reader lists: a dialog named as its button, the keyboard on its
-// days; Escape closes it and gives the keyboard back to the button, and a second press on the
-// button closes it there.
+// days; Escape closes it and gives the keyboard back to the button, Return shows the day the
+// arrows moved to, and a second press on the button closes it there.
 TEST(CalendarDayReviewContentTest, ThePickerIsADialogAScreenReaderListsInTheCalendarsColours)
 {
     const GregorianCalendar cal{QStringLiteral("Europe/Berlin"), 2, QStringLiteral("en_US")};
     CalendarDayReviewModel model;
-    CalendarDayReview widget(model, CalendarDayReview::Callbacks{});
+    std::vector<Date> asked;
+    CalendarDayReview::Callbacks callbacks;
+    callbacks.onDay = [&](Date day) { asked.push_back(day); };
+    CalendarDayReview widget(model, callbacks);
     widget.setClock([&] { return at(cal, 2026, 12, 14, 8); }, [&] { return cal; });
     model.setDate(at(cal, 2026, 12, 15, 9));
     widget.resize(360, 700);
@@ -288,6 +291,20 @@ TEST(CalendarDayReviewContentTest, ThePickerIsADialogAScreenReaderListsInTheCale
     EXPECT_TRUE(QTest::qWaitFor([&] { return !shownPicker(); }, 2000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !widget.choosingDate(); }, 2000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == button; }, 2000)) << "back on the button";
+    EXPECT_TRUE(asked.empty()) << "Escape shows no day";
+
+    // The keyboard alone: open, move a day on, Return.
+    QTest::keyClick(button, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownPicker(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget()
+                                             && QApplication::focusWidget()->objectName() == QStringLiteral("calendar.day-summary.picker.grid"); },
+                                2000));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(asked.size(), 1u) << "Return shows the day";
+    EXPECT_EQ(asked[0], at(cal, 2026, 12, 16, 9));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shownPicker(); }, 2000));
+    EXPECT_FALSE(widget.choosingDate());
 
     button->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return shownPicker(); }, 2000));

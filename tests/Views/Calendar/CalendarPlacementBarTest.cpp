@@ -9,6 +9,7 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/Typography.h"
 
 #include <QtGui/QAccessible>
 #include <QtGui/QFontMetrics>
@@ -17,6 +18,7 @@
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 
 #include <QtWidgets/QApplication>
 #include <QtCore/QTimer>
@@ -168,6 +170,49 @@ TEST(PlacementBar, WidgetShowsTheSpecAndForwardsTheCheckbox)
     QSignalSpy cancels(model.get(), &CalendarPlacementBarModel::cancelRequested);
     QTest::keyClick(&widget, Qt::Key_Escape);
     EXPECT_EQ(cancels.count(), 1);
+}
+
+// Shown in the window, the keyboard rests on the bar's title; a hairline parts the header, the
+// content and the footer; the date sits 12 above the start time and duration; the list name reads
+// in the metadata style under the task.
+TEST(PlacementBar, TitleTakesTheFocusAndTheBlocksAreLaidOutAsDesigned)
+{
+    Bar bar;
+    bar.inputs.listName = QStringLiteral("Work");
+    auto model = bar.make();
+    QWidget window;
+    window.resize(600, 800);
+    auto *widget = new CalendarPlacementBar(model.get(), &window);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    widget->setFocus();
+    auto *title = widget->findChild<QLabel *>(QStringLiteral("calendar.placement.title"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(QApplication::focusWidget(), title);
+
+    QList<QFrame *> dividers;
+    for (QFrame *frame : widget->findChildren<QFrame *>(QStringLiteral("calendar.placement.divider"), Qt::FindDirectChildrenOnly))
+        if (frame->frameShape() == QFrame::HLine && frame->isVisible())
+            dividers << frame;
+    ASSERT_EQ(dividers.size(), 2);
+    std::sort(dividers.begin(), dividers.end(), [](QFrame *a, QFrame *b) { return a->y() < b->y(); });
+    auto *scroll = widget->findChild<QScrollArea *>();
+    auto *cancel = widget->findChild<QWidget *>(QStringLiteral("calendar.placement.cancel"));
+    ASSERT_TRUE(scroll && cancel);
+    EXPECT_GT(dividers[0]->y(), title->mapTo(widget, QPoint(0, title->height())).y()) << "under the header";
+    EXPECT_LE(dividers[0]->geometry().bottom(), scroll->y()) << "over the content";
+    EXPECT_GE(dividers[1]->y(), scroll->geometry().bottom()) << "under the content";
+    EXPECT_LT(dividers[1]->geometry().bottom(), cancel->mapTo(widget, QPoint()).y()) << "over the footer";
+
+    QWidget *dateColumn = widget->findChild<QWidget *>(QStringLiteral("calendar.placement.date"))->parentWidget();
+    QWidget *timeColumn = widget->findChild<QWidget *>(QStringLiteral("calendar.placement.time"))->parentWidget();
+    EXPECT_EQ(timeColumn->y() - (dateColumn->y() + dateColumn->height()), 12);
+
+    auto *list = widget->findChild<QLabel *>(QStringLiteral("calendar.placement.list"));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->text(), QStringLiteral("Work"));
+    EXPECT_EQ(list->font(), Typography::font(Typography::contrastFont(ContrastTextStyle::metadata, QFont::Normal)));
 }
 
 // Each field shows its value in characters its font has (a pictograph after the date drew as a

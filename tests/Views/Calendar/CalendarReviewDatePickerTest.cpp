@@ -3,6 +3,7 @@
 
 #include "CalendarFakes.h"
 #include "Ostrel/CalendarBoard/DayReview/CalendarReviewDatePicker.h"
+#include "Ostrel/Design/Typography.h"
 
 #include <QtGui/QAccessible>
 #include <QtTest/QTest>
@@ -95,8 +96,9 @@ TEST(CalendarReviewDatePicker, ArrowsMoveTheDayAndTheMonthFollows)
 }
 
 // Return picks the selected day where a click picks at once (the placement bar); in the day
-// review it is not taken, and only "Show day" or "Today" reports a day.
-TEST(CalendarReviewDatePicker, ReturnPicksOnlyWhereAClickPicksAtOnce)
+// review the grid passes it on to "Show day", the picker's default button, and a click only
+// moves the selection.
+TEST(CalendarReviewDatePicker, ReturnPicksTheSelectedDayAndAClickOnlyWhereItPicksAtOnce)
 {
     const GregorianCalendar cal{QStringLiteral("UTC"), 2, QStringLiteral("en_US")};
     {
@@ -116,7 +118,19 @@ TEST(CalendarReviewDatePicker, ReturnPicksOnlyWhereAClickPicksAtOnce)
         auto picker = makePicker(cal, at(cal, 2026, 2, 10, 12), false, picked);
         QTest::keyClick(picker->grid(), Qt::Key_Down);
         QTest::keyClick(picker->grid(), Qt::Key_Return);
-        EXPECT_TRUE(picked.days.empty()) << "Return is left to the popover";
+        ASSERT_EQ(picked.days.size(), 1u) << "Return in the grid shows the day";
+        EXPECT_EQ(picked.days[0], at(cal, 2026, 2, 17, 12));
+        QTest::keyClick(picker->grid(), Qt::Key_Enter);
+        ASSERT_EQ(picked.days.size(), 2u) << "and so does the keypad's Enter";
+        picked.days.clear();
+        // Return on "Today" is Today's own, not the default button's.
+        auto *todayButton = picker->findChild<QAbstractButton *>(QStringLiteral("calendar.day-summary.today"));
+        todayButton->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(todayButton, Qt::Key_Return);
+        ASSERT_EQ(picked.days.size(), 1u);
+        EXPECT_EQ(picked.days[0], at(cal, 2026, 2, 10, 8, 30));
+        picked.days.clear();
+        picker->grid()->setFocus(Qt::TabFocusReason);
         // A greyed day of the next month is selected in place: the month shown stays.
         QTest::mouseClick(cell(*picker, "2026-03-02"), Qt::LeftButton);
         EXPECT_TRUE(picked.days.empty()) << "a click only moves the selection";
@@ -134,6 +148,40 @@ TEST(CalendarReviewDatePicker, ReturnPicksOnlyWhereAClickPicksAtOnce)
         ASSERT_EQ(picked.days.size(), 2u);
         EXPECT_EQ(picked.days[1], at(cal, 2026, 2, 10, 8, 30)) << "the current moment";
     }
+}
+
+// A day's number is drawn in digits of one width: the two ones of "11" stand a whole digit cell
+// apart, as the digits of any other number do.
+TEST(CalendarReviewDatePicker, DayNumbersAreDrawnInDigitsOfOneWidth)
+{
+    const GregorianCalendar cal{QStringLiteral("UTC"), 2, QStringLiteral("en_US")};
+    Picked picked;
+    auto picker = makePicker(cal, at(cal, 2026, 2, 20, 12), false, picked);
+    QAbstractButton *eleven = cell(*picker, "2026-02-11");
+    ASSERT_TRUE(eleven);
+    const QImage shot = eleven->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shot.devicePixelRatio(), 1.0);
+    // The columns holding ink, in runs: one run per glyph.
+    const int background = QColor(shot.pixel(1, 1)).lightness();
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 0; x < shot.width(); ++x) {
+        bool ink = false;
+        for (int y = 0; y < shot.height() && !ink; ++y)
+            ink = std::abs(QColor(shot.pixel(x, y)).lightness() - background) > 80;
+        if (!ink)
+            continue;
+        if (!runs.empty() && runs.back().second == x - 1)
+            runs.back().second = x;
+        else
+            runs.emplace_back(x, x);
+    }
+    ASSERT_EQ(runs.size(), 2u) << "two ones";
+    const QFontMetricsF metrics(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal)));
+    double widest = 0;
+    for (char digit = '0'; digit <= '9'; ++digit)
+        widest = std::max(widest, metrics.horizontalAdvance(QLatin1Char(digit)));
+    ASSERT_GT(widest - metrics.horizontalAdvance(QLatin1Char('1')), 1.5) << "a font whose one is as wide as its widest digit tells nothing";
+    EXPECT_NEAR(runs[1].first - runs[0].first, widest, 1.0);
 }
 
 // Six weeks from the week holding the month's first day, in the calendar's week order; a cell is

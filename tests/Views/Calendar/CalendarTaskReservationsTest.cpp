@@ -183,24 +183,32 @@ TEST(CalendarTaskReservations, BlockCommandShowsTheControlAndItsSaveEditsTheSess
     EXPECT_FALSE(view.blockControl());
 }
 
+// An edit that was refused, or one with nothing to send it through, is a failed save: the control
+// stays open and says so, and nothing is reloaded or drained.
 TEST(CalendarTaskReservations, RefusedEditStaysOpenWithoutReloadOrDrain)
 {
-    Host host;
-    host.editFails = true;
-    host.sessions = {session(QStringLiteral("s1"), QStringLiteral("t1"), d(10, 9), d(10, 10))};
-    CalendarTaskReservations view(host.environment());
-    view.showTask({QStringLiteral("t1"), QStringLiteral("Write report"), false});
-    view.show();
-    view.requestCalendarBlock();
-    CalendarBlockControl *control = view.blockControl();
-    ASSERT_TRUE(editorWithCalendar(control));
-    control->editor()->findChild<DetailActionButton *>(QStringLiteral("calendar.block.save"))->click();
-    EXPECT_TRUE(control->saveFailed());
-    EXPECT_TRUE(control->expanded());
-    EXPECT_EQ(host.reloads, 0);
-    EXPECT_EQ(host.drains, 0);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(view.blockControl(), control);
+    for (const bool hasEditPort : {true, false}) {
+        SCOPED_TRACE(hasEditPort ? "the edit throws" : "no edit port");
+        Host host;
+        host.editFails = true;
+        host.sessions = {session(QStringLiteral("s1"), QStringLiteral("t1"), d(10, 9), d(10, 10))};
+        CalendarTaskReservations::Environment env = host.environment();
+        if (!hasEditPort)
+            env.editWorkSession = nullptr;
+        CalendarTaskReservations view(std::move(env));
+        view.showTask({QStringLiteral("t1"), QStringLiteral("Write report"), false});
+        view.show();
+        view.requestCalendarBlock();
+        CalendarBlockControl *control = view.blockControl();
+        ASSERT_TRUE(editorWithCalendar(control));
+        control->editor()->findChild<DetailActionButton *>(QStringLiteral("calendar.block.save"))->click();
+        EXPECT_TRUE(control->saveFailed());
+        EXPECT_TRUE(control->expanded());
+        EXPECT_EQ(host.reloads, 0);
+        EXPECT_EQ(host.drains, 0);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view.blockControl(), control);
+    }
 }
 
 TEST(CalendarTaskReservations, ControlFollowsTheBlockTheSessionAndTheTask)

@@ -523,7 +523,7 @@ TEST(TaskCalendarPage, ANoticeShowsItsSymbolBesideItsText)
     EXPECT_FALSE(shownTaskNotice(&page));
 }
 
-TEST(TaskCalendarPage, ThePlacementBarOverTheBoardIsTheTasksSections)
+TEST(TaskCalendarPage, ThePagesPlacementBarIsTheTasksSectionsInASheet)
 {
     UserDefaults &defaults = UserDefaults::standard();
     defaults.set(QStringLiteral("calendarPlanTasksVisible"), true);
@@ -579,15 +579,19 @@ TEST(TaskCalendarPage, ThePlacementBarOverTheBoardIsTheTasksSections)
     ASSERT_TRUE(board->model().callbacks().onDropTask(beta, slot));
     EXPECT_EQ(created.size(), 1u) << "a day without a time asks in the bar";
     ASSERT_TRUE(QTest::qWaitFor([&] { return column->bar() && column->bar()->isVisible(); }, 2000));
-    EXPECT_TRUE(board->isAncestorOf(column->bar())) << "over the board";
+    ASSERT_TRUE(page.placementSheet());
+    EXPECT_TRUE(page.placementSheet()->isAncestorOf(column->bar())) << "in the page's sheet";
+    EXPECT_FALSE(board->isAncestorOf(column->bar()));
     settlePage();
     EXPECT_EQ(board->view()->height(), boardHeight) << "the grid keeps its height under the bar";
-    EXPECT_TRUE(board->rect().contains(column->bar()->geometry())) << "the whole bar in sight";
     EXPECT_FALSE(board->planner()->bar()) << "the board's own bar stays closed";
+    ASSERT_TRUE(page.calendarState()->placement()) << "the page's placement is the bar's";
+    EXPECT_EQ(page.calendarState()->placement()->taskID, QStringLiteral("b"));
 
     board->model().callbacks().onStartCapture(slot.addingSeconds(3600.0));
     EXPECT_FALSE(column->commands().placement()) << "a capture closes the placement";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !column->bar(); }, 2000));
+    EXPECT_FALSE(page.placementSheet()) << "and its sheet";
     calendar::CalendarNavigationState::shared().setMode(calendar::CalendarViewMode::week);
 
     // The drawer's detail plans its task: the "Scheduled for" block over the notes, and the
@@ -606,12 +610,14 @@ TEST(TaskCalendarPage, ThePlacementBarOverTheBoardIsTheTasksSections)
     QTest::mouseClick(schedule, Qt::LeftButton);
     ASSERT_TRUE(page.calendarState()->placement()) << "the button plans the shown task";
     EXPECT_EQ(page.calendarState()->placement()->taskID, QStringLiteral("a"));
-    ASSERT_TRUE(board->planner()->bar());
-
-    // Completing the task under an open placement gives the placement up, whichever bar holds it.
-    board->model().callbacks().onCompleteTask(QStringLiteral("a"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.calendarState()->placement(); }, 2000)) << "the board's bar";
+    ASSERT_TRUE(column->commands().placement()) << "through the page's placement commands";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return column->bar() != nullptr; }, 2000));
     EXPECT_FALSE(board->planner()->bar());
+
+    // Completing the task under an open placement gives the placement up.
+    board->model().callbacks().onCompleteTask(QStringLiteral("a"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.calendarState()->placement(); }, 2000)) << "the page's placement";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !column->bar(); }, 2000));
     calendar::CalendarNavigationState::shared().setMode(calendar::CalendarViewMode::month);
     settlePage();
     ASSERT_TRUE(board->model().callbacks().onDropTask(beta, slot));
@@ -1426,15 +1432,23 @@ TEST(TaskCalendarPage, TheReviewsScheduleOpensThePagesPlacement)
     EXPECT_EQ(draft->taskID, QStringLiteral("a"));
     EXPECT_EQ(draft->start, CalendarPageState::defaultPlacementStart(day, Date::now(), GregorianCalendar::current()));
     EXPECT_EQ(draft->minutes, 30);
-    ASSERT_TRUE(bed.board->planner()->bar());
-    EXPECT_TRUE(bed.board->planner()->bar()->isVisible());
-    EXPECT_EQ(bed.board->planner()->barModel()->draft().start, draft->start);
+    // The bar is the page's placement commands' (whose submit checks the draft's calendars and
+    // confirms a new session with its Undo), as a drop on the board opens.
+    ASSERT_TRUE(bed.page->calendarPlanning());
+    const std::optional<calendar::CalendarPlacementDraft> &placed = bed.page->calendarPlanning()->commands().placement();
+    ASSERT_TRUE(placed);
+    EXPECT_EQ(placed->start, draft->start);
+    calendar::CalendarPlacementBar *bar = bed.page->calendarPlanning()->bar();
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->model()->draft().start, draft->start);
+    EXPECT_FALSE(bed.board->planner()->bar()) << "one bar on the page";
     // The bar shows in a sheet over the page, not over the board.
     QPointer<QDialog> sheet = bed.page->placementSheet();
     ASSERT_TRUE(sheet && sheet->isVisible());
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
-    EXPECT_TRUE(sheet->isAncestorOf(bed.board->planner()->bar()));
-    EXPECT_FALSE(bed.board->isAncestorOf(bed.board->planner()->bar()));
+    EXPECT_TRUE(sheet->isAncestorOf(bar));
+    EXPECT_FALSE(bed.board->isAncestorOf(bar));
 
     // A new event waits while the placement is open.
     bed.board->model().callbacks().onCreateEvent(day.addingSeconds(11 * 3600.0));
@@ -1443,7 +1457,8 @@ TEST(TaskCalendarPage, TheReviewsScheduleOpensThePagesPlacement)
     QTest::keyClick(sheet, Qt::Key_Escape);
     settlePage();
     EXPECT_FALSE(bed.state().placement());
-    EXPECT_FALSE(bed.board->planner()->bar());
+    EXPECT_FALSE(bed.page->calendarPlanning()->commands().placement());
+    EXPECT_FALSE(bed.page->calendarPlanning()->bar());
     EXPECT_FALSE(sheet && sheet->isVisible()) << "Escape on the sheet gives the placement up and the sheet goes";
     EXPECT_FALSE(bed.page->placementSheet());
 
@@ -1479,7 +1494,7 @@ TEST(TaskCalendarPage, TheReviewsScheduleOpensThePagesPlacement)
     settlePage();
     ASSERT_TRUE(bed.state().placement());
     EXPECT_EQ(bed.state().placement()->taskID, first);
-    EXPECT_TRUE(bed.board->planner()->bar());
+    EXPECT_TRUE(bed.page->calendarPlanning()->bar());
     QTest::keyClick(bed.page.get(), Qt::Key_Escape);
     settlePage();
 

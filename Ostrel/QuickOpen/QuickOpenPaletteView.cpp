@@ -4,6 +4,7 @@
 
 #include "Ostrel/QuickOpen/QuickOpenTypePicker.h"
 
+#include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/AppSurfaces.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
@@ -390,26 +391,48 @@ void QuickOpenRowButton::leaveEvent(QEvent *event)
     QAbstractButton::leaveEvent(event);
 }
 
+QuickOpenRowButton::Look QuickOpenRowButton::look(bool active, bool hovered, const Appearance &appearance, double contrastAmount,
+                                                  std::optional<ContrastRole> inheritedRole)
+{
+    Look look;
+    const QColor label = SystemColors::color(SystemColor::label, appearance);
+    const double fill = active ? 0.12 : (hovered ? 0.06 : 0);
+    look.fill = fill > 0 ? withAlpha(label, fill) : QColor(Qt::transparent);
+    if (const auto stroke = ColorTokens::contrastBoostStroke(hovered, active, appearance.increasedContrast))
+        look.outline = stroke->resolve(appearance);
+    look.icon = active ? label : actionToneColor(ActionTone::neutral, true, true).resolve(appearance);
+    look.title = label;
+    look.titleFont = Typography::font(Typography::contrastFont(ContrastTextStyle::body, active ? QFont::DemiBold : QFont::Normal,
+                                                               std::nullopt, inheritedRole, contrastAmount));
+    look.detail = ContrastForeground::color(ContrastForeground::Input{false, std::nullopt, inheritedRole}, appearance, contrastAmount);
+    look.detailFont = Typography::font(Typography::contrastFont(ContrastTextStyle::metadata, QFont::Normal, std::nullopt,
+                                                                inheritedRole, contrastAmount));
+    return look;
+}
+
+QuickOpenRowButton::Look QuickOpenRowButton::look() const
+{
+    return look(m_line.active, m_hovered, Environment::appearance(this), ContrastForeground::effectiveAmount(this), Environment::role(this));
+}
+
 void QuickOpenRowButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor label = palette().color(QPalette::WindowText);
-    const double fill = m_line.active ? 0.12 : (m_hovered ? 0.06 : 0);
-    if (fill > 0) {
+    const Look drawn = look();
+    const QColor label = drawn.title;
+    if (drawn.fill.alpha() > 0) {
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), 6, 6);
-        painter.fillPath(path, withAlpha(label, fill));
+        painter.fillPath(path, drawn.fill);
     }
     // Increased contrast outlines the hovered and the active row, inside its edge.
-    const Appearance appearance = Environment::appearance(this);
-    if (const auto stroke = ColorTokens::contrastBoostStroke(m_hovered, m_line.active, appearance.increasedContrast)) {
-        painter.setPen(QPen(stroke->resolve(appearance), 1));
+    if (drawn.outline) {
+        painter.setPen(QPen(*drawn.outline, 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
     }
-    const QColor iconColor = m_line.active ? label : withAlpha(label, 0.85);
-    const QPixmap icon = Icons::pixmap(m_line.symbol, 14, iconColor, false, devicePixelRatioF());
+    const QPixmap icon = Icons::pixmap(m_line.symbol, 14, drawn.icon, false, devicePixelRatioF());
     const int iconX = 10 + (20 - 14) / 2;
     painter.drawPixmap(QRect(iconX, (height() - 14) / 2, 14, 14), icon);
 
@@ -443,9 +466,8 @@ void QuickOpenRowButton::paintEvent(QPaintEvent *)
         }
     }
     const int textWidth = width() - textX - 10 - trailingWidth;
-    QFont title = Typography::font(Typography::pointSize(ContrastTextStyle::body),
-                                   m_line.active ? QFont::DemiBold : QFont::Normal);
-    QFont detail = Typography::font(Typography::pointSize(ContrastTextStyle::metadata));
+    const QFont &title = drawn.titleFont;
+    const QFont &detail = drawn.detailFont;
     const QFontMetrics titleMetrics(title), detailMetrics(detail);
     const int total = titleMetrics.height() + 2 + detailMetrics.height();
     const int top = (height() - total) / 2;
@@ -454,7 +476,7 @@ void QuickOpenRowButton::paintEvent(QPaintEvent *)
     painter.drawText(QRect(textX, top, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      titleMetrics.elidedText(m_line.text, Qt::ElideRight, textWidth));
     painter.setFont(detail);
-    painter.setPen(withAlpha(label, 0.62));
+    painter.setPen(drawn.detail);
     painter.drawText(QRect(textX, top + titleMetrics.height() + 2, textWidth, detailMetrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, detailMetrics.elidedText(m_line.detail, Qt::ElideRight, textWidth));
 }

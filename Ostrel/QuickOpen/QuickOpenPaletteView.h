@@ -3,10 +3,14 @@
 // The top bar's search field that opens into the quick-open palette: the field row (text, clear
 // icon, type button) and the results panel drawn from QuickOpenPanelSpec.
 
+#include "Ostrel/Design/Appearance.h"
 #include "Ostrel/Design/Motion.h"
+#include "Ostrel/Design/Typography.h"
 #include "Ostrel/QuickOpen/QuickOpenPanelSpec.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QColor>
+#include <QtGui/QFont>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QWidget>
 
@@ -60,6 +64,21 @@ public:
     QRect switchRect() const;
     // Flips the in-place switch as a click on it does (assistive tools use it).
     void flipSwitch();
+
+    // What the row draws for its state: the highlight and its increased-contrast outline, the
+    // icon, and the title and detail lines in the contrast typography and foreground.
+    struct Look {
+        QColor fill;                    // transparent: no highlight
+        std::optional<QColor> outline;  // 1 point inside the edge
+        QColor icon;
+        QColor title;
+        QFont titleFont;
+        QColor detail;
+        QFont detailFont;
+    };
+    static Look look(bool active, bool hovered, const Appearance &appearance, double contrastAmount,
+                     std::optional<ContrastRole> inheritedRole = std::nullopt);
+    Look look() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

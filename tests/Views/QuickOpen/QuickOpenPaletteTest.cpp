@@ -1680,6 +1680,41 @@ TEST(QuickOpenRow, IncreasedContrastOutlinesTheActiveAndHoveredRows)
     EXPECT_EQ(edgeAlpha(true, false, false), 0) << "a resting row has no outline";
 }
 
+// The detail line is secondary text: the desktop's increased contrast draws it as the
+// high-contrast secondary text (label at 0.85, not 0.65), and the interface contrast moves it
+// toward the label and makes the title heavier. The row on screen takes the appearance shown.
+TEST(QuickOpenRow, ContrastStrengthensTheDetailLineAndTheTitle)
+{
+    for (const bool dark : {false, true}) {
+        Appearance standard = dark ? Appearance::darkAppearance() : Appearance::light();
+        Appearance increased = standard;
+        increased.increasedContrast = true;
+        const QColor label = SystemColors::color(SystemColor::label, standard);
+        const auto plain = QuickOpenRowButton::look(false, false, standard, 0);
+        const auto boosted = QuickOpenRowButton::look(false, false, increased, 0);
+        EXPECT_NEAR(plain.detail.alphaF(), 0.65, 0.01) << dark;
+        EXPECT_NEAR(boosted.detail.alphaF(), 0.85, 0.01) << dark;
+        EXPECT_EQ(plain.detail.rgb(), label.rgb()) << dark;
+
+        const auto strengthened = QuickOpenRowButton::look(false, false, standard, 1);
+        EXPECT_GT(strengthened.detail.alphaF(), plain.detail.alphaF() + 0.05) << dark;
+        EXPECT_GT(strengthened.titleFont.weight(), plain.titleFont.weight()) << dark;
+        const auto active = QuickOpenRowButton::look(true, false, standard, 1);
+        EXPECT_GT(active.titleFont.weight(), QuickOpenRowButton::look(true, false, standard, 0).titleFont.weight()) << dark;
+    }
+    AppearanceRestore restore;
+    Appearance increased = Appearance::darkAppearance();
+    increased.increasedContrast = true;
+    AppearanceMonitor::shared().setOverride(increased);
+    QuickOpenPanelSpec::Line line;
+    line.text = QStringLiteral("Plan");
+    line.detail = QStringLiteral("Note");
+    line.symbol = QStringLiteral("app.notes");
+    QuickOpenRowButton row(line);
+    EXPECT_NEAR(row.look().detail.alphaF(), 0.85, 0.01);
+    EXPECT_EQ(row.look().title.rgb(), SystemColors::color(SystemColor::label, increased).rgb());
+}
+
 TEST_F(QuickOpenPaletteData, ASettingsRowSwitchFlipsTheSettingWithoutChoosingTheRow)
 {
     auto ports = service.ports();

@@ -2,6 +2,7 @@
 
 #include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Base/SharedTexts.h"
+#include "OstrelKit/Base/Uuid.h"
 #include "OstrelKit/Calendar/TaskCalendarEventPage.h"
 #include "OstrelKit/Navigation/QuickOpenMatch.h"
 #include "OstrelKit/Settings/SettingsCatalog.h"
@@ -348,10 +349,11 @@ std::optional<QUuid> QuickOpenItems::occurrence(const std::optional<QString> &te
 {
     if (!text)
         return std::nullopt;
-    const QUuid uuid = QUuid::fromString(*text);
-    if (uuid.isNull())
+    // Only the 36-character form: QUuid also reads braces and ignores what follows the UUID.
+    const std::optional<Uuid> uuid = Uuid::parse(*text);
+    if (!uuid)
         return std::nullopt;
-    return uuid;
+    return uuid->qUuid();
 }
 
 QuickOpenItem QuickOpenItems::noteItem(const NoteOut &note)

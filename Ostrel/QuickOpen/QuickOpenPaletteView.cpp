@@ -870,6 +870,28 @@ void QuickOpenPaletteView::showTypes()
         if (m_palette.isPresented())
             m_field->setFocus();
     });
+    // A press on a result opens it (or flips its switch) as the click it is; anything else only
+    // closes the picker.
+    picker->setOutsidePress([this](const QPoint &global) -> std::function<void()> {
+        QuickOpenRowButton *row = nullptr;
+        const QRect shown = m_scroll ? QRect(m_scroll->viewport()->mapToGlobal(QPoint()), m_scroll->viewport()->size()) : QRect();
+        if (m_content && shown.contains(global))
+            for (auto *line : m_content->findChildren<QuickOpenRowButton *>())
+                if (line->isVisible() && line->rect().contains(line->mapFromGlobal(global)))
+                    row = line;
+        if (!row)
+            return {};
+        const bool onSwitch = row->trailing().hasSwitch && row->switchRect().contains(row->mapFromGlobal(global));
+        return [this, row = QPointer<QuickOpenRowButton>(row), onSwitch] {
+            if (!row)
+                return;
+            if (onSwitch) {
+                row->flipSwitch();
+                return;
+            }
+            m_palette.chooseRow(row->line().item);
+        };
+    });
     m_typeMenu = picker;
     picker->adjustSize();
     picker->move(m_types->mapToGlobal(QPoint(0, m_types->height())));

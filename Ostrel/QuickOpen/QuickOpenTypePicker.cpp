@@ -7,6 +7,7 @@
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
+#include <QtGui/QMouseEvent>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 
@@ -99,6 +100,22 @@ QuickOpenTypePicker::QuickOpenTypePicker(Read read, Write write, QWidget *parent
     buttons->addWidget(m_done);
     column->addLayout(buttons);
     refresh();
+}
+
+void QuickOpenTypePicker::mousePressEvent(QMouseEvent *event)
+{
+    if (m_outsidePress && !rect().contains(event->position().toPoint())) {
+        if (const std::function<void()> act = m_outsidePress(event->globalPosition().toPoint())) {
+            // Qt would replay the press on the widget under it, whose release then went to the
+            // closed popup: the press is taken here instead.
+            setAttribute(Qt::WA_NoMouseReplay);
+            event->accept();
+            close();
+            act();
+            return;
+        }
+    }
+    QFrame::mousePressEvent(event);
 }
 
 CheckboxChoiceRow *QuickOpenTypePicker::row(QuickOpenScope scope) const

@@ -29,10 +29,18 @@ public:
     PopupActionButton *doneButton() const { return m_done; }
     // Draws the rows and the reset button from the filter as it is now.
     void refresh();
+    // What a press outside the picker does besides closing it (none: only close). The press is
+    // acted on at once: replayed after the popup closed, its release would be lost.
+    using OutsidePress = std::function<std::function<void()>(const QPoint &global)>;
+    void setOutsidePress(OutsidePress handler) { m_outsidePress = std::move(handler); }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     Read m_read;
     Write m_write;
+    OutsidePress m_outsidePress;
     std::map<QuickOpenScope, CheckboxChoiceRow *> m_rows;
     PopupActionButton *m_reset = nullptr;
     PopupActionButton *m_done = nullptr;

@@ -280,6 +280,7 @@ private:
         } else if (state.destination == Destination::nextGraphic) {
             const QString name = m_graphicName.trimmed();
             m_graphicName.clear();
+            m_afterGraphic = true;
             if (!name.isEmpty()) {
                 Run run;
                 run.attachment = Run::Attachment{name, {}};
@@ -308,6 +309,13 @@ private:
             return;
         case Destination::text:
             break;
+        }
+        // A package's attachment stands in its text as one "¬" after the graphic's group: the
+        // attachment is its run, so the mark is no text of the note.
+        if (m_afterGraphic) {
+            m_afterGraphic = false;
+            if (ch == QChar(0x00AC))
+                return;
         }
         std::optional<QString> link;
         if (state.inFieldResult && state.fieldIndex >= 0)
@@ -340,6 +348,7 @@ private:
     std::vector<Field> m_fields;
     Picture m_picture;
     QString m_graphicName;
+    bool m_afterGraphic = false;
 };
 
 // Markers around each line's words: emphasis neither spans a paragraph break nor opens on a blank.

@@ -71,6 +71,22 @@ TEST(ImportRTF, StagesPicturesAndRefusesWhatItCannotRead)
     EXPECT_EQ(convert(R"rtf({\rtf1 {\b cut)rtf"), "**cut**");
 }
 
+// A package's document marks each attachment with one "¬" after its graphic group, written raw or
+// escaped: the attachment is linked where it stood and the mark is not kept as text.
+TEST(ImportRTF, APackagesAttachmentMarkIsNotText)
+{
+    const auto lookup = [](const QString &name) -> std::optional<QByteArray> {
+        return name == QStringLiteral("Pasted Graphic.png") ? std::optional<QByteArray>("png") : std::nullopt;
+    };
+    const auto stage = [](const QByteArray &, const QString &name) { return QStringLiteral("![](ostrel-import://%1)").arg(name); };
+    const QByteArray raw = "{\\rtf1\\ansi\\ansicpg1252 Offer\\\n{{\\NeXTGraphic Pasted Graphic.png \\width640 \\height480 "
+                           "\\appleattachmentpadding0 \\appleembedtype0 \\appleaqc\n}\xac}\\\nend \xac kept}";
+    EXPECT_EQ(ImportRTF::markdown(ImportRTF::runs(raw), stage, lookup),
+              QStringLiteral("Offer\n\n![](ostrel-import://Pasted Graphic.png)\n\nend \u00ac kept"));
+    const QByteArray escaped = R"rtf({\rtf1\ansi a {{\NeXTGraphic Pasted Graphic.png \width1}\'ac} b})rtf";
+    EXPECT_EQ(ImportRTF::markdown(ImportRTF::runs(escaped), stage, lookup), QStringLiteral("a ![](ostrel-import://Pasted Graphic.png) b"));
+}
+
 // Damaged documents: every cut and every flipped byte of a document with each construct the reader
 // knows reads or refuses with its message.
 TEST(ImportRTF, DamagedDocumentsReadOrRefuse)

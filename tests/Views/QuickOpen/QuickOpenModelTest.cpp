@@ -159,6 +159,22 @@ TEST_F(QuickOpenModel, ItemsFromServiceRecords)
     EXPECT_EQ(std::get<QuickOpenItem::Task>(hits[1].kind).listID, 7);
     bare.done = true;
     EXPECT_EQ(QuickOpenItems::taskSubtitle(bare), QStringLiteral("Completed"));
+
+    // An occurrence is a UUID in its 36-character text form, of either case, and nothing else.
+    const QUuid occurrence = QUuid::fromString(QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"));
+    const struct {
+        std::optional<QString> text;
+        std::optional<QUuid> read;
+    } forms[] = {
+        {QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E"), occurrence},
+        {QStringLiteral("{0f8fad5b-d9cb-469f-a165-70867728950e}"), std::nullopt},
+        {QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e-tail"), std::nullopt},
+        {QStringLiteral("0f8fad5bd9cb469fa16570867728950e"), std::nullopt},
+        {QString(), std::nullopt},
+        {std::nullopt, std::nullopt},
+    };
+    for (const auto &form : forms)
+        EXPECT_EQ(QuickOpenItems::occurrence(form.text), form.read) << form.text.value_or(QStringLiteral("(none)")).toStdString();
 }
 
 // The corpus outlives the lists it is built from: equal subtitles and tags of separately decoded

@@ -320,7 +320,7 @@ void NotesSidebar::render()
     const auto counts = m_model.notesIndex().sidebarCounts();
     const std::vector<Row> places{
         {Strings::Categories::allNotes(), NoteScope::Kind::active, SmartScope::all, {}, QStringLiteral("note.text"), Tint::allNotesBlue, counts.all},
-        {QStringLiteral("Pinned"), NoteScope::Kind::active, SmartScope::pinned, {}, QStringLiteral("pin"), Tint::noteIndicator, counts.pinned},
+        {Strings::Notes::pinned(), NoteScope::Kind::active, SmartScope::pinned, {}, QStringLiteral("pin"), Tint::noteIndicator, counts.pinned},
         {Strings::App::today(), NoteScope::Kind::active, SmartScope::today, {}, QStringLiteral("sun.max"), Tint::todayYellow, counts.today},
         {Strings::App::uncategorized(), NoteScope::Kind::untagged, SmartScope::all, {}, QStringLiteral("doc"), Tint::faint, counts.uncategorized},
     };

@@ -7,6 +7,7 @@
 #include "Ostrel/Design/SystemColors.h"
 
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/Motion.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Design/QuietStateView.h"
@@ -188,10 +189,9 @@ BacklinksModel::BacklinksModel(Fetch fetch, UserDefaults &defaults, QObject *par
 
 bool BacklinksModel::refreshes() const
 {
-    // The half-minute refresh waits for the person's use of the program; the offline retry only
-    // for the program to be active, so that the links follow the connection's return while
-    // someone reads the note without touching anything.
-    return m_appActive && !m_id.isEmpty() && (m_refreshAllowed || m_loadFailed);
+    // Offline or not, the one retry is the half-minute refresh, which waits for the person's use
+    // of the program.
+    return m_appActive && !m_id.isEmpty() && m_refreshAllowed;
 }
 
 void BacklinksModel::updateRefresh()
@@ -271,9 +271,6 @@ QCoro::Task<> BacklinksModel::load()
     } else {
         m_loadFailed = m_backlinks.empty() && FriendlyError::isConnectivityFailure(error);
     }
-    const int interval = (m_loadFailed ? kOfflineRetrySeconds : kRefreshSeconds) * 1000;
-    if (m_refresh.interval() != interval)
-        m_refresh.setInterval(interval);
     updateRefresh();
     Q_EMIT changed();
 }
@@ -348,13 +345,27 @@ BacklinksSection::BacklinksSection(BacklinksModel &model, NotificationCenter &ce
     m_header = new BacklinksHeaderButton(this);
     m_header->setObjectName(QStringLiteral("ostrel.backlinks.header"));
     m_header->setAccessibleName(TextLookup::localizedText("Backlinks"));
-    connect(m_header, &QToolButton::clicked, this, [this] { m_model.setExpanded(!m_model.expanded()); });
+    connect(m_header, &QToolButton::clicked, this, [this] {
+        m_animateNext = true;
+        m_model.setExpanded(!m_model.expanded());
+    });
     column->addWidget(m_header);
     m_body = new QWidget(this);
+    m_body->setObjectName(QStringLiteral("ostrel.backlinks.body"));
     m_bodyLayout = new QVBoxLayout(m_body);
     m_bodyLayout->setContentsMargins(14, 0, 14, 14);
     m_bodyLayout->setSpacing(2);
     column->addWidget(m_body);
+    m_reveal = new MotionProgress(m_body, m_model.expanded() ? 1 : 0);
+    connect(m_reveal, &MotionProgress::valueChanged, this, [this](double value) {
+        m_body->setMaximumHeight(value >= 1 ? QWIDGETSIZE_MAX : int(std::round(value * m_body->sizeHint().height())));
+    });
+    connect(m_reveal, &MotionProgress::settled, this, [this](double value) {
+        if (value <= 0 && !m_model.expanded()) {
+            clearBody();
+            m_body->hide();
+        }
+    });
     connect(&m_model, &BacklinksModel::changed, this, &BacklinksSection::render);
     render();
 }
@@ -373,6 +384,15 @@ void BacklinksSection::paintEvent(QPaintEvent *)
     painter.drawPath(path);
 }
 
+void BacklinksSection::clearBody()
+{
+    while (QLayoutItem *item = m_bodyLayout->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+}
+
 void BacklinksSection::render()
 {
     setVisible(m_model.isShown());
@@ -383,28 +403,38 @@ void BacklinksSection::render()
                                     : TextLookup::localizedText("Backlinks") + QLatin1Char(' ') + QString::number(qint64(links.size())));
     m_header->setAccessibleDescription(TextLookup::localizedText(expanded ? "Expanded" : "Collapsed"));
     DesignAccessibility::setExpanded(m_header, expanded);
-    while (QLayoutItem *item = m_bodyLayout->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
-    m_body->setVisible(expanded);
-    if (!expanded)
+    const bool animate = std::exchange(m_animateNext, false) && isVisible() && !Motion::reduced(this);
+    if (!expanded) {
+        // Closing: what the body holds stays while it eases shut, and goes once it is shut.
+        m_reveal->moveTo(0, Motion::easeOut(BacklinksModel::kExpandMs), animate);
+        if (m_reveal->isRunning())
+            return;
+        clearBody();
+        m_body->hide();
         return;
+    }
+    clearBody();
+    m_body->show();
     if (links.empty()) {
         auto *offline = new QuietStateView({TextLookup::localizedText("Backlinks are unavailable offline"),
                                             TextLookup::localizedText("They will appear when the connection returns.")},
                                            QStringLiteral("wifi.slash"), QuietStateView::Placement::inline_, false, m_body);
         m_bodyLayout->addWidget(offline);
-        return;
+    } else {
+        for (const BacklinkOut &link : links) {
+            auto *row = new BacklinkRowButton(link, m_body);
+            row->setObjectName(QStringLiteral("ostrel.backlinks.row"));
+            row->setToolTip(BacklinksModel::tooltip(link));
+            row->setAccessibleName(BacklinksModel::tooltip(link) + QStringLiteral(", ") + BacklinksModel::shownTitle(link));
+            connect(row, &QPushButton::clicked, this, [this, link] { BacklinksModel::open(link, m_center); });
+            m_bodyLayout->addWidget(row);
+        }
     }
-    for (const BacklinkOut &link : links) {
-        auto *row = new BacklinkRowButton(link, m_body);
-        row->setObjectName(QStringLiteral("ostrel.backlinks.row"));
-        row->setToolTip(BacklinksModel::tooltip(link));
-        row->setAccessibleName(BacklinksModel::tooltip(link) + QStringLiteral(", ") + BacklinksModel::shownTitle(link));
-        connect(row, &QPushButton::clicked, this, [this, link] { BacklinksModel::open(link, m_center); });
-        m_bodyLayout->addWidget(row);
+    if (m_reveal->target() < 1) {
+        // Opening from shut: held at no height until the first step of the ease.
+        if (animate && m_reveal->value() <= 0)
+            m_body->setMaximumHeight(0);
+        m_reveal->moveTo(1, Motion::easeOut(BacklinksModel::kExpandMs), animate);
     }
 }
 

@@ -19,6 +19,7 @@ class QVBoxLayout;
 
 namespace ostrel {
 
+class MotionProgress;
 class NotificationCenter;
 class UserDefaults;
 
@@ -30,9 +31,8 @@ public:
 
     static constexpr auto kExpandedKey = "backlinksExpanded";
     static constexpr int kRefreshSeconds = 30;
-    // While offline with nothing known: asked again this soon while the program is active, so the
-    // links follow the connection's return.
-    static constexpr int kOfflineRetrySeconds = 5;
+    // Expanding and collapsing the card eases out over this long.
+    static constexpr int kExpandMs = 150;
 
     BacklinksModel(Fetch fetch, UserDefaults &defaults, QObject *parent = nullptr);
 
@@ -99,12 +99,16 @@ protected:
 
 private:
     void render();
+    void clearBody();
 
     BacklinksModel &m_model;
     NotificationCenter &m_center;
     QAbstractButton *m_header = nullptr;
     QWidget *m_body = nullptr;
     QVBoxLayout *m_bodyLayout = nullptr;
+    // How far the body is open, 0 to 1: eased when the header is clicked, at once otherwise.
+    MotionProgress *m_reveal = nullptr;
+    bool m_animateNext = false;
 };
 
 } // namespace ostrel

@@ -18,8 +18,9 @@ namespace ostrel {
 namespace RowPill {
 
 namespace {
-DynamicColor labelAt(double a) { return DynamicColor::system(SystemColor::label).withAlpha(a); }
-DynamicColor accentAt(double a) { return AppPrimaryColor::shared().pairColor().withAlpha(a); }
+// "At a" scales the colour's own alpha: the label colour is itself translucent.
+DynamicColor labelAt(double a) { return DynamicColor::system(SystemColor::label).opacity(a); }
+DynamicColor accentAt(double a) { return AppPrimaryColor::shared().pairColor().opacity(a); }
 } // namespace
 
 Spec rowPill(const Input &in)
@@ -113,7 +114,7 @@ QColor hoverHighlightFill(bool hovered, bool enabled, const std::optional<QColor
     if (tint)
         return *tint;
     QColor c = SystemColors::color(SystemColor::label, a);
-    c.setAlphaF(0.06f);
+    c.setAlphaF(c.alphaF() * 0.06f);
     return c;
 }
 

@@ -116,6 +116,11 @@ QRectF SidebarRowDelegate::titleRect(const QRectF &row, bool hasSymbol, double c
     return {left, content.top(), std::max(0.0, right - left), content.height()};
 }
 
+QRectF SidebarRowDelegate::titleBand(const QRectF &row, const QModelIndex &index)
+{
+    return row.adjusted(0, 0, 0, -std::max(0, index.data(belowTitleRole).toInt()));
+}
+
 QMarginsF SidebarRowDelegate::contentPadding() { return RowPill::listRowCard(pillInput(nullptr, nullptr)).contentPadding; }
 
 QColor SidebarRowDelegate::symbolColor(const QModelIndex &index, const Appearance &a)
@@ -178,7 +183,8 @@ QSize SidebarRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QMo
                                     titleLines(title, titleFont(true), text.width(), limit).size());
         line *= double(lines);
     }
-    return {width, int(std::ceil(std::max(spec.minimumHeight, line + spec.contentPadding.top() + spec.contentPadding.bottom())))};
+    const int below = std::max(0, index.data(belowTitleRole).toInt());
+    return {width, int(std::ceil(std::max(spec.minimumHeight, line + spec.contentPadding.top() + spec.contentPadding.bottom()))) + below};
 }
 
 void SidebarRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -240,7 +246,7 @@ void SidebarRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const QString symbol = index.data(symbolRole).toString();
     const QIcon icon = symbol.isEmpty() ? index.data(Qt::DecorationRole).value<QIcon>() : QIcon();
     const bool hasSymbol = !symbol.isEmpty() || !icon.isNull();
-    const QRectF text = titleRect(row, hasSymbol, countWidth);
+    const QRectF text = titleRect(titleBand(row, index), hasSymbol, countWidth);
     if (hasSymbol) {
         const QRectF box(text.left() - kSpacing - kSymbolSide, text.center().y() - kSymbolSide / 2, kSymbolSide, kSymbolSide);
         if (!symbol.isEmpty()) {
@@ -292,7 +298,7 @@ void SidebarRowDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptio
         return;
     }
     const bool hasSymbol = !index.data(symbolRole).toString().isEmpty() || !index.data(Qt::DecorationRole).value<QIcon>().isNull();
-    editor->setGeometry(titleRect(QRectF(option.rect), hasSymbol, 0).adjusted(-3, 0, 3, 0).toAlignedRect());
+    editor->setGeometry(titleRect(titleBand(QRectF(option.rect), index), hasSymbol, 0).adjusted(-3, 0, 3, 0).toAlignedRect());
 }
 
 } // namespace ostrel

@@ -27,6 +27,7 @@ public:
         editorRole,                       // bool: a field over the row; only the row pill is drawn
         dropTargetedRole,                 // bool: what is dragged over the row would be taken by it
         dropHighlightRole,                // double 0-1: how much of the drop look is drawn; none: all of it while targeted
+        belowTitleRole,                   // int: points kept under the title line for a widget the owner lays there
     };
     // The sidebars' symbol colours that depend on the appearance.
     enum class Tint { neutral, allNotesBlue, todayYellow, noteIndicator, faint };
@@ -44,6 +45,9 @@ public:
     void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
     static QRectF titleRect(const QRectF &row, bool hasSymbol, double countWidth);
+    // The part of the row the symbol, title and count are laid in: all of it less what is kept
+    // below the title.
+    static QRectF titleBand(const QRectF &row, const QModelIndex &index);
     // The row's content inside its bounds: symbol, title and count.
     static QMarginsF contentPadding();
     // The colour the row's symbol is drawn in.

@@ -606,6 +606,17 @@ bool EditorWebView::eventFilter(QObject *watched, QEvent *event)
             }
             if (event->type() == QEvent::KeyPress && handleSelectAllShortcut(key))
                 return true;
+            // Ctrl+Tab and Ctrl+Shift+Tab take the keyboard out of the page from anywhere in it, as
+            // this desktop's text views do: Tab itself nests a list item or goes to the next cell.
+            const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+            if (tab && key->modifiers().testFlag(Qt::ControlModifier) && !key->modifiers().testFlag(Qt::AltModifier)) {
+                if (event->type() == QEvent::ShortcutOverride) {
+                    event->accept();
+                    return true;
+                }
+                focusNextPrevChild(key->key() == Qt::Key_Tab && !key->modifiers().testFlag(Qt::ShiftModifier));
+                return true;
+            }
         } else if (event->type() == QEvent::KeyRelease) {
             ++m_keyReleases;
         } else if (event->type() == QEvent::DragEnter && dragEntered) {

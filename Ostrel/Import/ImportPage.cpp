@@ -237,20 +237,12 @@ void ImportPage::makeSourceSection()
     source->setObjectName(QStringLiteral("import.source"));
     // The picker's title stands 14 above the sources, not a settings section's 12.
     source->setSpacing(14);
-    auto *sourceGroup = new SettingsGroup(source);
-    QWidget *sourceContent = sourceGroup->addContent();
-    auto *intro = wrapped(sourceContent, QStringLiteral("import.source.intro"));
-    intro->setText(TextLookup::localizedText(
-        "Bring in notes and tasks from Markdown and text files, HTML, Word documents, Evernote exports, CSV lists, "
-        "ZIP exports and Obsidian vaults. Images and PDFs become attachments. You can also drop files and folders here."));
-    sourceContent->layout()->addWidget(intro);
     m_sourcePicker = new GuidedImportSourcePicker(
         {GuidedImportSource::notes, GuidedImportSource::reminders, GuidedImportSource::notion, GuidedImportSource::bear,
          GuidedImportSource::obsidian, GuidedImportSource::evernote, GuidedImportSource::todoist, GuidedImportSource::files},
         [this](GuidedImportSource each) { chooseSource(each); }, source);
     // Files let go over the sources are the Files source with those files chosen.
     m_sourcePicker->setFileDrop([this] { return takesDrop(); }, [this](const QStringList &paths) { dropFiles(paths); });
-    source->add(sourceGroup);
     source->add(m_sourcePicker);
     add(source);
 }

@@ -16,15 +16,13 @@ void ImportReview::setSelected(const QList<QString> &ids, bool included)
         return;
     ImportDraft &draft = *m_model.m_draft;
     QHash<QString, const ImportCandidate *> byID, byKey;
-    QHash<QString, QList<const ImportCandidate *>> children;
     for (const ImportCandidate &c : draft.candidates) {
         byID.insert(c.item.id, &c);
         if (!byKey.contains(c.item.key))
             byKey.insert(c.item.key, &c);
-        if (c.item.parentKey)
-            children[*c.item.parentKey].append(&c);
     }
     const QSet<QString> before = draft.selected;
+    QSet<QString> excludedKeys;
     int parentsAdded = 0, childrenRemoved = 0;
     bool anyTarget = false;
     for (const QString &id : ids) {
@@ -48,21 +46,24 @@ void ImportReview::setSelected(const QList<QString> &ids, bool included)
             }
         } else {
             draft.selected.remove(id);
-            QList<const ImportCandidate *> stack = children.value(c->item.key);
-            QSet<QString> seen;
-            while (!stack.isEmpty()) {
-                const ImportCandidate *child = stack.takeLast();
-                if (seen.contains(child->item.id))
-                    continue;
-                seen.insert(child->item.id);
-                if (draft.selected.remove(child->item.id) && !ids.contains(child->item.id))
-                    ++childrenRemoved;
-                stack.append(children.value(child->item.key));
-            }
+            excludedKeys.insert(c->item.key);
         }
     }
     if (!anyTarget)
         return;
+    if (!included) {
+        // Subtasks go with their parent: four passes over the draft in its order, each reaching at
+        // least one level further down (the readers keep tasks to four levels).
+        for (int pass = 0; pass < 4; ++pass)
+            for (const ImportCandidate &candidate : draft.candidates)
+                if (candidate.item.parentKey && excludedKeys.contains(*candidate.item.parentKey)) {
+                    draft.selected.remove(candidate.item.id);
+                    excludedKeys.insert(candidate.item.key);
+                }
+        for (const QString &was : before)
+            if (!draft.selected.contains(was) && !ids.contains(was))
+                ++childrenRemoved;
+    }
     if (draft.selected == before) {
         // Nothing went along with the rows this time: the last change's notice no longer holds.
         if (m_selectionNotice) {

@@ -198,10 +198,18 @@ bool ImportViewModel::hasPendingChoices() const
 
 void ImportViewModel::changeSource()
 {
-    if (!canChangeSource() || m_draft || m_step == GuidedImportStep::source)
+    if (!canChangeSource() || m_step == GuidedImportStep::source)
         return;
     if (m_step == GuidedImportStep::completed) {
         resetAfterCompletion();
+        return;
+    }
+    if (m_draft) {
+        // What was read stays with its source and plan: choosing that source again returns to it.
+        m_review.leave(false);
+        m_step = GuidedImportStep::source;
+        m_message.reset();
+        emit changed();
         return;
     }
     ++m_generation;

@@ -176,11 +176,7 @@ QCoro::Task<> NoteChecklistTasks::syncLinkedChecklist(QString noteID, QString ma
     for (const auto &[title, link] : links)
         if (!current.count(title))
             missing << title;
-    struct NewItem {
-        QString title;
-        std::optional<std::int64_t> listID;
-    };
-    std::vector<NewItem> added;
+    std::vector<NoteChecklists::PromotionPair> added;
     for (const auto &group : groups) {
         const ChecklistItem *firstLinked = nullptr;
         for (const auto &item : group)
@@ -212,16 +208,13 @@ QCoro::Task<> NoteChecklistTasks::syncLinkedChecklist(QString noteID, QString ma
             co_await removeTaskLinks(noteID, missing);
             changed = true;
         }
-        // One creation per task list, in the order the items first name it.
-        std::vector<std::pair<std::optional<std::int64_t>, QStringList>> byList;
-        for (const auto &item : added) {
-            auto it = std::find_if(byList.begin(), byList.end(), [&](const auto &g) { return g.first == item.listID; });
-            if (it == byList.end())
-                it = byList.insert(byList.end(), {item.listID, {}});
-            if (!it->second.contains(item.title))
-                it->second << item.title;
-        }
-        for (const auto &[listID, titles] : byList) {
+        // One creation per task list; a title typed twice makes one task (the ledger links by title).
+        const auto byList = NoteChecklists::titlesByList(added);
+        for (const auto &[listID, pairs] : byList) {
+            QStringList titles;
+            for (const auto &pair : pairs)
+                if (!titles.contains(pair.title))
+                    titles << pair.title;
             try {
                 if (backend.promote) {
                     co_await backend.promote(noteID, titles, listID);

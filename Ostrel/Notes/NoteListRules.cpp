@@ -187,7 +187,7 @@ QString listTitle(const Place &p)
     switch (p.scope.kind) {
     case K::active:
         if (p.smart == SmartScope::pinned)
-            return QStringLiteral("Pinned");
+            return Strings::Notes::pinned();
         if (p.smart == SmartScope::today)
             return S::App::today();
         return p.filter.tags.empty() ? Strings::Categories::allNotes() : Strings::App::filteredNotes();
@@ -248,7 +248,7 @@ NoteRowCardContent rowCard(const NoteOut &note, bool dense, bool showPinIndicato
     card.backlinks = int(std::max<std::int64_t>(0, note.backlinkCount));
     card.pinMark = showPinIndicator && note.pinned;
     card.dateText = QStringLiteral("Updated ") + NoteRowDate::text(note.updatedAt, now, GregorianCalendar::current());
-    card.accessibilityValue = note.pinned ? QStringLiteral("Pinned") : QString();
+    card.accessibilityValue = note.pinned ? Strings::Notes::pinned() : QString();
     return card;
 }
 

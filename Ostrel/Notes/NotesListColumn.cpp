@@ -697,7 +697,7 @@ void NotesListColumn::render()
     // smart list holds nothing else, so it has none).
     const bool groups = !pinned.empty() && m_model.smartScope() != SmartScope::pinned;
     std::vector<std::pair<const NoteOut *, QString>> shown;
-    const QString pinnedHeading = Strings::Notes::pinnedHeading();
+    const QString pinnedHeading = Strings::Notes::pinned();
     if (groups)
         shown.emplace_back(nullptr, pinnedHeading);
     for (const auto &n : pinned)

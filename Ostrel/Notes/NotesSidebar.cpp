@@ -180,13 +180,13 @@ NotesSidebar::NotesSidebar(NotesPageModel &model, std::function<std::vector<Note
         if (auto *field = qobject_cast<QLineEdit *>(editor)) {
             field->setPlaceholderText(Strings::Categories::categoryName());
             field->setAccessibleName(Strings::Categories::categoryName());
-            connect(field, &QLineEdit::textEdited, m_error, &QWidget::hide);
+            connect(field, &QLineEdit::textEdited, this, &NotesSidebar::hideRenameError);
         }
     };
     // Escape ends a rename without a change: a refusal shown for it goes too.
     connect(rows, &QAbstractItemDelegate::closeEditor, this, [this](QWidget *, QAbstractItemDelegate::EndEditHint hint) {
         if (hint == QAbstractItemDelegate::RevertModelCache)
-            m_error->hide();
+            hideRenameError();
     });
     m_list->setMouseTracking(true);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -194,7 +194,8 @@ NotesSidebar::NotesSidebar(NotesPageModel &model, std::function<std::vector<Note
     m_list->installEventFilter(this);
     layout->addWidget(m_list);
     m_scrollMarker = new SessionScrollMarker(m_list, SessionScrollMemory::shared());
-    m_error = new QLabel(this);
+    // In the list, under the row it belongs to, as its own line.
+    m_error = new QLabel(m_list->viewport());
     m_error->setObjectName(QStringLiteral("ostrel.notes.categoryError"));
     m_error->setWordWrap(true);
     m_error->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
@@ -208,7 +209,8 @@ NotesSidebar::NotesSidebar(NotesPageModel &model, std::function<std::vector<Note
     tintError();
     connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, m_error, tintError);
     m_error->hide();
-    layout->addWidget(m_error);
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &NotesSidebar::placeRenameError);
+    m_list->viewport()->installEventFilter(this);
 
     m_prompts.confirmDeletion = [](QWidget *parent, const NoteCategoryOut &, std::function<void()> confirm) {
         askToDeleteCategory(parent, std::move(confirm));
@@ -276,7 +278,7 @@ void NotesSidebar::choose(QListWidgetItem *item)
     NoteScope scope;
     scope.kind = NoteScope::Kind(item->data(kKindRole).toInt());
     scope.tag = item->data(kTagRole).toString();
-    m_error->hide();
+    hideRenameError();
     m_model.showPlace(scope, SmartScope(item->data(kSmartRole).toInt()));
 }
 
@@ -320,7 +322,7 @@ void NotesSidebar::render()
     const auto counts = m_model.notesIndex().sidebarCounts();
     const std::vector<Row> places{
         {Strings::Categories::allNotes(), NoteScope::Kind::active, SmartScope::all, {}, QStringLiteral("note.text"), Tint::allNotesBlue, counts.all},
-        {QStringLiteral("Pinned"), NoteScope::Kind::active, SmartScope::pinned, {}, QStringLiteral("pin"), Tint::noteIndicator, counts.pinned},
+        {Strings::Notes::pinned(), NoteScope::Kind::active, SmartScope::pinned, {}, QStringLiteral("pin"), Tint::noteIndicator, counts.pinned},
         {Strings::App::today(), NoteScope::Kind::active, SmartScope::today, {}, QStringLiteral("sun.max"), Tint::todayYellow, counts.today},
         {Strings::App::uncategorized(), NoteScope::Kind::untagged, SmartScope::all, {}, QStringLiteral("doc"), Tint::faint, counts.uncategorized},
     };
@@ -418,6 +420,54 @@ void NotesSidebar::render()
         m_list->verticalScrollBar()->setValue(scrolled);
     m_scrollMarker->update(SessionScrollContext{QStringLiteral("notes:organizer"), true, true, QPointF(0, 0)});
     m_rendering = false;
+    placeRenameError();
+}
+
+void NotesSidebar::showRenameError(const QString &categoryID, const QString &reason)
+{
+    if (!m_errorCategoryID.isEmpty() && m_errorCategoryID != categoryID)
+        hideRenameError();
+    m_errorCategoryID = categoryID;
+    m_error->setText(reason);
+    m_error->show();
+    m_error->raise();
+    placeRenameError();
+}
+
+void NotesSidebar::hideRenameError()
+{
+    m_error->hide();
+    const QString categoryID = std::exchange(m_errorCategoryID, QString());
+    if (QListWidgetItem *item = categoryID.isEmpty() ? nullptr : categoryItem(categoryID);
+        item && item->data(SidebarRowDelegate::belowTitleRole).isValid()) {
+        const bool rendering = std::exchange(m_rendering, true);
+        item->setData(SidebarRowDelegate::belowTitleRole, QVariant());
+        m_rendering = rendering;
+        m_list->doItemsLayout();
+    }
+}
+
+void NotesSidebar::placeRenameError()
+{
+    QListWidgetItem *item = m_errorCategoryID.isEmpty() ? nullptr : categoryItem(m_errorCategoryID);
+    if (!item) {
+        m_error->hide();
+        return;
+    }
+    // The reason lines up with the row's content, 4 below its name, inside the row's pill.
+    const QMarginsF padding = SidebarRowDelegate::contentPadding();
+    const int width = std::max(0, m_list->viewport()->width() - int(padding.left() + padding.right()));
+    const int below = 4 + m_error->heightForWidth(width);
+    if (item->data(SidebarRowDelegate::belowTitleRole).toInt() != below) {
+        const bool rendering = std::exchange(m_rendering, true);
+        item->setData(SidebarRowDelegate::belowTitleRole, below);
+        m_rendering = rendering;
+        m_list->doItemsLayout();
+    }
+    const QRect row = m_list->visualItemRect(item);
+    m_error->setGeometry(row.left() + int(padding.left()), row.bottom() + 1 - int(padding.bottom()) - (below - 4), width, below - 4);
+    m_error->show();
+    m_error->raise();
 }
 
 QListWidgetItem *NotesSidebar::categoryItem(const QString &categoryID) const
@@ -433,7 +483,7 @@ QListWidgetItem *NotesSidebar::categoryItem(const QString &categoryID) const
 void NotesSidebar::startRenaming(const QString &categoryID)
 {
     if (QListWidgetItem *item = categoryItem(categoryID)) {
-        m_error->hide();
+        hideRenameError();
         m_list->editItem(item);
     }
 }
@@ -454,7 +504,7 @@ void NotesSidebar::renamed(QListWidgetItem *item)
     // Blanks around the name or leading "#" are no new name.
     if (NoteCategoryName::normalized(draft) == category->name) {
         showName(category->name);
-        m_error->hide();
+        hideRenameError();
         return;
     }
     std::optional<QString> refusal;
@@ -466,15 +516,14 @@ void NotesSidebar::renamed(QListWidgetItem *item)
         refusal = FriendlyError::message(std::current_exception());
     }
     if (!refusal) {
-        m_error->hide();
+        hideRenameError();
         return;
     }
     // A refused name stays in the row's field with the reason under it, to be corrected.
-    m_error->setText(*refusal);
-    m_error->show();
     showName(category->name);
     const QString categoryID = category->id;
-    QMetaObject::invokeMethod(this, [this, categoryID, draft] {
+    showRenameError(categoryID, *refusal);
+    QMetaObject::invokeMethod(this, [this, categoryID, draft, reason = *refusal] {
         QListWidgetItem *row = categoryItem(categoryID);
         if (!row)
             return;
@@ -482,8 +531,11 @@ void NotesSidebar::renamed(QListWidgetItem *item)
         // The row's own open field: the one the refused edit closed may not be gone yet.
         if (auto *field = qobject_cast<QLineEdit *>(m_list->indexWidget(m_list->model()->index(m_list->row(row), 0)))) {
             field->setText(draft);
+            // Read with the field that has the keys, as the reason is not one of the list's rows.
+            field->setAccessibleDescription(reason);
             field->setFocus(Qt::OtherFocusReason);
         }
+        placeRenameError();
     }, Qt::QueuedConnection);
 }
 
@@ -637,6 +689,8 @@ QWidget *NotesSidebar::categoriesHeader()
 
 bool NotesSidebar::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_list->viewport() && event->type() == QEvent::Resize && !m_errorCategoryID.isEmpty())
+        QMetaObject::invokeMethod(this, &NotesSidebar::placeRenameError, Qt::QueuedConnection);
     // Return on a chosen category renames it; elsewhere it goes on.
     if (watched == m_list && event->type() == QEvent::KeyPress
         && !static_cast<PlacesDropList *>(m_list)->editing()) {

@@ -52,6 +52,7 @@ public:
     AppSidebarHeader *header() const { return m_header; }
     // The "plus" of the categories header.
     QAbstractButton *createCategoryButton() const { return m_create; }
+    // A refused rename's reason, shown under the category's row while it lasts.
     QLabel *categoryError() const { return m_error; }
     void setPrompts(Prompts prompts) { m_prompts = std::move(prompts); }
     // "Add existing notes": opens the sheet that files notes into the category.
@@ -87,6 +88,10 @@ private:
     // Rebuilt after the change that asked for it: the item whose choice caused it must outlive it.
     void queueRender();
     void renamed(QListWidgetItem *item);
+    void showRenameError(const QString &categoryID, const QString &reason);
+    void hideRenameError();
+    // Keeps the reason's row tall enough for it and lays the reason under the row's name.
+    void placeRenameError();
     void showCategoryMenu(const QPoint &pos);
     std::optional<NoteCategoryOut> categoryOf(const QListWidgetItem *item) const;
     QWidget *categoriesHeader();
@@ -100,6 +105,7 @@ private:
     QPointer<QAbstractButton> m_create;
     SessionScrollMarker *m_scrollMarker = nullptr;
     QLabel *m_error = nullptr;
+    QString m_errorCategoryID;   // the row the reason stands under; empty while none shows
     OrganizerPreferences *m_organizer = nullptr;
     OrganizerActivityCache m_activity;
     std::function<std::optional<QString>()> m_scope;

@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/SystemColors.h"
 
 #include <QtGui/QMouseEvent>
@@ -119,6 +120,9 @@ QSplitterHandle *PaneSplitter::createHandle()
     // The grab band between two panes shows a pane's surface, not the window behind.
     auto *handle = new PaneSplitterHandle(orientation(), this);
     AppSurface::apply(handle, AppSurfaceRole::sidebar);
+    // A pointer-only grab band: Qt reads it as a grip, which assistive tools show as an unknown
+    // object; the panes beside it say all there is.
+    DesignAccessibility::setDecorative(handle);
     return handle;
 }
 

@@ -32,7 +32,7 @@ namespace {
 QLabel *templateCaption(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
-    label->setFont(Typography::font(11));
+    label->setFont(Typography::font(Typography::pointSize(ContrastTextStyle::caption), QFont::Normal));
     label->setWordWrap(true);
     return label;
 }

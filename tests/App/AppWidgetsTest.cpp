@@ -33,6 +33,7 @@
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtCore/QTimer>
+#include <QtGui/QAccessible>
 #include <QtGui/QScreen>
 #include <QtGui/QWheelEvent>
 #include <QtCore/QPointer>
@@ -1153,6 +1154,27 @@ TEST(PaneSplitter, FixedPanesKeepTheirDividerAndTheTopStripIsFree)
     EXPECT_EQ(first->mask().boundingRect(), QRect(0, 52, PaneSplitter::kGrabBand, first->height() - 52));
     splitter.setDividerTopInset(0);
     EXPECT_TRUE(first->mask().isEmpty());
+}
+
+// The dividers are for the pointer alone: assistive tools find no grip (an unknown object to them)
+// among the panes, and no stop of the keyboard.
+TEST(PaneSplitter, DividersAreNotReadAsObjects)
+{
+    PaneSplitter splitter;
+    splitter.addWidget(new QWidget);
+    splitter.addWidget(new QWidget);
+    splitter.addWidget(new QWidget);
+    splitter.resize(600, 400);
+    splitter.show();
+    QCoreApplication::processEvents();
+    for (int i = 1; i < splitter.count(); ++i) {
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(splitter.handle(i));
+        ASSERT_TRUE(read) << i;
+        EXPECT_NE(read->role(), QAccessible::Grip) << i;
+        EXPECT_TRUE(read->state().invisible) << i;
+        EXPECT_FALSE(read->state().focusable) << i;
+        EXPECT_TRUE(read->text(QAccessible::Name).isEmpty()) << i;
+    }
 }
 
 // A pane's new layout (a label's new text) changes nothing of the dividers: they are not drawn

@@ -2,6 +2,8 @@
 // answers of an old target dropped, locked sources without text, and the link a row posts.
 
 #include "Ostrel/Design/BacklinksSection.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "tests/Views/Design/AppearanceRestore.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Server/ServerError.h"
@@ -96,10 +98,9 @@ TEST(Backlinks, ShownOnlyWithRowsOrWhenOfflineWithNothingKnown)
     model.setTarget(BacklinksModel::Target::note, QStringLiteral("c"));
     EXPECT_TRUE(model.loadFailed());
     EXPECT_TRUE(model.isShown());
-    // The offline card asks again within seconds, not at the half-minute refresh; an answer
-    // takes the card away and the refresh back to its pace.
+    // The offline card has no retry of its own: the half-minute refresh asks again.
     EXPECT_TRUE(model.refreshTimer().isActive());
-    EXPECT_LE(model.refreshTimer().interval(), 5000);
+    EXPECT_EQ(model.refreshTimer().interval(), BacklinksModel::kRefreshSeconds * 1000);
     fake.failure = FakeBacklinks::Failure::none;
     model.load();
     EXPECT_FALSE(model.loadFailed());
@@ -124,9 +125,10 @@ TEST(Backlinks, ShownOnlyWithRowsOrWhenOfflineWithNothingKnown)
     EXPECT_FALSE(other.expanded());
 }
 
-// Someone reading the note touches nothing for a minute, and the gate of periodic reads closes
-// while the service is away: the offline card still asks again and goes once it answers.
-TEST(Backlinks, TheOfflineCardFollowsTheConnectionsReturnWithoutATouch)
+// Offline with nothing known, the card asks again only as the half-minute refresh does: while
+// the gate of periodic reads is closed (nobody has used the program for a while) nothing is
+// asked, offline or not; once it opens the refresh goes on at its pace.
+TEST(Backlinks, TheOfflineCardWaitsForTheForegroundGateLikeTheRefresh)
 {
     TempFolder folder;
     UserDefaults defaults(folder.file(QStringLiteral("defaults.json")));
@@ -136,23 +138,21 @@ TEST(Backlinks, TheOfflineCardFollowsTheConnectionsReturnWithoutATouch)
     BacklinksModel model(fake.fetch(), defaults);
     model.setTarget(BacklinksModel::Target::note, QStringLiteral("a"));
     ASSERT_TRUE(model.loadFailed());
+    EXPECT_EQ(model.refreshTimer().interval(), BacklinksModel::kRefreshSeconds * 1000);
     model.setRefreshAllowed(false);
-    EXPECT_TRUE(model.refreshTimer().isActive()) << "the offline retry stopped with the gate";
+    EXPECT_FALSE(model.refreshTimer().isActive()) << "the offline card asks past the closed gate";
     model.refreshTick();
-    EXPECT_EQ(fake.requests, 2);
+    EXPECT_EQ(fake.requests, 1);
     EXPECT_TRUE(model.loadFailed());
 
-    fake.failure = FakeBacklinks::Failure::none;
-    model.refreshTick();
-    ASSERT_EQ(model.backlinks().size(), 1u);
-    EXPECT_FALSE(model.loadFailed());
-    // Known again: the half-minute refresh waits for the gate as before.
-    EXPECT_FALSE(model.refreshTimer().isActive());
-    model.refreshTick();
-    EXPECT_EQ(fake.requests, 3);
     model.setRefreshAllowed(true);
     EXPECT_TRUE(model.refreshTimer().isActive());
     EXPECT_EQ(model.refreshTimer().interval(), BacklinksModel::kRefreshSeconds * 1000);
+    fake.failure = FakeBacklinks::Failure::none;
+    model.refreshTick();
+    EXPECT_EQ(fake.requests, 2);
+    ASSERT_EQ(model.backlinks().size(), 1u);
+    EXPECT_FALSE(model.loadFailed());
 
     // Inactive, nothing is asked, offline or not.
     fake.failure = FakeBacklinks::Failure::offline;
@@ -161,7 +161,7 @@ TEST(Backlinks, TheOfflineCardFollowsTheConnectionsReturnWithoutATouch)
     model.setAppActive(false);
     EXPECT_FALSE(model.refreshTimer().isActive());
     model.refreshTick();
-    EXPECT_EQ(fake.requests, 4);
+    EXPECT_EQ(fake.requests, 3);
 }
 
 TEST(Backlinks, RowsHideLockedTextAndPostOneEncodedSegment)
@@ -261,6 +261,70 @@ TEST(Backlinks, TheHeaderAndRowsAreKeyboardControls)
     washed.fill(Qt::transparent);
     rows[1]->render(&washed, {}, {}, QWidget::DrawChildren);
     EXPECT_NE(still.pixel(3, rows[1]->height() - 3), washed.pixel(3, rows[1]->height() - 3)) << "no wash under the pointer";
+}
+
+// A click on the header eases the body open and shut over 0.15 s (shut, its rows go); with the
+// desktop's reduce-motion setting on it opens and shuts at once.
+TEST(Backlinks, TheHeaderEasesTheBodyOpenAndShut)
+{
+    AppearanceRestore restore;
+    NotificationCenter center;
+    TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("defaults.json")));
+    FakeBacklinks fake;
+    fake.byTarget[QStringLiteral("a")] = {link("note", "n1"), link("meeting", "m1"), link("note", "n2")};
+    BacklinksModel model(fake.fetch(), defaults);
+    model.setExpanded(false);
+    BacklinksSection section(model, center);
+    model.setTarget(BacklinksModel::Target::note, QStringLiteral("a"));
+    section.resize(400, 300);
+    section.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&section));
+    auto *header = section.findChild<QAbstractButton *>(QStringLiteral("ostrel.backlinks.header"));
+    auto *body = section.findChild<QWidget *>(QStringLiteral("ostrel.backlinks.body"));
+    ASSERT_TRUE(header && body);
+    ASSERT_FALSE(body->isVisible());
+    const auto rows = [&] { return section.findChildren<QAbstractButton *>(QStringLiteral("ostrel.backlinks.row")).size(); };
+
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
+        Appearance look = Appearance::light();
+        look.reduceMotion = reduce;
+        AppearanceMonitor::shared().setOverride(look);
+        header->click();
+        ASSERT_TRUE(model.expanded());
+        ASSERT_TRUE(body->isVisible());
+        if (reduce) {
+            EXPECT_EQ(body->maximumHeight(), QWIDGETSIZE_MAX);
+        } else {
+            EXPECT_EQ(body->maximumHeight(), 0) << "opened at once";
+            QTest::qWait(75);
+            const int full = body->sizeHint().height();
+            ASSERT_GT(full, 40);
+            EXPECT_GT(body->maximumHeight(), 0);
+            EXPECT_LT(body->maximumHeight(), full);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return body->maximumHeight() == QWIDGETSIZE_MAX; }, 1000));
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(rows(), 3);
+
+        header->click();
+        ASSERT_FALSE(model.expanded());
+        if (!reduce) {
+            QTest::qWait(75);
+            EXPECT_LT(body->maximumHeight(), body->sizeHint().height()) << "not easing shut";
+            EXPECT_GT(body->maximumHeight(), 0);
+        }
+        if (reduce) {
+            EXPECT_FALSE(body->isVisible());
+        } else {
+            EXPECT_TRUE(body->isVisible()) << "shut at once";
+            EXPECT_EQ(rows(), 3) << "the rows went before the body shut";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !body->isVisible(); }, 1000));
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(rows(), 0);
+    }
 }
 
 } // namespace

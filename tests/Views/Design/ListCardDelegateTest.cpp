@@ -347,7 +347,7 @@ TEST(ListCardDelegate, TheHitTimesDigitsAreAllOneWidth)
 
 // A selected row on a page with a colour identity (the notes and meetings lists and sidebars) is
 // filled with the accent at 0.11; without an identity (the archive, settings) with the label at
-// 0.12. Read at the pill's leading edge, left of any text.
+// 0.12 (of the label's own alpha). Read at the pill's leading edge, left of any text.
 TEST(ListCardDelegate, ASelectedRowTakesTheAccentOnAPageWithAnIdentity)
 {
     for (const bool sidebar : {false, true}) {
@@ -375,7 +375,8 @@ TEST(ListCardDelegate, ASelectedRowTakesTheAccentOnAPageWithAnIdentity)
             const Appearance a = Environment::appearance(list);
             const QColor surface = SystemColors::color(sidebar ? SystemColor::windowBackground : SystemColor::textBackground, a);
             QColor fill = identity ? AppPrimaryColor::shared().pairColor().resolve(a) : SystemColors::color(SystemColor::label, a);
-            fill.setAlphaF(float(identity ? 0.11 : 0.12));
+            // Of the colour's own alpha: the label colour is translucent.
+            fill.setAlphaF(fill.alphaF() * float(identity ? 0.11 : 0.12));
             const QColor expected = compositeOver(fill, surface);
             EXPECT_NEAR(seen.red(), expected.red(), 3);
             EXPECT_NEAR(seen.green(), expected.green(), 3);

@@ -148,14 +148,15 @@ TEST(SelectableMarkdownText, RendersOnlyOnChange)
 TEST(RowPill, FillsPaddingsAndHeights)
 {
     const Appearance light = Appearance::light();
+    const double label = SystemColors::color(SystemColor::label, light).alphaF();
     RowPill::Input in;
     in.selected = true;
-    EXPECT_NEAR(RowPill::rowPill(in).fill.resolve(light).alphaF(), 0.12f, 0.001);
+    EXPECT_NEAR(RowPill::rowPill(in).fill.resolve(light).alphaF(), label * 0.12, 0.001);
     in.hasIdentity = true;
     EXPECT_EQ(RowPill::rowPill(in).fill.resolve(light).rgb(), AppPrimaryColor::shared().pairColor().resolve(light).rgb());
     EXPECT_NEAR(RowPill::rowPill(in).fill.resolve(light).alphaF(), 0.11f, 0.001);
     in.appearance = RowPill::Appearance::settingsIndex;
-    EXPECT_NEAR(RowPill::rowPill(in).fill.resolve(light).alphaF(), 0.12f, 0.001);
+    EXPECT_NEAR(RowPill::rowPill(in).fill.resolve(light).alphaF(), label * 0.12, 0.001);
     EXPECT_DOUBLE_EQ(RowPill::rowPill(in).minimumHeight, 42);
 
     RowPill::Input gutter;
@@ -195,6 +196,36 @@ TEST(RowPill, FillsPaddingsAndHeights)
     EXPECT_DOUBLE_EQ(RowPill::flash(RowPill::Highlight{false, 0.5}, false).animationSeconds, 0.5);
     EXPECT_DOUBLE_EQ(RowPill::flash(RowPill::Highlight{false, 0.5}, true).animationSeconds, 0);
     EXPECT_EQ(hoverHighlightFill(true, false, std::nullopt, light).alpha(), 0);
+}
+
+// "Label at a" scales the translucent label colour's own alpha in both appearances, for both
+// chromes and the small controls' hover fill; it never replaces it.
+TEST(RowPill, LabelFillsScaleTheLabelsAlpha)
+{
+    struct Case {
+        RowPill::Appearance appearance;
+        bool selected, hovered;
+        double factor;
+    };
+    for (const Appearance &look : {Appearance::light(), Appearance::darkAppearance()}) {
+        const QColor label = SystemColors::color(SystemColor::label, look);
+        ASSERT_LT(label.alphaF(), 1.0);
+        for (const Case c : {Case{RowPill::Appearance::standard, true, false, 0.12}, Case{RowPill::Appearance::standard, false, true, 0.06},
+                             Case{RowPill::Appearance::settingsIndex, true, true, 0.12},
+                             Case{RowPill::Appearance::settingsIndex, false, true, 0.06}}) {
+            RowPill::Input in;
+            in.appearance = c.appearance;
+            in.selected = c.selected;
+            in.hovered = c.hovered;
+            for (const RowPill::Spec &spec : {RowPill::rowPill(in), RowPill::listRowCard(in)}) {
+                ASSERT_FALSE(spec.clearFill);
+                const QColor fill = spec.fill.resolve(look);
+                EXPECT_EQ(fill.rgb(), label.rgb());
+                EXPECT_NEAR(fill.alphaF(), label.alphaF() * c.factor, 0.002) << look.dark << c.selected << c.hovered;
+            }
+        }
+        EXPECT_NEAR(hoverHighlightFill(true, true, std::nullopt, look).alphaF(), label.alphaF() * 0.06, 0.002);
+    }
 }
 
 // Increased contrast adds its outline over an organizer card's hover outline instead of taking

@@ -32,6 +32,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
 #include <chrono>
@@ -447,6 +448,48 @@ TEST(EditorPage, OnlyTheNewestSurfacePictureIsDrawn)
     handOver(QBrush(Qt::white));
     const QString flat = settled();
     EXPECT_TRUE(flat.isEmpty() || flat == QStringLiteral("none")) << flat.left(60).toStdString();
+}
+
+// Ctrl+Tab and Ctrl+Shift+Tab take the keyboard from inside a note's list (where Tab nests the
+// item) to what stands after and before the editor, and leave the text as it was.
+TEST(EditorPage, CtrlTabLeavesTheNoteBothWays)
+{
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *before = new QPushButton(QStringLiteral("Before"), &window);
+    auto *editor = new VeskEditor(&window);
+    auto *after = new QPushButton(QStringLiteral("After"), &window);
+    for (QWidget *w : {static_cast<QWidget *>(before), static_cast<QWidget *>(editor), static_cast<QWidget *>(after)})
+        column->addWidget(w);
+    before->setFocusPolicy(Qt::StrongFocus);
+    after->setFocusPolicy(Qt::StrongFocus);
+    window.resize(720, 520);
+    EditorInputs inputs;
+    inputs.markdown = QStringLiteral("- one\n- two");
+    inputs.documentID = QStringLiteral("note-1");
+    editor->setInputs(inputs, EditorEnvironment{});
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(waitUntil([&] { return editor->coordinator()->ready() && editor->webView()->focusProxy(); }, 30000));
+    const auto pageText = [&] { return runTask(editor->webView()->pageView()->evaluateAwaited(QStringLiteral("window.vesk.markdown()"))).toString(); };
+    const QString text = pageText();
+    ASSERT_EQ(text, inputs.markdown);
+    for (const bool forward : {true, false}) {
+        SCOPED_TRACE(forward ? "Ctrl+Tab" : "Ctrl+Shift+Tab");
+        runTask(editor->webView()->pageView()->evaluateAwaited(QStringLiteral("window.vesk.editor.commands.focus('end')")));
+        QWidget *input = editor->webView()->focusProxy();
+        input->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == input; }, 5000));
+        if (forward)
+            QTest::keyClick(input, Qt::Key_Tab, Qt::ControlModifier);
+        else
+            QTest::keyClick(input, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        QWidget *reached = forward ? after : before;
+        EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == reached; }, 5000))
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+        EXPECT_EQ(pageText(), text);
+    }
 }
 
 TEST(EditorPage, TypedTextReachesTheHost)

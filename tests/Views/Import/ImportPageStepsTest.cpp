@@ -793,14 +793,15 @@ TEST_F(ImportViewModelTest, TheStageHeaderNamesTheStepAndGoesBack)
     ASSERT_TRUE(message && message->isVisible());
     EXPECT_EQ(gapBelow(message->parentWidget(), page.findChild<QWidget *>(QStringLiteral("import.source"))), 24);
     model.setMessage(std::nullopt);
-    // The sources' title stands 14 above what follows it down to the grid.
+    // The sources' title stands 14 above the grid, with nothing between them.
     auto *sourceSection = page.findChild<QWidget *>(QStringLiteral("import.source"));
     auto *sourceHeading = sourceSection->findChild<QLabel *>(QStringLiteral("ostrel.settings.section-heading"));
     auto *picker = sourceSection->findChild<GuidedImportSourcePicker *>();
-    ASSERT_TRUE(sourceHeading && picker && sourceSection->layout()->count() == 3);
+    ASSERT_TRUE(sourceHeading && picker);
+    ASSERT_EQ(sourceSection->layout()->count(), 2);
+    EXPECT_EQ(sourceSection->layout()->itemAt(1)->widget(), picker);
     QApplication::processEvents();
-    EXPECT_EQ(gapBelow(sourceHeading, sourceSection->layout()->itemAt(1)->widget()), 14);
-    EXPECT_EQ(gapBelow(sourceSection->layout()->itemAt(1)->widget(), picker), 14);
+    EXPECT_EQ(gapBelow(sourceHeading, picker), 14);
 
     page.chooseSource(GuidedImportSource::evernote);
     ASSERT_TRUE(header->isVisible());

@@ -319,6 +319,39 @@ TEST_F(ImportViewModelTest, ASavedImportComesBackAtItsOwnStep)
     }
 }
 
+// Leaving a task out takes its subtasks along four passes over the draft in its order, each going
+// at least one level further down: listed after their parents they all go in one pass; listed
+// before them (the deepest first), four levels go and a fifth-level subtask stays chosen.
+TEST_F(ImportViewModelTest, LeavingATaskOutTakesFourLevelsOfSubtasksAlong)
+{
+    for (const bool deepestFirst : {false, true}) {
+        SCOPED_TRACE(deepestFirst ? "deepest first" : "parents first");
+        std::vector<ImportCandidate> chain{candidate("t", "task")};
+        for (int level = 1; level <= 5; ++level)
+            chain.push_back(candidate(QStringLiteral("l%1").arg(level), "task", level == 1 ? QStringLiteral("t") : QStringLiteral("l%1").arg(level - 1)));
+        if (deepestFirst)
+            std::reverse(chain.begin(), chain.end());
+        useCandidates(chain);
+        ImportViewModel model(environment());
+        model.readFiles({QStringLiteral("/x")}, false);
+        waitIdle(model);
+        reviewAllGroups(model);
+        chooseAll(model);
+        ASSERT_EQ(model.draft()->selected.size(), 6);
+        QHash<QString, QString> idOf;
+        for (const ImportCandidate &c : model.draft()->candidates)
+            idOf.insert(c.item.key, c.item.id);
+        model.review().setSelected({idOf.value(QStringLiteral("t"))}, false);
+        if (deepestFirst) {
+            EXPECT_EQ(model.draft()->selected, QSet<QString>{idOf.value(QStringLiteral("l5"))});
+            EXPECT_EQ(model.review().selectionNotice(), "4 subtasks deselected with their parent.");
+        } else {
+            EXPECT_TRUE(model.draft()->selected.isEmpty());
+            EXPECT_EQ(model.review().selectionNotice(), "5 subtasks deselected with their parent.");
+        }
+    }
+}
+
 TEST_F(ImportViewModelTest, SelectionKeepsTasksWithTheirParents)
 {
     useCandidates({candidate("p", "task"), candidate("c", "task", QStringLiteral("p")), candidate("g", "task", QStringLiteral("c")),
@@ -362,6 +395,37 @@ TEST_F(ImportViewModelTest, ChangingTheSourceClearsTheMessage)
     model.changeSource();
     EXPECT_EQ(model.step(), GuidedImportStep::source);
     EXPECT_FALSE(model.message());
+}
+
+// Back to the sources in the middle of a review (to look at the history): what was read, its
+// source and its plan stay, with the row chosen; the same source again returns to the review.
+TEST_F(ImportViewModelTest, ChangingTheSourceKeepsWhatWasRead)
+{
+    useCandidates({candidate("a", "note"), candidate("b", "note")});
+    ImportViewModel model(environment());
+    model.selectSource(GuidedImportSource::files);
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    reviewAllGroups(model);
+    ASSERT_EQ(model.step(), GuidedImportStep::review);
+    const QString kept = model.draft()->candidates[0].item.id;
+    model.review().setSelected({kept}, true);
+    model.review().setPreviewID(kept);
+    const QString draftID = model.draft()->id;
+
+    model.changeSource();
+    EXPECT_EQ(model.step(), GuidedImportStep::source);
+    ASSERT_TRUE(model.draft());
+    EXPECT_EQ(model.draft()->id, draftID);
+    EXPECT_EQ(model.draft()->selected, QSet<QString>{kept});
+    EXPECT_EQ(model.source(), std::optional(GuidedImportSource::files));
+    EXPECT_TRUE(model.plan());
+    EXPECT_FALSE(model.review().previewID());
+
+    model.selectSource(GuidedImportSource::files);
+    EXPECT_EQ(model.step(), GuidedImportStep::review);
+    EXPECT_EQ(model.draft()->id, draftID);
+    EXPECT_EQ(model.draft()->selected, QSet<QString>{kept});
 }
 
 // Starting over comes back to the sources with nothing of the abandoned import open, the history

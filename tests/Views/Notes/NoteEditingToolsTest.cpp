@@ -706,8 +706,8 @@ TEST(TemplateSheet, GeneratesInsertsAndKeepsTheLastResultOnAFailure)
     EXPECT_EQ(inserted, std::vector<QString>{QStringLiteral("## Goals\n- [ ] one")});
 }
 
-// The sheet is headed by the sparkles and a heading; a request under way shows the small spinner,
-// not a progress bar.
+// The sheet is headed by the sparkles and a heading; its three side lines are captions; a request
+// under way shows the small spinner, not a progress bar.
 TEST(TemplateSheet, HeadedBySparklesAndAHeadingWithTheSmallSpinner)
 {
     TemplateGenerateSheet sheet({}, [&](QString, QString, std::optional<QString>) -> QCoro::Task<QString> {
@@ -721,6 +721,14 @@ TEST(TemplateSheet, HeadedBySparklesAndAHeadingWithTheSmallSpinner)
     auto *title = sheet.findChild<QLabel *>(QStringLiteral("ostrel.notes.templateTitle"));
     ASSERT_TRUE(title);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(title)->role(), QAccessible::Heading);
+    const QFont caption = Typography::font(Typography::pointSize(ContrastTextStyle::caption), QFont::Normal);
+    for (const QString &text : {Strings::Notes::aReusableStructureFromYour(), Strings::Notes::trySprintPlanningForA(),
+                                Strings::Notes::nothingIsAddedUntilYou()}) {
+        const QList<QLabel *> labels = sheet.findChildren<QLabel *>();
+        const auto it = std::find_if(labels.begin(), labels.end(), [&](QLabel *l) { return l->text() == text; });
+        ASSERT_NE(it, labels.end()) << text.toStdString();
+        EXPECT_EQ((*it)->font(), caption) << text.toStdString() << " at " << (*it)->font().pointSizeF();
+    }
     // The description field is named by its title for a screen reader.
     auto *field = sheet.findChild<QPlainTextEdit *>(QStringLiteral("ostrel.notes.templateDescription"));
     ASSERT_TRUE(field);

@@ -962,7 +962,8 @@ TEST(NotesListColumnWidgets, HeadingsAndLoadMoreFollowThePlace)
 // them listed it is the list's one row, under the empty state where there is one. Without it a
 // category whose notes are all older than the first page showed a blank list, its notes out of reach.
 // The group headings are catalogue texts: a translation reaches them, and the pin mark stays on
-// the pinned group's heading whatever its words.
+// the pinned group's heading whatever its words. "Pinned" is one text wherever it shows: the
+// heading, the sidebar's place, the list's title and what a pinned card reads as.
 TEST(NotesListColumnWidgets, TheGroupHeadingsAreTranslated)
 {
     class Translator : public QTranslator {
@@ -998,6 +999,18 @@ TEST(NotesListColumnWidgets, TheGroupHeadingsAreTranslated)
         }
     }
     EXPECT_EQ(headings, (QStringList{QStringLiteral("Angeheftet"), QStringLiteral("Notizen")}));
+
+    NotesSidebar sidebar(model, [&bed] { return bed.store->categories(); });
+    QStringList places;
+    for (int i = 0; i < sidebar.list()->count(); ++i)
+        places << sidebar.list()->item(i)->text();
+    EXPECT_TRUE(places.contains(QStringLiteral("Angeheftet"))) << places.join(u',').toStdString();
+    NoteListRules::Place pinnedPlace;
+    pinnedPlace.smart = SmartScope::pinned;
+    EXPECT_EQ(NoteListRules::listTitle(pinnedPlace), QStringLiteral("Angeheftet"));
+    const NoteOut pinned = NotesFakeService::note("p2", "Pinned two", 5000, true);
+    EXPECT_EQ(NoteListRules::rowCard(pinned, false, false, false, Date::fromUnixSeconds(6000)).accessibilityValue,
+              QStringLiteral("Angeheftet"));
 }
 
 TEST(NotesListColumnWidgets, LoadMoreStaysWhenTheLoadedPageListsNoRow)

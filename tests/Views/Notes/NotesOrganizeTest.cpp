@@ -943,9 +943,21 @@ TEST(NotesOrganizeWidgets, FilterSelectionAndRenameThroughTheWidgets)
         editor = qobject_cast<QLineEdit *>(places->indexWidget(places->model()->index(places->row(sidebar->categoryItem(QStringLiteral("c2"))), 0)));
         return editor && editor->text() == QStringLiteral("work");
     }));
+    // The reason stands under the row's field, inside the row, which grows to hold it; the field
+    // says it too.
+    const int plainHeight = places->visualItemRect(sidebar->categoryItem(QStringLiteral("c1"))).height();
+    QApplication::processEvents();
+    const QRect refusedRow = places->visualItemRect(sidebar->categoryItem(QStringLiteral("c2")));
+    const QRect reason = sidebar->categoryError()->geometry();
+    EXPECT_EQ(sidebar->categoryError()->parentWidget(), places->viewport());
+    EXPECT_TRUE(refusedRow.contains(reason)) << "the reason is not under its row";
+    EXPECT_GE(reason.top(), editor->geometry().bottom()) << "the reason covers the field";
+    EXPECT_GE(refusedRow.height(), plainHeight + reason.height());
+    EXPECT_EQ(editor->accessibleDescription(), sidebar->categoryError()->text());
     QTest::keyClick(editor, Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sidebar->categoryError()->isVisible(); }));
     EXPECT_EQ(sidebar->categoryItem(QStringLiteral("c2"))->text(), QStringLiteral("Household"));
+    EXPECT_EQ(places->visualItemRect(sidebar->categoryItem(QStringLiteral("c2"))).height(), plainHeight) << "the row kept the reason's room";
     // Blanks and a leading "#" around the same name are no rename.
     QTest::qWait(50);
     sidebar->startRenaming(QStringLiteral("c2"));

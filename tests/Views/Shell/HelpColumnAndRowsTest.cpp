@@ -337,7 +337,7 @@ TEST(HelpSidebarRows, SearchResultsAreRowCardsWithTheirTextOnTwoCaptionLines)
             EXPECT_LE(results->visualItemRect(item).height(), std::ceil(most)) << m.results()[std::size_t(row)].snippet.toStdString();
         }
         // Down moves the card's highlight: the highlighted row shows the selected fill of the row
-        // card (the label colour at 12 % over the sidebar), the others none.
+        // card (the label colour at 12 % of its own alpha over the sidebar), the others none.
         QTest::keyClick(input, Qt::Key_Down);
         QTest::qWait(10);
         const QImage image = results->viewport()->grab().toImage();
@@ -348,7 +348,8 @@ TEST(HelpSidebarRows, SearchResultsAreRowCardsWithTheirTextOnTwoCaptionLines)
         };
         const QColor plain = inPill(2);
         const QColor label = SystemColors::color(SystemColor::label, appearance);
-        const auto blend = [&](int under, int over) { return int(std::lround(under * (1 - 0.12) + over * 0.12)); };
+        const double share = 0.12 * label.alphaF();
+        const auto blend = [&](int under, int over) { return int(std::lround(under * (1 - share) + over * share)); };
         const QColor lit = inPill(1);
         EXPECT_NEAR(lit.red(), blend(plain.red(), label.red()), 2);
         EXPECT_NEAR(lit.green(), blend(plain.green(), label.green()), 2);

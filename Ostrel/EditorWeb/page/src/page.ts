@@ -121,6 +121,10 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
           freshClickCount(event);
           return false;
         },
+        // Tab in a table's last cell moves the keyboard on, out of the note, instead of making a
+        // row after row: a table would keep Tab for good.
+        keydown: (_view, event) => event.key == "Tab" && !event.shiftKey && !event.ctrlKey && !event.altKey && !event.metaKey
+          && !tabChooses() && editor.isActive("table") && !editor.can().goToNextCell(),
       },
       // An inline page is as tall as its text and has nothing to scroll: the host's scroll area
       // brings the caret into view, so it is told where the caret is, in document coordinates.
@@ -315,6 +319,9 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
     linkQuery = { from, to, q, token: linkToken, results: [] };
     popups.close("sel-toolbar");
     post({ type: "linkQuery", token: linkToken, q });
+  }
+  function tabChooses(): boolean {
+    return slashQuery != null || (linkQuery != null && popups.count("link-search") > 0);
   }
   // While the list of link targets shows, the keys pick from it as in the "/" menu.
   function linkKey(event: KeyboardEvent): boolean {

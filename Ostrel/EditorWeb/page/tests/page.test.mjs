@@ -699,3 +699,34 @@ test("text put before the document keeps what was typed and the caret with it", 
   page.prependMarkdown("   ");
   assert.equal(page.markdown(), "- [ ] budget\n");
 });
+
+test("Tab goes through a table's cells and on out of it from the last, making no row", async () => {
+  const { window, page } = await makePage();
+  const caretAt = (word) => {
+    let at = -1;
+    page.editor.state.doc.descendants((node, pos) => {
+      if (at < 0 && node.isText && node.text.includes(word)) at = pos + node.text.indexOf(word) + 1;
+      return at < 0;
+    });
+    assert.notEqual(at, -1, word);
+    page.editor.commands.setTextSelection(at);
+  };
+  const tab = () => {
+    const event = new window.KeyboardEvent("keydown", { key: "Tab", bubbles: true, cancelable: true });
+    page.editor.view.dom.dispatchEvent(event);
+    return event.defaultPrevented;
+  };
+  const table = "| a | b |\n| --- | --- |\n| c | d |";
+  page.setMarkdown(table, 1);
+  caretAt("c");
+  assert.equal(tab(), true, "Tab from a cell that has a next one stays in the table");
+  assert.equal(page.editor.state.selection.$from.parent.textContent, "d");
+  // The last cell: the key goes on to the window, and the table keeps its rows.
+  assert.equal(tab(), false);
+  assert.equal(page.flushForHost(), table);
+  // Lists keep their Tab: it nests an item that can be nested.
+  page.setMarkdown("- one\n- two", 2);
+  caretAt("two");
+  assert.equal(tab(), true);
+  assert.equal(page.flushForHost(), "- one\n  - two");
+});

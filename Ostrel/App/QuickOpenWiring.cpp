@@ -11,6 +11,7 @@
 #include "Ostrel/App/WindowContent.h"
 #include "Ostrel/Window/SectionHost.h"
 #include "Ostrel/Shell/ShellCommand.h"
+#include "OstrelKit/Base/AtomicFile.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/JsonReader.h"
 #include "OstrelKit/Base/OffThread.h"
@@ -46,7 +47,9 @@ template <typename T> std::vector<T> decodeCachedList(const QByteArray &bytes)
     }
 }
 
-QuickOpenPalette::Ports programPorts(std::function<calendar::CalendarService *()> desktop)
+} // namespace
+
+QuickOpenPalette::Ports quickOpenPorts(std::function<calendar::CalendarService *()> desktop)
 {
     QuickOpenPalette::Ports p;
     p.scope = [] { return OpHub::currentAccountScope(); };
@@ -59,13 +62,21 @@ QuickOpenPalette::Ports programPorts(std::function<calendar::CalendarService *()
     p.cachedTasks = [all] { return ReadCache::shared().readList<TaskOut>(ReadCache::Kind::tasks, all).value_or(std::vector<TaskOut>{}); };
     p.cachedListsOffThread = [all]() -> QCoro::Task<QuickOpenPalette::Lists> {
         const ReadCache &cache = ReadCache::shared();
-        const auto bytes = [&](ReadCache::Kind kind) { return cache.data(kind, all).value_or(QByteArray()); };
-        const auto decode = [notes = bytes(ReadCache::Kind::notes), meetings = bytes(ReadCache::Kind::meetings),
-                             tasks = bytes(ReadCache::Kind::tasks)] {
+        // The files are read where they are decoded: megabytes for a large account, and a list
+        // still being stored would hold the window until it is.
+        const auto reader = [&](ReadCache::Kind kind) {
+            return [path = cache.path(kind, all), settle = cache.settling(kind, all)] {
+                settle();
+                QByteArray out;
+                return readWholeFile(path, out) ? out : QByteArray();
+            };
+        };
+        const auto decode = [notes = reader(ReadCache::Kind::notes), meetings = reader(ReadCache::Kind::meetings),
+                             tasks = reader(ReadCache::Kind::tasks)] {
             QuickOpenPalette::Lists lists;
-            lists.notes = decodeCachedList<NoteOut>(notes);
-            lists.meetings = decodeCachedList<MeetingOut>(meetings);
-            lists.tasks = decodeCachedList<TaskOut>(tasks);
+            lists.notes = decodeCachedList<NoteOut>(notes());
+            lists.meetings = decodeCachedList<MeetingOut>(meetings());
+            lists.tasks = decodeCachedList<TaskOut>(tasks());
             return lists;
         };
         co_return co_await offThread(decode);
@@ -165,8 +176,6 @@ QuickOpenPalette::Ports programPorts(std::function<calendar::CalendarService *()
     return p;
 }
 
-} // namespace
-
 void openQuickOpenChoice(WindowState &state, const QuickOpenItem &item, calendar::CalendarService *desktop)
 {
     using Target = WindowState::QuickOpenTarget;
@@ -211,7 +220,7 @@ void openQuickOpenChoice(WindowState &state, const QuickOpenItem &item, calendar
 
 void installQuickOpen(MainWindow &window, WindowContent &shell, std::function<calendar::CalendarService *()> desktop)
 {
-    auto *palette = new QuickOpenPalette(programPorts(desktop), UserDefaults::standard(), &window);
+    auto *palette = new QuickOpenPalette(quickOpenPorts(desktop), UserDefaults::standard(), &window);
     WindowState &state = shell.state();
     auto anchorRef = std::make_shared<QPointer<ToolbarSearchAnchor>>();
     auto *anchor = new ToolbarSearchAnchor([palette, anchorRef](int resting, int expanded, int available) -> QWidget * {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Ostrel/QuickOpen/QuickOpenPalette.h"
+
 namespace ostrel {
 struct QuickOpenItem;
 class WindowContent;
@@ -19,6 +21,9 @@ class MainWindow;
 // Puts the quick-open palette in the window's top bar, fed by the service, the read cache and
 // the signed-in account, and opens what it hands back in the window's sections.
 // `desktop` gives the desktop calendars once they are open (none before or without them).
+// The palette's ports over the read cache, the service and the signed-in account.
+QuickOpenPalette::Ports quickOpenPorts(std::function<calendar::CalendarService *()> desktop);
+
 void installQuickOpen(MainWindow &window, WindowContent &shell, std::function<calendar::CalendarService *()> desktop = {});
 
 // Opens what was chosen in the palette in the window's sections. A calendar event needs an account

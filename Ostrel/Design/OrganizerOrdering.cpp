@@ -387,6 +387,94 @@ void OrganizerActivityCache::setMark(const QString &id, const TaskOut *task)
     countMark(m_marks.try_emplace(id, TaskMark{task->listID, task->tags, task->done, task->createdAt, task->updatedAt}).first->second, 1);
 }
 
+void OrganizerActivityCache::reloadAll(const std::vector<TaskOut> &rows, const std::vector<TaskOut> &records,
+                                       const std::unordered_map<QString, std::size_t> &last)
+{
+    std::unordered_map<QString, std::size_t> loaded, counts;
+    loaded.reserve(rows.size());
+    counts.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        loaded[rows[i].id] = i;
+        ++counts[rows[i].id];
+    }
+    m_rowsLookedUp += rows.size();
+    // A task no longer loaded is its indexed copy again, or gone.
+    for (const auto &[id, count] : m_loaded) {
+        if (loaded.contains(id))
+            continue;
+        const auto in = last.find(id);
+        setMark(id, in != last.end() ? &records[in->second] : nullptr);
+    }
+    for (const auto &[id, at] : loaded)
+        setMark(id, &rows[at]);
+    m_loaded = std::move(counts);
+    m_loadedRows.emplace();
+    m_loadedRows->reserve(rows.size());
+    for (const TaskOut &task : rows)
+        m_loadedRows->push_back(loadedRow(task));
+}
+
+OrganizerActivityCache::LoadedRow OrganizerActivityCache::loadedRow(const TaskOut &task)
+{
+    return {task.id, TaskMark{task.listID, task.tags, task.done, task.createdAt, task.updatedAt}};
+}
+
+bool OrganizerActivityCache::reloadChanged(const std::vector<TaskOut> &rows, const std::vector<TaskOut> &records,
+                                           const std::unordered_map<QString, std::size_t> &last)
+{
+    std::vector<LoadedRow> &before = *m_loadedRows;
+    // A row that is the same task with the same dates, list and tags counts as it did.
+    const auto same = [](const LoadedRow &a, const TaskOut &b) {
+        return a.id == b.id && a.mark.listID == b.listID && a.mark.done == b.done && a.mark.created == b.createdAt
+            && a.mark.updated == b.updatedAt && a.mark.tags == b.tags;
+    };
+    const std::size_t common = std::min(before.size(), rows.size());
+    std::size_t head = 0;
+    while (head < common && same(before[head], rows[head]))
+        ++head;
+    std::size_t tail = 0;
+    while (tail < common - head && same(before[before.size() - 1 - tail], rows[rows.size() - 1 - tail]))
+        ++tail;
+    const std::size_t beforeEnd = before.size() - tail, rowsEnd = rows.size() - tail;
+    // Each id of the rows that differ, with its number of rows now.
+    std::unordered_map<QString, std::ptrdiff_t> counts;
+    counts.reserve(beforeEnd - head + rowsEnd - head);
+    for (std::size_t i = head; i < beforeEnd; ++i) {
+        const auto was = m_loaded.find(before[i].id);
+        counts.try_emplace(before[i].id, was != m_loaded.end() ? std::ptrdiff_t(was->second) : 0).first->second -= 1;
+    }
+    for (std::size_t i = head; i < rowsEnd; ++i) {
+        const auto was = m_loaded.find(rows[i].id);
+        counts.try_emplace(rows[i].id, was != m_loaded.end() ? std::ptrdiff_t(was->second) : 0).first->second += 1;
+    }
+    m_rowsLookedUp += beforeEnd - head + rowsEnd - head;
+    // A task loaded twice, before or now, is dated by its last copy: every row is read again.
+    for (const auto &[id, count] : counts) {
+        const auto was = m_loaded.find(id);
+        if (count > 1 || (was != m_loaded.end() && was->second > 1))
+            return false;
+    }
+    for (std::size_t i = head; i < rowsEnd; ++i)
+        setMark(rows[i].id, &rows[i]);
+    std::vector<LoadedRow> changed;
+    changed.reserve(rowsEnd - head);
+    for (std::size_t i = head; i < rowsEnd; ++i)
+        changed.push_back(loadedRow(rows[i]));
+    const auto from = before.begin() + std::ptrdiff_t(head);
+    before.insert(before.erase(from, from + std::ptrdiff_t(beforeEnd - head)), std::make_move_iterator(changed.begin()),
+                  std::make_move_iterator(changed.end()));
+    for (const auto &[id, count] : counts) {
+        if (count == 1) {
+            m_loaded[id] = 1;
+            continue;
+        }
+        m_loaded.erase(id);
+        const auto in = last.find(id);
+        setMark(id, in != last.end() ? &records[in->second] : nullptr);
+    }
+    return true;
+}
+
 const OrganizerActivityCache::TaskItems &OrganizerActivityCache::taskItems(const Revised<std::vector<TaskOut>> &indexed,
                                                                           const Revised<std::vector<TaskOut>> &visible,
                                                                           const std::vector<TaskListOut> &lists,
@@ -402,7 +490,9 @@ const OrganizerActivityCache::TaskItems &OrganizerActivityCache::taskItems(const
         m_loaded.clear();
         m_listDates.clear();
         m_tagDates.clear();
+        m_loadedRows.reset();
         m_marksChanged = 0;
+        m_rowsLookedUp = 0;
     }
     const bool reloaded = fresh || visible.revision() != m_visibleTasks;
     m_tasksComputed = true;
@@ -431,20 +521,8 @@ const OrganizerActivityCache::TaskItems &OrganizerActivityCache::taskItems(const
     }
     if (reloaded) {
         const std::vector<TaskOut> &rows = visible.get();
-        std::unordered_map<QString, std::size_t> loaded;
-        loaded.reserve(rows.size());
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            loaded[rows[i].id] = i;
-        // A task no longer loaded is its indexed copy again, or gone.
-        for (const auto &[id, at] : m_loaded) {
-            if (loaded.contains(id))
-                continue;
-            const auto in = last.find(id);
-            setMark(id, in != last.end() ? &records[in->second] : nullptr);
-        }
-        for (const auto &[id, at] : loaded)
-            setMark(id, &rows[at]);
-        m_loaded = std::move(loaded);
+        if (fresh || !m_loadedRows || !reloadChanged(rows, records, last))
+            reloadAll(rows, records, last);
     }
     m_taskItems = {};
     for (const TaskListOut &list : lists) {

@@ -197,6 +197,8 @@ public:
     int computations() const { return m_computations; }
     // How many tasks' dates were taken out or put in since the account was last read from scratch.
     std::size_t taskMarksChanged() const { return m_marksChanged; }
+    // How many loaded rows were looked up by their id since the account was last read from scratch.
+    std::size_t loadedRowsLookedUp() const { return m_rowsLookedUp; }
 
 private:
     // What of a task dates its list and tags.
@@ -216,6 +218,18 @@ private:
     // The task's mark from now `task` (none: it is gone).
     void setMark(const QString &id, const TaskOut *task);
     void countMark(const TaskMark &mark, int by);
+    // The loaded rows read again from `rows`; the tasks not loaded are the index's `records`.
+    void reloadAll(const std::vector<TaskOut> &rows, const std::vector<TaskOut> &records,
+                   const std::unordered_map<QString, std::size_t> &last);
+    // Only the rows between the ones `before` and `rows` share at their start and end read again;
+    // false, with nothing changed, where an id of those rows is loaded twice.
+    bool reloadChanged(const std::vector<TaskOut> &rows, const std::vector<TaskOut> &records,
+                       const std::unordered_map<QString, std::size_t> &last);
+    struct LoadedRow {
+        QString id;
+        TaskMark mark;
+    };
+    static LoadedRow loadedRow(const TaskOut &task);
 
     int m_computations = 0;
     bool m_tasksComputed = false;
@@ -226,7 +240,9 @@ private:
     TaskItems m_taskItems;
     IndexedIDs<TaskOut> m_indexedIDs;
     std::unordered_map<QString, TaskMark> m_marks;     // each task's, its loaded copy over its indexed one
-    std::unordered_map<QString, std::size_t> m_loaded; // the loaded tasks' ids, at their last copy
+    std::unordered_map<QString, std::size_t> m_loaded; // the loaded tasks' ids, each with its number of rows
+    std::optional<std::vector<LoadedRow>> m_loadedRows; // what dated the loaded rows, in their order
+    std::size_t m_rowsLookedUp = 0;
     std::unordered_map<std::int64_t, Dates> m_listDates;
     std::map<QString, Dates> m_tagDates;                // ordered by the tag's plain text
     std::size_t m_marksChanged = 0;

@@ -22,7 +22,9 @@
 #include <QtGui/QPainterPath>
 #include <QtGui/QTextLayout>
 #include <QtWidgets/QAbstractItemView>
+#include <array>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace ostrel {
@@ -146,6 +148,47 @@ private:
     QHash<Key, double> m_values;
 };
 
+// An upper bound of a text's advance on one line, summed from its letters' own advances (each
+// measured once) rather than shaped: a first showing of a long list measures every row's title.
+// None for a text with a letter past Latin, a control or one the font lacks: shaping may draw
+// those wider or from another font.
+class LetterAdvances {
+public:
+    void use(const QFont &font)
+    {
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        const double dpi = screen ? screen->logicalDotsPerInchY() : 0;
+        if (dpi != m_dpi || font != m_font) {
+            m_advances.fill(kUnmeasured);
+            m_font = font;
+            m_dpi = dpi;
+        }
+    }
+    std::optional<double> bound(const QString &text, const QFontMetricsF &metrics)
+    {
+        double sum = 0;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u < 0x20 || u >= m_advances.size())
+                return std::nullopt;
+            double &advance = m_advances[u];
+            if (advance == kUnmeasured)
+                advance = metrics.inFont(c) ? metrics.horizontalAdvance(c) : kNotDrawn;
+            if (advance == kNotDrawn)
+                return std::nullopt;
+            sum += advance;
+        }
+        // Kerning may set a pair a little further apart than their advances.
+        return sum + 0.1 * metrics.height() * double(text.size()) + 1;
+    }
+
+private:
+    static constexpr double kUnmeasured = -1, kNotDrawn = -2;
+    QFont m_font;
+    double m_dpi = -1;
+    std::array<double, 0x250> m_advances{};
+};
+
 // The repeat symbol before its entry, and the room between them.
 constexpr double kRepeatSide = 10;
 constexpr double kRepeatGap = 4;
@@ -241,14 +284,20 @@ QRectF TaskRowDelegate::attachmentRect(const QRectF &row, int depth, InfoMarks i
 
 double TaskRowDelegate::titleTextHeight(const QString &text, double width)
 {
-    // A title is shaped once per width.
+    // A title is measured once per width.
     static TextMeasures<std::pair<QString, double>> heights;
+    static LetterAdvances letters;
     const QFont font = titleFont();
     heights.use(font);
+    letters.use(font);
     return heights.value({text, width}, [&] {
         const QFontMetricsF metrics(font);
-        // Most titles fit on one line: no layout is made for them.
-        return width <= 0 || metrics.horizontalAdvance(text) <= width
+        // Most titles fit on one line: no layout is made for them, and most are not shaped.
+        if (width <= 0)
+            return metrics.lineSpacing();
+        if (const std::optional<double> bound = letters.bound(text, metrics); bound && *bound <= width)
+            return metrics.lineSpacing();
+        return metrics.horizontalAdvance(text) <= width
             ? metrics.lineSpacing()
             : std::max(metrics.lineSpacing(), metrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text).height());
     });

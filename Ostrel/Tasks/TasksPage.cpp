@@ -815,8 +815,10 @@ TasksPage::~TasksPage()
 void TasksPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    m_model->setShown(true);
+    // The window's list is chosen before the rows are read: a first showing otherwise read the
+    // page's own first list (Today, the whole task list folded in) on the way to it.
     followWindow();
+    m_model->setShown(true);
 }
 
 WindowState *TasksPage::windowState() const

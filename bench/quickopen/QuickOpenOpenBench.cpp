@@ -1,6 +1,9 @@
+#include "Ostrel/App/QuickOpenWiring.h"
 #include "Ostrel/App/ToolbarSearchAnchor.h"
 #include "Ostrel/QuickOpen/QuickOpenPalette.h"
 #include "Ostrel/QuickOpen/QuickOpenPaletteView.h"
+#include "OstrelKit/Base/AtomicFile.h"
+#include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/OffThread.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Cache/ReadCache.h"
@@ -720,3 +723,50 @@ static void BM_QuickOpenLetterInTheWindow(benchmark::State &state)
     state.counters["shadow_draws_typing"] = double(drawsWhileTyping);
 }
 BENCHMARK(BM_QuickOpenLetterInTheWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The palette's warm-up over a large account's cached lists (10,000 tasks, 5,000 notes, 2,000
+// meetings), as the program wires it: the time the window's thread spends in the read before it
+// goes away, against reading the same three files plainly, measured in the same run.
+static void BM_QuickOpenWarmReadHoldsTheWindow(benchmark::State &state)
+{
+    QTemporaryDir home;
+    qputenv("OSTREL_SUPPORT_DIR", QFile::encodeName(home.filePath(QStringLiteral("support"))));
+    ReadCache &cache = ReadCache::shared();
+    // Never written outside this run's own folder.
+    if (!cache.directory().startsWith(home.path())) {
+        state.SkipWithError("the shared read cache was made before this bench");
+        return;
+    }
+    const QString all = QStringLiteral("all");
+    cache.write(tasksJSON(10000), ReadCache::Kind::tasks, all);
+    cache.write(notesJSON(5000), ReadCache::Kind::notes, all);
+    cache.write(meetingsJSON(2000), ReadCache::Kind::meetings, all);
+    const QuickOpenPalette::Ports ports = app::quickOpenPorts({});
+    double held = 1e9, plain = 1e9;
+    std::size_t tasks = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        // The read runs on this thread until it first waits.
+        QCoro::Task<QuickOpenPalette::Lists> read = ports.cachedListsOffThread();
+        held = std::min(held, clock.nsecsElapsed() / 1e9);
+        tasks = runTask(std::move(read)).tasks.size();
+        plain = std::min(plain, bench::fastestSeconds(1, [&] {
+            for (const ReadCache::Kind kind : {ReadCache::Kind::tasks, ReadCache::Kind::notes, ReadCache::Kind::meetings}) {
+                QByteArray bytes;
+                readWholeFile(cache.path(kind, all), bytes);
+                benchmark::DoNotOptimize(bytes.size());
+            }
+        }));
+    }
+    if (tasks != 10000)
+        state.SkipWithError("the warm-up did not read the cached tasks");
+    for (const ReadCache::Kind kind : {ReadCache::Kind::tasks, ReadCache::Kind::notes, ReadCache::Kind::meetings})
+        cache.remove(kind, all);
+    state.counters["window_held_ms"] = held * 1000.0;
+    state.counters["plain_read_ms"] = plain * 1000.0;
+    // The window's share over the plain read (bar: <= 0.25; about 1 with the files read on the
+    // window's thread).
+    bench::holdAtMost(state, "ratio", held / plain, 0.25);
+}
+BENCHMARK(BM_QuickOpenWarmReadHoldsTheWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

@@ -516,6 +516,40 @@ TEST(TaskRowLook, TitleHeightsAreTheirOwnAtEachWidth)
     EXPECT_EQ(TaskRowDelegate::titleTextHeight(lng, 120), wrapped);
 }
 
+// A title's height without shaping it matches the shaped one: at widths just under, at and over
+// its own advance, for kerned, wide, accented, ligatured, combined, joined and other-script
+// titles, whose letters' own advances may sum below their shaped width.
+TEST(TaskRowLook, TitleHeightsMatchTheShapedTitleAtWidthsAroundIt)
+{
+    const QFont font = Typography::font(Typography::contrastFont(ContrastTextStyle::rowTitle, QFont::Normal));
+    const QFontMetricsF metrics(font);
+    const auto shaped = [&](const QString &text, double width) {
+        return metrics.horizontalAdvance(text) <= width
+            ? metrics.lineSpacing()
+            : std::max(metrics.lineSpacing(), metrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text).height());
+    };
+    const QStringList titles{
+        QStringLiteral("AVAVAV To Ty Yo WAVE LT"),
+        QStringLiteral("WWWW MMMM mmmm wwww"),
+        QStringLiteral("iiii llll 1111 ...."),
+        QStringLiteral("Cr\u00E8me br\u00FBl\u00E9e \u00E0 Z\u00FCrich, \u0141\u00F3d\u017A"),
+        QStringLiteral("office fluff affine"),
+        QStringLiteral("Cafe\u0301 re\u0301sume\u0301"),
+        QStringLiteral("\u6708\u66DC\u65E5\u306E\u4F1A\u8B70 review"),
+        QStringLiteral("\U0001F389 Party \U0001F468\u200D\U0001F469\u200D\U0001F467 plan"),
+        QStringLiteral("\u0645\u0631\u0627\u062C\u0639\u0629 plan"),
+        QStringLiteral("Tab\tinside"),
+        QStringLiteral("Call Ann about the plan 12"),
+    };
+    for (const QString &title : titles) {
+        const double advance = metrics.horizontalAdvance(title);
+        for (const double width : {advance - 1, advance - 0.25, advance, advance + 0.5, advance + 6, advance * 1.3, advance * 0.6}) {
+            EXPECT_EQ(TaskRowDelegate::titleTextHeight(title, width), shaped(title, width))
+                << title.toStdString() << " at " << width << " (its advance " << advance << ")";
+        }
+    }
+}
+
 // A section header's button draws the chrome of its look whether its title takes one line or
 // wraps onto two: hovered under increased contrast, its outline shows at its edge either way.
 TEST(TaskRowLook, ASectionHeaderButtonKeepsItsOutlineWhenItsTitleWraps)

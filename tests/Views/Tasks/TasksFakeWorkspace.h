@@ -20,6 +20,7 @@ struct FakeService {
     std::optional<std::vector<TaskListOut>> cachedLists;
     std::map<QString, std::vector<TaskOut>> outbox;     // what the outbox alone gives a key
     std::map<QString, std::vector<TaskOut>> rows;       // service answers by key
+    QStringList rowReads;                               // the keys of the rows read, cached or asked for, in order
     std::vector<TaskListOut> lists;
     std::optional<std::exception_ptr> failure;          // every service call fails with it
     std::vector<TasksPageModel::NewTask> created;
@@ -74,12 +75,14 @@ struct FakeService {
         w.session = [this] { return session; };
         w.outboxGeneration = [this] { return generation; };
         w.cachedRows = [this](const QString &key) -> std::optional<std::vector<TaskOut>> {
+            rowReads << key;
             const auto it = cached.find(key);
             return it == cached.end() ? std::nullopt : std::optional(it->second);
         };
         w.cachedLists = [this] { return cachedLists; };
         w.fromOutbox = [this](const QString &key) { return outbox[key]; };
         w.fetchRows = [this](std::optional<QString> listID) -> QCoro::Task<std::vector<TaskOut>> {
+            rowReads << listID.value_or(QStringLiteral("all"));
             if (failure)
                 std::rethrow_exception(*failure);
             // A copy: QCoro moves from an lvalue handed to co_return.

@@ -704,12 +704,17 @@ TEST(TasksPageWidget, TheListPickedIsTheWindowsPlaceAndOpensAgainAtTheNextLaunch
         bed.page->model().select(TasksPageModel::ListSelection::list(3));
         settlePage();
     }
+    service.rowReads.clear();
     TasksWindowBed again(service, defaults, center);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(again.window.get()));
     settlePage();
     EXPECT_EQ(again.window->state().displayedAppSection(), AppSection::tasks);
     ASSERT_TRUE(again.page);
     EXPECT_EQ(again.page->model().selection(), TasksPageModel::ListSelection::list(3));
+    // The saved list's rows are the first read: Today's (on a large account the whole task list
+    // folded in, on the window's thread) are not read on the way to it.
+    EXPECT_FALSE(service.rowReads.contains(QStringLiteral("today"))) << service.rowReads.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(service.rowReads.contains(QStringLiteral("3"))) << service.rowReads.join(QLatin1Char(' ')).toStdString();
 }
 
 // Through the window: the list and the week each open first at the page's own widths, and

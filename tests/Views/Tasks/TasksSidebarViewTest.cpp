@@ -364,6 +364,19 @@ TEST(OrganizerActivityCache, KeptDatesMatchFreshOnesAfterEachChange)
         {"the index drops a task", [&] { index.edit().erase(index.edit().begin() + 1); }},
         {"the index holds an id twice", [&] { index.edit().push_back(dated("a", 4, 10, 20, {"late"})); }},
         {"a loaded row doubled", [&] { loaded.edit().push_back(dated("c", 5, 1, 2, {"twice"})); }},
+        {"its first copy taken out", [&] { loaded.edit().erase(loaded.edit().begin()); }},
+        {"rows added at both ends", [&] {
+             loaded.edit().insert(loaded.edit().begin(), dated("p", 3, 900, 990, {"front"}));
+             loaded.edit().push_back(dated("q", 4, 5, 6, {"back"}));
+         }},
+        {"two rows swapped", [&] { std::swap(loaded.edit().front(), loaded.edit().back()); }},
+        {"a row doubled in the middle, then changed", [&] {
+             auto &rows = loaded.edit();
+             rows.insert(rows.begin() + 1, rows.front());
+             rows[1].updatedAt = Date::fromUnixSeconds(999);
+         }},
+        {"the double taken out again", [&] { loaded.edit().erase(loaded.edit().begin() + 1); }},
+        {"an indexed task loaded among the rows", [&] { loaded.edit().insert(loaded.edit().begin() + 1, index.get()[0]); }},
         {"another index, the loaded rows gone", [&] {
              index = std::vector<TaskOut>{dated("z", 5, 70, 80, {"ops"})};
              loaded = std::vector<TaskOut>{};
@@ -405,6 +418,45 @@ TEST(OrganizerActivityCache, OneChangedRowReworksOnlyItsTask)
     loaded.edit().insert(loaded.edit().begin(), task(QStringLiteral("new")));
     EXPECT_EQ(cache.taskItems(index, loaded, lists, std::nullopt).lists[1].updated, Date::fromUnixSeconds(5000));
     EXPECT_EQ(cache.taskMarksChanged() - before, 2u);
+}
+
+// A quick-added row, a row edited and a row taken out of 400 loaded ones look up those rows, not
+// the 400 again (each look-up a hash of the id and an allocation on every quick add).
+TEST(OrganizerActivityCache, ARowAddedOrChangedLooksUpOnlyThatRow)
+{
+    RevisedTasks index, loaded;
+    std::vector<TaskOut> rows;
+    for (int i = 0; i < 400; ++i) {
+        TaskOut t = task(QStringLiteral("t%1").arg(i));
+        t.listID = 3;
+        t.updatedAt = t.createdAt = Date::fromUnixSeconds(i);
+        t.tags = {QStringLiteral("tag%1").arg(i % 7)};
+        rows.push_back(t);
+    }
+    index = rows;
+    loaded = rows;
+    const std::vector<TaskListOut> lists{list(3, QStringLiteral("Work"))};
+    OrganizerActivityCache cache;
+    cache.taskItems(index, loaded, lists, std::nullopt);
+    const auto lookUps = [&] {
+        const std::size_t before = cache.loadedRowsLookedUp();
+        cache.taskItems(index, loaded, lists, std::nullopt);
+        return cache.loadedRowsLookedUp() - before;
+    };
+    TaskOut added = task(QStringLiteral("new"));
+    added.listID = 3;
+    added.createdAt = added.updatedAt = Date::fromUnixSeconds(9000);
+    added.tags = {QStringLiteral("fresh")};
+    loaded.edit().insert(loaded.edit().begin(), added);
+    EXPECT_EQ(lookUps(), 1u) << "a row added at the top";
+    EXPECT_EQ(cache.taskItems(index, loaded, lists, std::nullopt).lists[0].updated, Date::fromUnixSeconds(9000));
+    loaded.edit()[200].done = true;
+    EXPECT_EQ(lookUps(), 2u) << "a row done: its old and new copy";
+    loaded.edit().erase(loaded.edit().begin());
+    EXPECT_EQ(lookUps(), 1u) << "a row taken out";
+    EXPECT_EQ(cache.taskItems(index, loaded, lists, std::nullopt).lists[0].updated, Date::fromUnixSeconds(399));
+    const auto &tags = cache.taskItems(index, loaded, lists, std::nullopt).tags;
+    EXPECT_TRUE(std::none_of(tags.begin(), tags.end(), [](const OrganizerItem &t) { return t.id == QStringLiteral("fresh"); }));
 }
 
 // The date sorts of the sidebar read a list's dates from its newest task and a tag's from its

@@ -786,6 +786,8 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
       const text = String(name ?? "");
       if (text) editor.view.dom.setAttribute("aria-label", text);
       else editor.view.dom.removeAttribute("aria-label");
+      // The page itself is heard by its title as focus enters it: the same name, not an empty one.
+      doc.title = text;
     },
     setEditable: (editable: boolean) => {
       editor.setEditable(!!editable, false);

@@ -217,8 +217,10 @@ test("the text is one named multi-line text field whose checklist items are chec
   assert.equal(box.getAttribute("aria-multiline"), "true");
   assert.equal(box.getAttribute("contenteditable"), "true");
   assert.equal(box.hasAttribute("aria-label"), false);
+  assert.equal(window.document.title, "");
   page.setAccessibleName("Note");
   assert.equal(box.getAttribute("aria-label"), "Note");
+  assert.equal(window.document.title, "Note");
   // Edits, another document and a read-only page keep the name and the role.
   page.editor.commands.insertContentAt(box.textContent.length, "!");
   page.swapDocument("Other", 2, "b");
@@ -228,6 +230,7 @@ test("the text is one named multi-line text field whose checklist items are chec
   page.setEditable(true);
   page.setAccessibleName("");
   assert.equal(box.hasAttribute("aria-label"), false);
+  assert.equal(window.document.title, "");
 
   // A note's first line, drawn as its title, is heard as a heading; a heading stays one.
   page.setTitleFirst(true);

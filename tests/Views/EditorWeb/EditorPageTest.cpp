@@ -26,6 +26,9 @@
 #include <QtTest/QTest>
 #include <QtWebEngineCore/QWebEngineContextMenuRequest>
 #include <QtWebEngineCore/QWebEngineProfile>
+#include <QtWebEngineCore/QWebEngineScript>
+#include <QtWebEngineCore/QWebEngineScriptCollection>
+#include <QtWebEngineCore/QWebEnginePage>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -61,10 +64,20 @@ struct Host {
     EditorInputs inputs;
     EditorEnvironment env;
 
-    explicit Host(const QString &markdown = QStringLiteral("Hello"), bool dark = false, bool scriptBeforeLoad = false)
+    explicit Host(const QString &markdown = QStringLiteral("Hello"), bool dark = false, bool scriptBeforeLoad = false,
+                  const QString &pageScript = {})
     {
         editor = std::make_unique<VeskEditor>();
         editor->resize(720, 480);
+        // A script of the test's own, run before the page's.
+        if (!pageScript.isEmpty()) {
+            QWebEngineScript script;
+            script.setName(QStringLiteral("test-hook"));
+            script.setSourceCode(pageScript);
+            script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+            script.setWorldId(QWebEngineScript::MainWorld);
+            editor->webView()->page()->scripts().insert(script);
+        }
         // As the notes page does: where to show the document from, asked before the page loads.
         if (scriptBeforeLoad)
             editor->webView()->showDocumentFrom(0);
@@ -791,6 +804,51 @@ TEST(EditorPage, ClosingRightAfterTypingKeepsEveryCharacter)
         << (host.commits.empty() ? "nothing committed" : host.commits.back().second.toStdString());
 }
 
+// Keys the page holds back (typed, not applied, their releases not counted) until the test lets
+// them go: keys still on their way to the page, deterministically.
+const char *const kHeldKeys = R"JS(
+window.heldKeys = { on: false, text: "", releases: 0 };
+for (const type of ["keydown", "keypress", "beforeinput"])
+  window.addEventListener(type, (e) => {
+    if (!window.heldKeys.on) return;
+    if (type == "keypress") window.heldKeys.text += e.key.length == 1 ? e.key : String.fromCharCode(e.charCode);
+    // A key's press is let through to the browser, which would otherwise make no keypress.
+    if (type != "keydown") e.preventDefault();
+    e.stopImmediatePropagation();
+  }, true);
+window.addEventListener("keyup", (e) => {
+  if (!window.heldKeys.on) return;
+  window.heldKeys.releases++;
+  e.stopImmediatePropagation();
+}, true);
+window.releaseHeldKeys = () => {
+  const held = window.heldKeys;
+  held.on = false;
+  window.vesk.editor.commands.insertContent(held.text);
+  for (let i = 0; i < held.releases; i++) window.dispatchEvent(new KeyboardEvent("keyup", { key: "x" }));
+};
+)JS";
+
+// The editor goes (a note closed, the window rebuilt) while keys are still on their way to its
+// page: the page hands their text back after the view is gone, and it reaches the host.
+TEST(EditorPage, ClosingWhileKeysAreOnTheirWayKeepsThem)
+{
+    Host host(QStringLiteral("Draft"), false, false, QString::fromUtf8(kHeldKeys));
+    ASSERT_TRUE(host.waitForReady());
+    QWidget *input = host.focusAtEnd();
+    ASSERT_NE(input, nullptr);
+    host.eval(QStringLiteral("window.heldKeys.on = true"));
+    QTest::keyClicks(input, QStringLiteral(" and more"));
+    ASSERT_TRUE(waitUntil([&] { return host.eval(QStringLiteral("window.heldKeys.releases")).toInt() == 9; }, 30000));
+    const QPointer<QWebEnginePage> page = host.editor->webView()->page();
+    host.editor.reset();
+    ASSERT_TRUE(page) << "the page went with its view";
+    page->runJavaScript(QStringLiteral("window.releaseHeldKeys()"), QWebEngineScript::MainWorld);
+    ASSERT_TRUE(waitUntil([&] { return !host.commits.empty() && host.commits.back().second == "Draft and more"; }, 30000))
+        << (host.commits.empty() ? "nothing committed" : host.commits.back().second.toStdString());
+    EXPECT_TRUE(waitUntil([&] { return !page; }, 10000)) << "the page outlived its last answer";
+}
+
 // An editor sized to its text lies in its page's scroll area (a task's notes, meeting notes): the
 // wheel over it scrolls that page, through the widgets between them.
 TEST(EditorPage, TheWheelOverAnInlineEditorScrollsThePageAroundIt)
@@ -958,3 +1016,4 @@ TEST(EditorPage, GrabsInLightAndDark)
 
 } // namespace
 } // namespace ostrel::test
+

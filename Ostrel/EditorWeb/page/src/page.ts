@@ -620,11 +620,15 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
   }, true);
 
   // A failure inside a page function is reported once per call, then rethrown to the caller.
-  function guarded<A extends unknown[], R>(fn: (...args: A) => R): (...args: A) => R {
+  // Calls that leave the document as it is (the view's own, as it hides or scrolls) do not end a
+  // wait for keys: a view that goes while keys are on their way hides first.
+  function guarded<A extends unknown[], R>(fn: (...args: A) => R, keepsDocument = false): (...args: A) => R {
     return (...args: A) => {
       try {
-        settleFlushes(true);
-        settleSwap();
+        if (!keepsDocument) {
+          settleFlushes(true);
+          settleSwap();
+        }
         return fn(...args);
       } catch (error) {
         post({ type: "runtimeFailure", gen });
@@ -1085,9 +1089,10 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
   };
 
   // Every host-called function reports a failure of its own to the host.
+  const keepDocument = new Set<string>(["dismissPopupMenus", "suspendSectionFocus", "resumeSectionFocus", "showFrom"]);
   for (const key of Object.keys(api) as (keyof typeof api)[]) {
     const value = api[key];
-    if (typeof value == "function" && key != "markdown") (api as any)[key] = guarded(value as any);
+    if (typeof value == "function" && key != "markdown") (api as any)[key] = guarded(value as any, keepDocument.has(key));
   }
   return api;
 }

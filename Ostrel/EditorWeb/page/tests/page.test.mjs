@@ -59,8 +59,13 @@ test("a flush waits for the keys the host sent before it and hands the text back
   // Keys all in, or no count given: the answer at once, as before.
   assert.equal(page.flushForHost(2, 8), "Az");
   assert.equal(page.flushForHost(), "Az");
-  // Any other call of the host hands a waiting flush back first, before it changes the document.
+  // Any other call of the host hands a waiting flush back first, before it changes the document;
+  // the view's own calls as it hides or scrolls leave the document and the wait as they are.
   assert.deepEqual(page.flushForHost(5, 9), { waiting: true });
+  page.dismissPopupMenus();
+  page.suspendSectionFocus();
+  page.showFrom(0);
+  assert.equal(take("flushed").length, 1);
   page.swapDocument("B", 2, "note-b");
   assert.deepEqual(take("flushed").slice(1), [{ type: "flushed", token: 9, markdown: "Az", gen: 1 }]);
   // Keys that never come hold the flush a bounded while.

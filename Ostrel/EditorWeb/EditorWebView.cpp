@@ -607,7 +607,10 @@ bool EditorWebView::eventFilter(QObject *watched, QEvent *event)
             if (event->type() == QEvent::KeyPress && handleSelectAllShortcut(key))
                 return true;
         } else if (event->type() == QEvent::KeyRelease) {
-            ++m_keyReleases;
+            // The engine gives the page no release of a key's autorepeat: counted, they would
+            // hold every later flush and swap for keys that never come.
+            if (!static_cast<QKeyEvent *>(event)->isAutoRepeat())
+                ++m_keyReleases;
         } else if (event->type() == QEvent::DragEnter && dragEntered) {
             dragEntered(static_cast<QDragEnterEvent *>(event)->mimeData());
         } else if (event->type() == QEvent::Drop) {

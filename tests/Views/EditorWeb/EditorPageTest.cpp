@@ -1014,6 +1014,36 @@ TEST(EditorPage, GrabsInLightAndDark)
     AppearanceMonitor::shared().setOverride(std::nullopt);
 }
 
+// A key held down repeats: the view counts the key releases the page hears, so flushes and
+// swaps later wait for no key that never comes.
+TEST(EditorPage, AHeldDownKeyCountsTheReleasesThePageHears)
+{
+    Host host(QStringLiteral("Draft"), false, false, QStringLiteral("window.keyups = 0; window.addEventListener('keyup', () => window.keyups++, true);"));
+    ASSERT_TRUE(host.waitForReady());
+    QWidget *input = host.focusAtEnd();
+    ASSERT_NE(input, nullptr);
+    const auto sent = [&] { return host.editor->webView()->pageView()->keyReleasesSent(); };
+    const auto heard = [&] { return host.eval(QStringLiteral("window.keyups")).toULongLong(); };
+    const quint64 sentBefore = sent();
+    const quint64 heardBefore = heard();
+    // As the desktop's autorepeat comes: a release and a press flagged as repeats, then the release.
+    const auto send = [&](QEvent::Type type, bool repeat) {
+        QKeyEvent event(type, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"), repeat);
+        QApplication::sendEvent(input, &event);
+    };
+    send(QEvent::KeyPress, false);
+    for (int i = 0; i < 5; ++i) {
+        send(QEvent::KeyRelease, true);
+        send(QEvent::KeyPress, true);
+    }
+    send(QEvent::KeyRelease, false);
+    QTest::keyClick(input, Qt::Key_B);
+    ASSERT_TRUE(waitUntil([&] { return host.pageText() == QStringLiteral("Draftaaaaaab"); }, 30000)) << host.pageText().toStdString();
+    // The last key's release is in once its character is: a moment later the counts agree.
+    EXPECT_TRUE(waitUntil([&] { return heard() - heardBefore == sent() - sentBefore; }, 10000))
+        << "sent " << (sent() - sentBefore) << ", heard " << (heard() - heardBefore);
+}
+
 } // namespace
 } // namespace ostrel::test
 

@@ -1014,6 +1014,68 @@ TEST(EditorPage, GrabsInLightAndDark)
     AppearanceMonitor::shared().setOverride(std::nullopt);
 }
 
+// The page's messages held back until the test lets them go: a page that has not said it is
+// ready, however fast the machine.
+const char *const kHeldReady = R"JS(
+(() => {
+  const handler = window.webkit.messageHandlers.vesk;
+  const real = handler.postMessage.bind(handler);
+  const held = [];
+  window.readyHeld = true;
+  handler.postMessage = (body) => { if (window.readyHeld) held.push(body); else real(body); };
+  window.releaseReady = () => { window.readyHeld = false; held.splice(0).forEach(real); };
+})();
+)JS";
+
+// Where a character of the page's text lies, in the view (its left edge, halfway down).
+QPoint characterAt(Host &host, const QString &word, int offset)
+{
+    const QVariantList xy = host.eval(QStringLiteral(
+        "(() => { const w = document.createTreeWalker(document.querySelector('.ProseMirror'), NodeFilter.SHOW_TEXT); let n;"
+        " while ((n = w.nextNode())) { const i = n.data.indexOf('%1'); if (i >= 0) { const r = document.createRange();"
+        " r.setStart(n, i + %2); r.setEnd(n, i + %2 + 1); const b = r.getBoundingClientRect();"
+        " return [Math.round(b.left + 1), Math.round(b.top + b.height / 2)]; } } return []; })()")
+        .arg(word).arg(offset)).toList();
+    return xy.size() == 2 ? QPoint(xy[0].toInt(), xy[1].toInt()) : QPoint(-1, -1);
+}
+
+// A window just opened: a person clicks in the note's body and types before its page has
+// shown the note. Every key lands at the press (Return and Backspace as those keys), none in
+// the title line, and keys typed after the page took over follow them.
+TEST(EditorPage, KeysTypedBeforeThePageShowsTheNoteLandWhereThePersonClicked)
+{
+    const QString note = QStringLiteral("Title line\n\nBody text here");
+    QPoint press;
+    {
+        Host reference(note);
+        ASSERT_TRUE(reference.waitForReady());
+        ASSERT_TRUE(waitUntil([&] { return characterAt(reference, QStringLiteral("text"), 2).x() >= 0; }, 10000));
+        press = characterAt(reference, QStringLiteral("text"), 2);
+    }
+    ASSERT_GE(press.x(), 0);
+    Host host(note, false, false, QString::fromUtf8(kHeldReady));
+    ASSERT_TRUE(waitUntil([&] { return host.editor->webView()->focusProxy() && host.eval(QStringLiteral("!!window.vesk")).toBool(); }, 30000));
+    ASSERT_FALSE(host.editor->coordinator()->ready());
+    QWidget *proxy = host.editor->webView()->focusProxy();
+    host.editor->activateWindow();
+    QTest::mouseClick(proxy, Qt::LeftButton, {}, press);
+    QWidget *keys = QApplication::focusWidget() ? QApplication::focusWidget() : proxy;
+    QTest::keyClicks(keys, QStringLiteral("ABx"));
+    QTest::keyClick(keys, Qt::Key_Backspace);
+    QTest::keyClick(keys, Qt::Key_Return);
+    QTest::keyClicks(keys, QStringLiteral("C"));
+    // Keys given to the engine reach the page on its own schedule.
+    QTest::qWait(300);
+    host.eval(QStringLiteral("window.releaseReady()"));
+    const QString expected = QStringLiteral("Title line\n\nBody teAB\n\nCxt here");
+    ASSERT_TRUE(waitUntil([&] { return !host.commits.empty() && host.commits.back().second == expected; }, 30000))
+        << (host.commits.empty() ? "nothing committed" : host.commits.back().second.toStdString());
+    ASSERT_TRUE(waitUntil([&] { return !host.editor->webView()->pageView()->holdsInput; }, 10000));
+    QTest::keyClicks(host.editor->webView()->focusProxy(), QStringLiteral("D"));
+    EXPECT_TRUE(waitUntil([&] { return host.commits.back().second == QStringLiteral("Title line\n\nBody teAB\n\nCDxt here"); }, 30000))
+        << host.commits.back().second.toStdString();
+}
+
 // A key held down repeats: the view counts the key releases the page hears, so flushes and
 // swaps later wait for no key that never comes.
 TEST(EditorPage, AHeldDownKeyCountsTheReleasesThePageHears)

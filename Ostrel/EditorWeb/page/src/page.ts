@@ -920,8 +920,9 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
         case "audio": post({ type: "pickMedia", mediaKind: "audio" }); break;
       }
     },
-    // Text the host's list took before the page had the keys: typed where the caret is, or at
-    // the end of the note (its title when empty), as keys typed there would be.
+    // Text the host took before the page had the keys (its list, or the view before the page
+    // showed the note): typed where the caret is, or at the end of the note (its title when
+    // empty), as keys typed there would be; "\n" is Return and "\b" Backspace.
     typeText: (text: string) => {
       const typed = String(text ?? "");
       if (typed == "" || !editor.isEditable) return;
@@ -931,7 +932,24 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
       // One character at a time, as keys come: "# " still makes a heading, "- " a list.
       const view = editor.view;
       for (const ch of typed) {
-        const { from, to } = view.state.selection;
+        if (ch == "\n") {
+          editor.commands.enter();
+          continue;
+        }
+        const { from, to, empty, $from } = view.state.selection;
+        if (ch == "\b") {
+          // The keymap joins lines and undoes input rules; a character before the caret is the
+          // engine's own to delete, so it goes here.
+          const state = view.state;
+          editor.commands.keyboardShortcut("Backspace");
+          if (!view.state.doc.eq(state.doc) || !view.state.selection.eq(state.selection)) continue;
+          if (empty && $from.parentOffset > 0) {
+            const before = $from.parent.textBetween(Math.max(0, $from.parentOffset - 2), $from.parentOffset, undefined, "\ufffc");
+            const width = before.length == 2 && /[\ud800-\udbff][\udc00-\udfff]/.test(before) ? 2 : 1;
+            view.dispatch(view.state.tr.delete(from - width, from));
+          }
+          continue;
+        }
         if (!view.someProp("handleTextInput", (f) => f(view, from, to, ch))) view.dispatch(view.state.tr.insertText(ch, from, to));
       }
     },
@@ -955,6 +973,7 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
     // A press beside or below the page's text, on the host's side of it.
     focusEnd: () => {
       editor.commands.focus("end");
+      caretPlaced = true;
     },
     focusAtPoint: (x: number, y: number) => {
       const dom = editor.view.dom.getBoundingClientRect();
@@ -962,6 +981,7 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
       const top = Math.min(Math.max(Number(y) || 0, dom.top + 1), dom.bottom - 1);
       const pos = editor.view.posAtCoords({ left, top });
       editor.commands.focus(pos ? pos.pos : "end");
+      caretPlaced = true;
     },
     caretAtPoint: (x: number, y: number) => {
       const pos = editor.view.posAtCoords({ left: x, top: y });

@@ -180,6 +180,16 @@ test("text the host's list took is typed at the note's end, or where the person 
   page.setMarkdown("", 3, "c");
   page.typeText("# Title");
   assert.equal(page.flushForHost(), "# Title");
+  // Return and Backspace held by the view come as "\n" and "\b", and act as those keys would.
+  page.setMarkdown("Title\n\nBody", 4, "d");
+  page.focusEnd();
+  page.typeText("ab\bc\nNext\b\bw");
+  assert.equal(page.flushForHost(), "Title\n\nBodyac\n\nNew");
+  page.typeText("\n\b\b😀\b!");
+  assert.equal(page.flushForHost(), "Title\n\nBodyac\n\nNe!");
+  page.setMarkdown("- one", 5, "e");
+  page.typeText("\ntwo");
+  assert.equal(page.flushForHost(), "- one\n- two");
 });
 
 test("blocks that need native files ask the host", async () => {

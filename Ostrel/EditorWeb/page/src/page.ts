@@ -3,7 +3,7 @@
 // window.vesk) and hears from it through `post` (the "vesk" message handler).
 import { Editor, Extension } from "@tiptap/core";
 import Placeholder from "@tiptap/extension-placeholder";
-import { EditorState, Plugin, TextSelection } from "@tiptap/pm/state";
+import { EditorState, Plugin, Selection, TextSelection } from "@tiptap/pm/state";
 import { Decoration, DecorationSet } from "@tiptap/pm/view";
 import type { Node as PMNode } from "@tiptap/pm/model";
 import { documentExtensions } from "./extensions";
@@ -979,9 +979,33 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
       const dom = editor.view.dom.getBoundingClientRect();
       const left = Math.min(Math.max(Number(x) || 0, dom.left + 1), dom.right - 1);
       const top = Math.min(Math.max(Number(y) || 0, dom.top + 1), dom.bottom - 1);
-      const pos = editor.view.posAtCoords({ left, top });
-      editor.commands.focus(pos ? pos.pos : "end");
+      const pos = editor.view.posAtCoords({ left, top })?.pos;
       caretPlaced = true;
+      if (pos == null) {
+        editor.commands.focus("end");
+        return;
+      }
+      // A point between blocks (beside a table) takes the line beside it, as a click there does:
+      // the nearer in height of the text before and the text after.
+      const $pos = editor.state.doc.resolve(pos);
+      let selection: Selection = $pos.parent.inlineContent ? TextSelection.create(editor.state.doc, pos) : Selection.near($pos);
+      if (!$pos.parent.inlineContent) {
+        const away = (candidate: Selection | null) => {
+          if (!candidate) return Infinity;
+          try {
+            const c = editor.view.coordsAtPos(candidate.head);
+            return top < c.top ? c.top - top : top > c.bottom ? top - c.bottom : 0;
+          } catch {
+            return Infinity;
+          }
+        };
+        const before = Selection.findFrom($pos, -1, true);
+        const after = Selection.findFrom($pos, 1, true);
+        const nearer = away(before) <= away(after) ? before ?? after : after ?? before;
+        if (nearer) selection = nearer;
+      }
+      editor.view.dispatch(editor.state.tr.setSelection(selection));
+      editor.commands.focus();
     },
     caretAtPoint: (x: number, y: number) => {
       const pos = editor.view.posAtCoords({ left: x, top: y });

@@ -585,11 +585,23 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
 
   function swapNow(text: string, generation: number, documentID?: string): string | null {
     const leaving = handBack();
+    // Keys typed while the page showed no note (the host between two, as a new note is made) have
+    // no note to be saved in: they go to the note shown next, at its end.
+    const unplaced = docID == "" && gen != 0 && loaded != null && !editor.state.doc.eq(loaded.doc) && editor.state.doc.textContent.trim() != ""
+      ? editor.state.doc.content
+      : null;
     gen = generation;
     docID = String(documentID ?? "");
     inlineRequests.clear();
     popups.closeAll();
     load(String(text ?? ""));
+    if (unplaced && docID != "" && editor.isEditable) {
+      const now = editor.state.doc;
+      const empty = now.textContent == "" && now.childCount <= 1;
+      const tr = empty ? editor.state.tr.replaceWith(0, now.content.size, unplaced) : editor.state.tr.insert(now.content.size, unplaced);
+      editor.view.dispatch(tr.setSelection(Selection.atEnd(tr.doc)));
+      caretPlaced = true;
+    }
     const at = gen;
     const done = () => { if (at == gen) post({ type: "swapped", gen: at }); };
     if (typeof win.requestAnimationFrame == "function") win.requestAnimationFrame(() => done());

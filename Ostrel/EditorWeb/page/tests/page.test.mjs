@@ -163,6 +163,31 @@ test("block commands, insertion and reference rewrites change the document", asy
   assert.match(page.flushForHost(), /\*\*bold\*\* text/);
 });
 
+test("keys typed while no note was shown go to the note shown next, at its end", async () => {
+  const { page, take } = await makePage();
+  page.setMarkdown("A", 1, "a");
+  page.swapDocument("", 2, "");
+  page.editor.commands.insertContent("cd");
+  // The leaving text still goes back (the host has no note to save it in).
+  assert.equal(page.swapDocument("", 3, "new"), "cd");
+  // Reported as the new note's change, as keys typed there would be.
+  await settle(200);
+  assert.deepEqual(take("change").pop(), { type: "change", markdown: "cd", gen: 3, doc: "new" });
+  page.editor.commands.insertContent("e");
+  assert.equal(page.flushForHost(), "cde", "the caret follows what was carried");
+  page.swapDocument("", 4, "");
+  page.editor.commands.insertContent("fg");
+  page.swapDocument("Old text", 5, "b");
+  assert.equal(page.flushForHost(), "Old text\n\nfg");
+  // Nothing typed in between, or a note left that had its own id: nothing is carried.
+  page.swapDocument("", 6, "");
+  assert.equal(page.swapDocument("X", 7, "c"), "");
+  assert.equal(page.flushForHost(), "X");
+  page.editor.commands.insertContent("y");
+  page.swapDocument("Z", 8, "d");
+  assert.equal(page.flushForHost(), "Z");
+});
+
 test("text the host's list took is typed at the note's end, or where the person put the caret", async () => {
   const { window, page } = await makePage();
   page.setMarkdown("# Plan\n\nFirst", 1, "a");

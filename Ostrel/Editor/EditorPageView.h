@@ -89,6 +89,13 @@ public:
     virtual std::optional<QPointF> activeControlPoint() const { return std::nullopt; }
 
     double alpha() const { return m_alpha; }
+    // Until the page shows its first document (and again after it reloads) it has nowhere to put
+    // keys or a caret: what a person types or presses on the view meanwhile is handed to the
+    // editor instead. Typed text comes with "\n" for Return and "\b" for Backspace; `heldText`
+    // answers false when the editor cannot take it (the key then goes on as it would).
+    bool holdsInput = true;
+    std::function<bool(const QString &)> heldText;
+    std::function<void(QPointF)> heldPress;
     bool sizesToContent = false;
     double contentHeight = 24;
     bool contentIsCovered = false;

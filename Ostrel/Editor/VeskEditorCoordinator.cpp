@@ -107,6 +107,13 @@ VeskEditorCoordinator::VeskEditorCoordinator(EditorPageView *view, EditorService
                              bind([](VeskEditorCoordinator *c, const Notification &n) { c->imageRewritten(n); }));
     m_observers.emplace_back(center, QStringLiteral("ostrelQuitFlush"),
                              bind([](VeskEditorCoordinator *c, const Notification &) { c->quitFlush(); }));
+    if (m_view) {
+        m_view->heldText = [self](const QString &text) { return self && self->typeIntoDocument(text); };
+        m_view->heldPress = [self](QPointF point) {
+            if (self)
+                self->placeCaretFromOutside(point);
+        };
+    }
     // The application ends: one last flush, whose answer is committed even then.
     if (QCoreApplication::instance())
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
@@ -396,8 +403,21 @@ void VeskEditorCoordinator::loadContent(const EditorDesired &desired)
     m_contentDocID = desired.documentID;
     m_lastMarkdown = desired.markdown;
     m_contentCommit = m_onCommit;
-    call(QStringLiteral("setMarkdown"),
-         {EditorScript::jsonString(desired.markdown), EditorScript::integer(m_generation), EditorScript::jsonString(m_contentDocID)});
+    const QStringList arguments{EditorScript::jsonString(desired.markdown), EditorScript::integer(m_generation), EditorScript::jsonString(m_contentDocID)};
+    if (m_view->holdsInput) {
+        // What the view holds goes to the page once it has answered for the document.
+        m_pageHasDocument = false;
+        QPointer<VeskEditorCoordinator> self(this);
+        // A swap asked meanwhile is answered after this, in order, and the held input waits for it.
+        m_view->evaluate(EditorScript::call(QStringLiteral("setMarkdown"), arguments), [self](const QVariant &) {
+            if (!self)
+                return;
+            self->m_pageHasDocument = true;
+            self->serveHeldInput();
+        });
+    } else {
+        call(QStringLiteral("setMarkdown"), arguments);
+    }
     autofocusShown();
 }
 
@@ -492,6 +512,7 @@ void VeskEditorCoordinator::finishSwap(const QVariant &reply)
     } else {
         serveFocusRequest();
     }
+    serveHeldInput();
     emit swapEnded();
 }
 
@@ -525,7 +546,8 @@ bool VeskEditorCoordinator::typeIntoDocument(const QString &text)
 void VeskEditorCoordinator::serveTyping()
 {
     if (m_typing.isEmpty() || !m_ready || m_swapInFlight || m_outgoing || !m_view || !m_desired
-        || m_desired->documentID != m_contentDocID || m_typingDocID != m_contentDocID)
+        || m_desired->documentID != m_contentDocID || m_typingDocID != m_contentDocID || (m_view->holdsInput && !m_pageHasDocument)
+        || m_heldCaret)
         return;
     ++m_typingInFlight;
     QPointer<VeskEditorCoordinator> self(this);
@@ -535,7 +557,80 @@ void VeskEditorCoordinator::serveTyping()
                              return;
                          if (self->m_desired && self->m_desired->documentID == document && self->m_contentDocID == document)
                              self->m_view->focusView();
+                         self->endHoldWhenServed();
                      });
+}
+
+void VeskEditorCoordinator::serveHeldInput()
+{
+    if (!m_view || !m_view->holdsInput || !m_pageHasDocument || !m_ready || m_swapInFlight || !m_desired
+        || m_desired->documentID != m_contentDocID)
+        return;
+    if (m_heldCaret) {
+        const std::optional<QPointF> at = *std::exchange(m_heldCaret, std::nullopt);
+        // The person's own press, not the note's autofocus, places the caret.
+        m_didAutofocus = true;
+        m_view->focusView();
+        // Keys after the press must not overtake it: the view holds them until its answer.
+        ++m_typingInFlight;
+        QPointer<VeskEditorCoordinator> self(this);
+        m_view->evaluate(at ? EditorScript::call(QStringLiteral("focusAtPoint"), {EditorScript::number(at->x()), EditorScript::number(at->y())})
+                            : EditorScript::call(QStringLiteral("focusEnd")),
+                         [self](const QVariant &) {
+                             if (!self)
+                                 return;
+                             --self->m_typingInFlight;
+                             self->serveTyping();
+                             self->endHoldWhenServed();
+                         });
+        return;
+    }
+    serveTyping();
+    endHoldWhenServed();
+}
+
+void VeskEditorCoordinator::endHoldWhenServed()
+{
+    if (m_view && m_view->holdsInput && m_pageHasDocument && !m_heldCaret && m_typing.isEmpty() && m_typingInFlight == 0)
+        m_view->holdsInput = false;
+}
+
+namespace {
+// Keys as the page would have taken them at the end of a text: Return a new paragraph,
+// Backspace the character before.
+QString appendTyped(QString text, const QString &typed)
+{
+    QString words;
+    for (const QChar c : typed) {
+        if (c == QLatin1Char('\b')) {
+            if (words.size() >= 2 && words.back().isLowSurrogate() && words.at(words.size() - 2).isHighSurrogate())
+                words.chop(2);
+            else if (words.endsWith(QLatin1String("\n\n")))
+                words.chop(2);
+            else if (!words.isEmpty())
+                words.chop(1);
+        } else if (c == QLatin1Char('\n')) {
+            words += QLatin1String("\n\n");
+        } else {
+            words += c;
+        }
+    }
+    if (words.trimmed().isEmpty())
+        return text;
+    while (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    return text.trimmed().isEmpty() ? words : text + QLatin1String("\n\n") + words;
+}
+} // namespace
+
+void VeskEditorCoordinator::commitUnsentTyping()
+{
+    if (m_typing.isEmpty() || !m_desired || m_typingDocID != m_desired->documentID || !m_onCommit)
+        return;
+    const QString base = m_desired->documentID == m_contentDocID ? m_lastMarkdown : m_desired->markdown;
+    const QString text = appendTyped(base, std::exchange(m_typing, {}));
+    if (text != base)
+        m_onCommit(m_desired->documentID, text);
 }
 
 void VeskEditorCoordinator::serveFocusRequest()
@@ -564,6 +659,12 @@ void VeskEditorCoordinator::performBodyFocus()
 
 bool VeskEditorCoordinator::placeCaretFromOutside(std::optional<QPointF> viewPoint)
 {
+    if (m_view && m_view->holdsInput && m_desired && m_desired->editable && !m_desired->documentID.isEmpty()) {
+        m_heldCaret = viewPoint;
+        m_view->focusView();
+        serveHeldInput();
+        return true;
+    }
     if (!m_ready || !m_view || !m_desired || !m_desired->editable || m_desired->documentID != m_contentDocID)
         return false;
     m_view->focusView();
@@ -669,6 +770,7 @@ void VeskEditorCoordinator::requestText(std::function<void(const QVariant &)> do
 
 void VeskEditorCoordinator::flushBeforeTeardown()
 {
+    commitUnsentTyping();
     if (m_contentDocID.isEmpty() || !m_view)
         return;
     const QString known = m_lastMarkdown;
@@ -683,6 +785,7 @@ void VeskEditorCoordinator::flushBeforeTeardown()
 
 void VeskEditorCoordinator::quitFlush()
 {
+    commitUnsentTyping();
     if (!m_view || m_contentDocID.isEmpty())
         return;
     QuitFlushPass &pass = QuitFlushPass::shared();
@@ -827,6 +930,10 @@ void VeskEditorCoordinator::dispatchMessage(const EditorPageMessage &m)
     if (type == QLatin1String("ready")) {
         m_ready = true;
         m_keyReleasesAtReady = m_view ? m_view->keyReleasesSent() : 0;
+        // A new page holds no document yet: the view keeps what is typed until it does.
+        m_pageHasDocument = false;
+        if (m_view)
+            m_view->holdsInput = true;
         // A new page never answers the old one's waiting swap or flushes; it is given everything
         // afresh, and the flushes end now with the text the host last had.
         m_heldCalls.clear();

@@ -211,6 +211,12 @@ private:
     void uncover();
     void serveFocusRequest();
     void serveTyping();
+    // What the view held for the page before it showed its document: the caret at the press,
+    // then the text; the view hands keys on again once the page has all of it.
+    void serveHeldInput();
+    void endHoldWhenServed();
+    // Text held for a page that never got it, kept at the end of the wanted document's text.
+    void commitUnsentTyping();
     void performBodyFocus();
     void runPendingCommand();
     void serveInsert(const std::optional<EditorInsert> &request);
@@ -249,6 +255,11 @@ private:
     QString m_typing;
     QString m_typingDocID;
     int m_typingInFlight = 0;
+    // A press that reached the view before its page could place a caret (a point of the view,
+    // or none for the end of the text).
+    std::optional<std::optional<QPointF>> m_heldCaret;
+    // The page answered the load of the shown document (held input may go to it).
+    bool m_pageHasDocument = false;
     std::optional<QUuid> m_lastInsertID;
     std::optional<QUuid> m_lastCommandID;
     std::optional<std::pair<EditorCommand, QString>> m_pendingCommand;

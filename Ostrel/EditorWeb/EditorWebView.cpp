@@ -21,11 +21,13 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QStyleHints>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
 #include <QtWebChannel/QWebChannel>
 #include <QtWebEngineCore/QWebEnginePage>
 #include <QtWebEngineCore/QWebEngineScript>
 #include <QtWebEngineCore/QWebEngineScriptCollection>
 #include <QtWidgets/QMenu>
+#include <algorithm>
 #include <cmath>
 
 namespace ostrel {
@@ -548,8 +550,43 @@ void EditorWebView::setSurfaceBackground(const QString &background)
                           QWebEngineScript::MainWorld);
 }
 
+bool EditorWebView::holdEarlyInput(QWidget *receiver, QEvent *event)
+{
+    if (event->type() == QEvent::KeyRelease)
+        return m_heldKeys.remove(static_cast<QKeyEvent *>(event)->key());
+    if (!m_pageView || !m_pageView->holdsInput)
+        return false;
+    if (event->type() == QEvent::MouseButtonPress) {
+        const auto *press = static_cast<QMouseEvent *>(event);
+        if (press->button() == Qt::LeftButton && m_pageView->heldPress)
+            m_pageView->heldPress(receiver == this ? press->position() : QPointF(receiver->mapTo(this, press->position().toPoint())));
+        // The press goes on: the view takes the keyboard as it would.
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress || !m_pageView->heldText)
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    QString text;
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        text = QStringLiteral("\n");
+    else if (key->key() == Qt::Key_Backspace)
+        text = QStringLiteral("\b");
+    else if (const QString typed = key->text(); !typed.isEmpty() && std::all_of(typed.begin(), typed.end(), [](QChar c) { return c.isPrint(); }))
+        text = typed;
+    if (text.isEmpty() || !m_pageView->heldText(text))
+        return false;
+    m_heldKeys.insert(key->key());
+    return true;
+}
+
 bool EditorWebView::event(QEvent *event)
 {
+    // Before the engine's input widget exists the view itself gets the keys and presses.
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease || event->type() == QEvent::MouseButtonPress)
+        && holdEarlyInput(this, event))
+        return true;
     if (event->type() == QEvent::Move)
         followSurface();
     if (event->type() == QEvent::ParentChange) {
@@ -595,6 +632,8 @@ bool EditorWebView::eventFilter(QObject *watched, QEvent *event)
         matchSurface();
     else if (event->type() == QEvent::Move && m_surfaceMovers.contains(qobject_cast<QWidget *>(watched)))
         followSurface();
+    if (watched == m_focusProxy && holdEarlyInput(m_focusProxy, event))
+        return true;
     if (watched == m_focusProxy) {
         if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
             auto *key = static_cast<QKeyEvent *>(event);
@@ -618,7 +657,10 @@ bool EditorWebView::eventFilter(QObject *watched, QEvent *event)
                 return true;
             }
         } else if (event->type() == QEvent::KeyRelease) {
-            ++m_keyReleases;
+            // The engine gives the page no release of a key's autorepeat: counted, they would
+            // hold every later flush and swap for keys that never come.
+            if (!static_cast<QKeyEvent *>(event)->isAutoRepeat())
+                ++m_keyReleases;
         } else if (event->type() == QEvent::DragEnter && dragEntered) {
             dragEntered(static_cast<QDragEnterEvent *>(event)->mimeData());
         } else if (event->type() == QEvent::Drop) {

@@ -7,6 +7,7 @@
 #include <QtCore/QJsonValue>
 #include <QCoro/QCoroTask>
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 #include <QtGui/QImage>
 #include <QtWebEngineWidgets/QWebEngineView>
 #include <functional>
@@ -89,6 +90,8 @@ private:
     friend class PageView;
 
     bool handleSelectAllShortcut(QKeyEvent *event);
+    // True when the page could not take the event yet and the editor was handed it instead.
+    bool holdEarlyInput(QWidget *receiver, QEvent *event);
     void matchSurface();
     // Draws the picture behind the view (or none) as the page's own background.
     void showSurfacePicture();
@@ -106,6 +109,8 @@ private:
     QPointer<QWidget> m_focusProxy;
     void takeFocusProxy(QWidget *proxy);
     quint64 m_keyReleases = 0;
+    // Keys whose press was handed to the editor: their releases are not the page's either.
+    QSet<int> m_heldKeys;
     QPointer<QWidget> m_surfaceHost;
     // The picture of the surface behind the view, handed over by its host, and where the view's
     // top-left lies on it.

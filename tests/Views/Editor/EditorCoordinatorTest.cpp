@@ -674,6 +674,69 @@ TEST(EditorCoordinator, HostAndTeardownFlushesWaitForKeysOnTheirWay)
     EXPECT_TRUE(b.page.handBacks()->empty());
 }
 
+// Keys and a press that reach the view before its page shows the note wait in the editor: once
+// the page has answered for the document the caret goes to the press, then the text, and only
+// after both answers does the view hand keys to the page again (they could overtake them).
+TEST(EditorCoordinator, InputHeldBeforeThePageShowsTheNoteFollowsTheLoadInOrder)
+{
+    Bench b;
+    ASSERT_TRUE(b.page.holdsInput);
+    b.page.heldPress(QPointF(40, 12));
+    EXPECT_TRUE(b.page.heldText(QStringLiteral("Hi")));
+    EXPECT_TRUE(b.page.heldText(QStringLiteral("\n")));
+    EXPECT_TRUE(b.page.scripts.isEmpty());
+    b.page.holdReplies = true;
+    b.ready();
+    ASSERT_EQ(b.page.held.size(), 1u);
+    EXPECT_TRUE(b.page.held.front().first.startsWith("window.vesk.setMarkdown(\"Hello\", 1, \"A\")"));
+    EXPECT_FALSE(b.page.functions().contains("typeText")) << "the text waits for the document";
+    EXPECT_TRUE(b.page.heldText(QStringLiteral("!")));
+    b.page.releaseOne(QVariant());
+    ASSERT_EQ(b.page.held.size(), 1u);
+    EXPECT_EQ(b.page.held.front().first, "window.vesk.focusAtPoint(40.0, 12.0)");
+    b.page.releaseOne(QVariant());
+    ASSERT_EQ(b.page.held.size(), 1u);
+    EXPECT_EQ(b.page.held.front().first, "window.vesk.typeText(\"Hi\\n!\")");
+    EXPECT_TRUE(b.page.holdsInput);
+    b.page.releaseOne(QVariant());
+    EXPECT_FALSE(b.page.holdsInput);
+    // A reloaded page holds no document again until it has answered for it.
+    b.page.holdReplies = false;
+    b.ready();
+    EXPECT_FALSE(b.page.holdsInput);
+    b.page.holdReplies = true;
+    b.ready();
+    EXPECT_TRUE(b.page.holdsInput);
+    b.page.releaseOne(QVariant());
+    EXPECT_FALSE(b.page.holdsInput) << "nothing was held: the load's answer ends the hold";
+}
+
+// A note the person cannot write in takes no held keys; an editor that goes (or a quit) before
+// its page took the held text keeps it, at the end of the note, as the keys would have made it.
+TEST(EditorCoordinator, HeldTextThePageNeverGotIsKeptAtTheNotesEnd)
+{
+    {
+        Bench b;
+        b.inputs.editable = false;
+        b.update();
+        EXPECT_FALSE(b.page.heldText(QStringLiteral("x")));
+    }
+    Bench b;
+    for (const char *typed : {"ab", "\b", "\n", "c"})
+        EXPECT_TRUE(b.page.heldText(QString::fromUtf8(typed)));
+    b.editor->teardown();
+    ASSERT_EQ(b.commits.list.size(), 1u);
+    EXPECT_EQ(b.commits.list[0], std::make_pair(QString("A"), QString("Hello\n\na\n\nc")));
+    b.editor->teardown();
+    EXPECT_EQ(b.commits.list.size(), 1u) << "kept once";
+
+    Bench quitting;
+    EXPECT_TRUE(quitting.page.heldText(QStringLiteral("last")));
+    runTask(QuitFlushPass::shared().run());
+    ASSERT_EQ(quitting.commits.list.size(), 1u);
+    EXPECT_EQ(quitting.commits.list[0].second, "Hello\n\nlast");
+}
+
 // A page that says it waits and then never answers holds a host flush only a bounded while.
 TEST(EditorCoordinator, AWaitingHostFlushEndsAtItsLimitWhenThePageNeverAnswers)
 {

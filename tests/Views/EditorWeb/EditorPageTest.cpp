@@ -26,6 +26,9 @@
 #include <QtTest/QTest>
 #include <QtWebEngineCore/QWebEngineContextMenuRequest>
 #include <QtWebEngineCore/QWebEngineProfile>
+#include <QtWebEngineCore/QWebEngineScript>
+#include <QtWebEngineCore/QWebEngineScriptCollection>
+#include <QtWebEngineCore/QWebEnginePage>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -62,10 +65,20 @@ struct Host {
     EditorInputs inputs;
     EditorEnvironment env;
 
-    explicit Host(const QString &markdown = QStringLiteral("Hello"), bool dark = false, bool scriptBeforeLoad = false)
+    explicit Host(const QString &markdown = QStringLiteral("Hello"), bool dark = false, bool scriptBeforeLoad = false,
+                  const QString &pageScript = {})
     {
         editor = std::make_unique<VeskEditor>();
         editor->resize(720, 480);
+        // A script of the test's own, run before the page's.
+        if (!pageScript.isEmpty()) {
+            QWebEngineScript script;
+            script.setName(QStringLiteral("test-hook"));
+            script.setSourceCode(pageScript);
+            script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+            script.setWorldId(QWebEngineScript::MainWorld);
+            editor->webView()->page()->scripts().insert(script);
+        }
         // As the notes page does: where to show the document from, asked before the page loads.
         if (scriptBeforeLoad)
             editor->webView()->showDocumentFrom(0);
@@ -834,6 +847,51 @@ TEST(EditorPage, ClosingRightAfterTypingKeepsEveryCharacter)
         << (host.commits.empty() ? "nothing committed" : host.commits.back().second.toStdString());
 }
 
+// Keys the page holds back (typed, not applied, their releases not counted) until the test lets
+// them go: keys still on their way to the page, deterministically.
+const char *const kHeldKeys = R"JS(
+window.heldKeys = { on: false, text: "", releases: 0 };
+for (const type of ["keydown", "keypress", "beforeinput"])
+  window.addEventListener(type, (e) => {
+    if (!window.heldKeys.on) return;
+    if (type == "keypress") window.heldKeys.text += e.key.length == 1 ? e.key : String.fromCharCode(e.charCode);
+    // A key's press is let through to the browser, which would otherwise make no keypress.
+    if (type != "keydown") e.preventDefault();
+    e.stopImmediatePropagation();
+  }, true);
+window.addEventListener("keyup", (e) => {
+  if (!window.heldKeys.on) return;
+  window.heldKeys.releases++;
+  e.stopImmediatePropagation();
+}, true);
+window.releaseHeldKeys = () => {
+  const held = window.heldKeys;
+  held.on = false;
+  window.vesk.editor.commands.insertContent(held.text);
+  for (let i = 0; i < held.releases; i++) window.dispatchEvent(new KeyboardEvent("keyup", { key: "x" }));
+};
+)JS";
+
+// The editor goes (a note closed, the window rebuilt) while keys are still on their way to its
+// page: the page hands their text back after the view is gone, and it reaches the host.
+TEST(EditorPage, ClosingWhileKeysAreOnTheirWayKeepsThem)
+{
+    Host host(QStringLiteral("Draft"), false, false, QString::fromUtf8(kHeldKeys));
+    ASSERT_TRUE(host.waitForReady());
+    QWidget *input = host.focusAtEnd();
+    ASSERT_NE(input, nullptr);
+    host.eval(QStringLiteral("window.heldKeys.on = true"));
+    QTest::keyClicks(input, QStringLiteral(" and more"));
+    ASSERT_TRUE(waitUntil([&] { return host.eval(QStringLiteral("window.heldKeys.releases")).toInt() == 9; }, 30000));
+    const QPointer<QWebEnginePage> page = host.editor->webView()->page();
+    host.editor.reset();
+    ASSERT_TRUE(page) << "the page went with its view";
+    page->runJavaScript(QStringLiteral("window.releaseHeldKeys()"), QWebEngineScript::MainWorld);
+    ASSERT_TRUE(waitUntil([&] { return !host.commits.empty() && host.commits.back().second == "Draft and more"; }, 30000))
+        << (host.commits.empty() ? "nothing committed" : host.commits.back().second.toStdString());
+    EXPECT_TRUE(waitUntil([&] { return !page; }, 10000)) << "the page outlived its last answer";
+}
+
 // An editor sized to its text lies in its page's scroll area (a task's notes, meeting notes): the
 // wheel over it scrolls that page, through the widgets between them.
 TEST(EditorPage, TheWheelOverAnInlineEditorScrollsThePageAroundIt)
@@ -999,5 +1057,141 @@ TEST(EditorPage, GrabsInLightAndDark)
     AppearanceMonitor::shared().setOverride(std::nullopt);
 }
 
+// The page's messages held back until the test lets them go: a page that has not said it is
+// ready, however fast the machine.
+const char *const kHeldReady = R"JS(
+(() => {
+  const handler = window.webkit.messageHandlers.vesk;
+  const real = handler.postMessage.bind(handler);
+  const held = [];
+  window.readyHeld = true;
+  handler.postMessage = (body) => { if (window.readyHeld) held.push(body); else real(body); };
+  window.releaseReady = () => { window.readyHeld = false; held.splice(0).forEach(real); };
+})();
+)JS";
+
+// Where a character of the page's text lies, in the view (its left edge, halfway down).
+QPoint characterAt(Host &host, const QString &word, int offset)
+{
+    const QVariantList xy = host.eval(QStringLiteral(
+        "(() => { const w = document.createTreeWalker(document.querySelector('.ProseMirror'), NodeFilter.SHOW_TEXT); let n;"
+        " while ((n = w.nextNode())) { const i = n.data.indexOf('%1'); if (i >= 0) { const r = document.createRange();"
+        " r.setStart(n, i + %2); r.setEnd(n, i + %2 + 1); const b = r.getBoundingClientRect();"
+        " return [Math.round(b.left + 1), Math.round(b.top + b.height / 2)]; } } return []; })()")
+        .arg(word).arg(offset)).toList();
+    return xy.size() == 2 ? QPoint(xy[0].toInt(), xy[1].toInt()) : QPoint(-1, -1);
+}
+
+// A window just opened: a person clicks in the note's body and types before its page has
+// shown the note. Every key lands at the press (Return and Backspace as those keys), none in
+// the title line, and keys typed after the page took over follow them.
+TEST(EditorPage, KeysTypedBeforeThePageShowsTheNoteLandWhereThePersonClicked)
+{
+    const QString note = QStringLiteral("Title line\n\nBody text here");
+    QPoint press;
+    {
+        Host reference(note);
+        ASSERT_TRUE(reference.waitForReady());
+        ASSERT_TRUE(waitUntil([&] { return characterAt(reference, QStringLiteral("text"), 2).x() >= 0; }, 10000));
+        press = characterAt(reference, QStringLiteral("text"), 2);
+    }
+    ASSERT_GE(press.x(), 0);
+    Host host(note, false, false, QString::fromUtf8(kHeldReady));
+    ASSERT_TRUE(waitUntil([&] { return host.editor->webView()->focusProxy() && host.eval(QStringLiteral("!!window.vesk")).toBool(); }, 30000));
+    ASSERT_FALSE(host.editor->coordinator()->ready());
+    QWidget *proxy = host.editor->webView()->focusProxy();
+    host.editor->activateWindow();
+    QTest::mouseClick(proxy, Qt::LeftButton, {}, press);
+    QWidget *keys = QApplication::focusWidget() ? QApplication::focusWidget() : proxy;
+    QTest::keyClicks(keys, QStringLiteral("ABx"));
+    QTest::keyClick(keys, Qt::Key_Backspace);
+    QTest::keyClick(keys, Qt::Key_Return);
+    QTest::keyClicks(keys, QStringLiteral("C"));
+    // Keys given to the engine reach the page on its own schedule.
+    QTest::qWait(300);
+    host.eval(QStringLiteral("window.releaseReady()"));
+    const QString expected = QStringLiteral("Title line\n\nBody teAB\n\nCxt here");
+    ASSERT_TRUE(waitUntil([&] { return !host.commits.empty() && host.commits.back().second == expected; }, 30000))
+        << (host.commits.empty() ? "nothing committed" : host.commits.back().second.toStdString());
+    ASSERT_TRUE(waitUntil([&] { return !host.editor->webView()->pageView()->holdsInput; }, 10000));
+    QTest::keyClicks(host.editor->webView()->focusProxy(), QStringLiteral("D"));
+    EXPECT_TRUE(waitUntil([&] { return host.commits.back().second == QStringLiteral("Title line\n\nBody teAB\n\nCDxt here"); }, 30000))
+        << host.commits.back().second.toStdString();
+}
+
+// A press beside a table, before the page shows the note, puts the caret where a click there
+// puts it once the page is up: the typed words come out as they do after that click, in one piece.
+TEST(EditorPage, APressBesideATableBeforeThePageIsReadyActsAsTheClickWould)
+{
+    const QString note = QStringLiteral("Title line\n\n| a | b |\n| --- | --- |\n| c | d |\n\nAfter the table");
+    const auto besideTheTable = [](Host &host) {
+        const QVariantList xy = host.eval(QStringLiteral(
+            "(() => { const rows = document.querySelectorAll('.ProseMirror tr'); if (!rows.length) return [];"
+            " const b = rows[rows.length - 1].getBoundingClientRect(); return [Math.round(b.right + 60), Math.round(b.top + b.height / 2)]; })()"))
+            .toList();
+        return xy.size() == 2 ? QPoint(xy[0].toInt(), xy[1].toInt()) : QPoint(-1, -1);
+    };
+    const auto typedText = [](Host &host) {
+        return waitUntil([&] { return !host.commits.empty() && host.commits.back().second.contains(QStringLiteral("XY")); }, 30000)
+            ? host.commits.back().second
+            : QString();
+    };
+    QPoint press;
+    QString clicked;
+    {
+        Host reference(note);
+        ASSERT_TRUE(reference.waitForReady());
+        ASSERT_TRUE(waitUntil([&] { return besideTheTable(reference).x() >= 0; }, 10000));
+        press = besideTheTable(reference);
+        reference.editor->activateWindow();
+        QWidget *proxy = reference.editor->webView()->focusProxy();
+        QTest::mouseClick(proxy, Qt::LeftButton, {}, press);
+        QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : proxy, QStringLiteral("XY"));
+        clicked = typedText(reference);
+    }
+    ASSERT_FALSE(clicked.isEmpty()) << "a live click beside the table took no keys";
+    Host host(note, false, false, QString::fromUtf8(kHeldReady));
+    ASSERT_TRUE(waitUntil([&] { return host.editor->webView()->focusProxy() && host.eval(QStringLiteral("!!window.vesk")).toBool(); }, 30000));
+    ASSERT_FALSE(host.editor->coordinator()->ready());
+    host.editor->activateWindow();
+    QWidget *proxy = host.editor->webView()->focusProxy();
+    QTest::mouseClick(proxy, Qt::LeftButton, {}, press);
+    QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : proxy, QStringLiteral("XY"));
+    QTest::qWait(300);
+    host.eval(QStringLiteral("window.releaseReady()"));
+    EXPECT_EQ(typedText(host).toStdString(), clicked.toStdString());
+}
+
+// A key held down repeats: the view counts the key releases the page hears, so flushes and
+// swaps later wait for no key that never comes.
+TEST(EditorPage, AHeldDownKeyCountsTheReleasesThePageHears)
+{
+    Host host(QStringLiteral("Draft"), false, false, QStringLiteral("window.keyups = 0; window.addEventListener('keyup', () => window.keyups++, true);"));
+    ASSERT_TRUE(host.waitForReady());
+    QWidget *input = host.focusAtEnd();
+    ASSERT_NE(input, nullptr);
+    const auto sent = [&] { return host.editor->webView()->pageView()->keyReleasesSent(); };
+    const auto heard = [&] { return host.eval(QStringLiteral("window.keyups")).toULongLong(); };
+    const quint64 sentBefore = sent();
+    const quint64 heardBefore = heard();
+    // As the desktop's autorepeat comes: a release and a press flagged as repeats, then the release.
+    const auto send = [&](QEvent::Type type, bool repeat) {
+        QKeyEvent event(type, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"), repeat);
+        QApplication::sendEvent(input, &event);
+    };
+    send(QEvent::KeyPress, false);
+    for (int i = 0; i < 5; ++i) {
+        send(QEvent::KeyRelease, true);
+        send(QEvent::KeyPress, true);
+    }
+    send(QEvent::KeyRelease, false);
+    QTest::keyClick(input, Qt::Key_B);
+    ASSERT_TRUE(waitUntil([&] { return host.pageText() == QStringLiteral("Draftaaaaaab"); }, 30000)) << host.pageText().toStdString();
+    // The last key's release is in once its character is: a moment later the counts agree.
+    EXPECT_TRUE(waitUntil([&] { return heard() - heardBefore == sent() - sentBefore; }, 10000))
+        << "sent " << (sent() - sentBefore) << ", heard " << (heard() - heardBefore);
+}
+
 } // namespace
 } // namespace ostrel::test
+

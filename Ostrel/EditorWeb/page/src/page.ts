@@ -3,7 +3,7 @@
 // window.vesk) and hears from it through `post` (the "vesk" message handler).
 import { Editor, Extension } from "@tiptap/core";
 import Placeholder from "@tiptap/extension-placeholder";
-import { EditorState, Plugin, TextSelection } from "@tiptap/pm/state";
+import { EditorState, Plugin, Selection, TextSelection } from "@tiptap/pm/state";
 import { Decoration, DecorationSet } from "@tiptap/pm/view";
 import type { Node as PMNode } from "@tiptap/pm/model";
 import { documentExtensions } from "./extensions";
@@ -592,11 +592,23 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
 
   function swapNow(text: string, generation: number, documentID?: string): string | null {
     const leaving = handBack();
+    // Keys typed while the page showed no note (the host between two, as a new note is made) have
+    // no note to be saved in: they go to the note shown next, at its end.
+    const unplaced = docID == "" && gen != 0 && loaded != null && !editor.state.doc.eq(loaded.doc) && editor.state.doc.textContent.trim() != ""
+      ? editor.state.doc.content
+      : null;
     gen = generation;
     docID = String(documentID ?? "");
     inlineRequests.clear();
     popups.closeAll();
     load(String(text ?? ""));
+    if (unplaced && docID != "" && editor.isEditable) {
+      const now = editor.state.doc;
+      const empty = now.textContent == "" && now.childCount <= 1;
+      const tr = empty ? editor.state.tr.replaceWith(0, now.content.size, unplaced) : editor.state.tr.insert(now.content.size, unplaced);
+      editor.view.dispatch(tr.setSelection(Selection.atEnd(tr.doc)));
+      caretPlaced = true;
+    }
     const at = gen;
     const done = () => { if (at == gen) post({ type: "swapped", gen: at }); };
     if (typeof win.requestAnimationFrame == "function") win.requestAnimationFrame(() => done());
@@ -627,11 +639,15 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
   }, true);
 
   // A failure inside a page function is reported once per call, then rethrown to the caller.
-  function guarded<A extends unknown[], R>(fn: (...args: A) => R): (...args: A) => R {
+  // Calls that leave the document as it is (the view's own, as it hides or scrolls) do not end a
+  // wait for keys: a view that goes while keys are on their way hides first.
+  function guarded<A extends unknown[], R>(fn: (...args: A) => R, keepsDocument = false): (...args: A) => R {
     return (...args: A) => {
       try {
-        settleFlushes(true);
-        settleSwap();
+        if (!keepsDocument) {
+          settleFlushes(true);
+          settleSwap();
+        }
         return fn(...args);
       } catch (error) {
         post({ type: "runtimeFailure", gen });
@@ -925,8 +941,9 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
         case "audio": post({ type: "pickMedia", mediaKind: "audio" }); break;
       }
     },
-    // Text the host's list took before the page had the keys: typed where the caret is, or at
-    // the end of the note (its title when empty), as keys typed there would be.
+    // Text the host took before the page had the keys (its list, or the view before the page
+    // showed the note): typed where the caret is, or at the end of the note (its title when
+    // empty), as keys typed there would be; "\n" is Return and "\b" Backspace.
     typeText: (text: string) => {
       const typed = String(text ?? "");
       if (typed == "" || !editor.isEditable) return;
@@ -936,7 +953,24 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
       // One character at a time, as keys come: "# " still makes a heading, "- " a list.
       const view = editor.view;
       for (const ch of typed) {
-        const { from, to } = view.state.selection;
+        if (ch == "\n") {
+          editor.commands.enter();
+          continue;
+        }
+        const { from, to, empty, $from } = view.state.selection;
+        if (ch == "\b") {
+          // The keymap joins lines and undoes input rules; a character before the caret is the
+          // engine's own to delete, so it goes here.
+          const state = view.state;
+          editor.commands.keyboardShortcut("Backspace");
+          if (!view.state.doc.eq(state.doc) || !view.state.selection.eq(state.selection)) continue;
+          if (empty && $from.parentOffset > 0) {
+            const before = $from.parent.textBetween(Math.max(0, $from.parentOffset - 2), $from.parentOffset, undefined, "\ufffc");
+            const width = before.length == 2 && /[\ud800-\udbff][\udc00-\udfff]/.test(before) ? 2 : 1;
+            view.dispatch(view.state.tr.delete(from - width, from));
+          }
+          continue;
+        }
         if (!view.someProp("handleTextInput", (f) => f(view, from, to, ch))) view.dispatch(view.state.tr.insertText(ch, from, to));
       }
     },
@@ -960,13 +994,39 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
     // A press beside or below the page's text, on the host's side of it.
     focusEnd: () => {
       editor.commands.focus("end");
+      caretPlaced = true;
     },
     focusAtPoint: (x: number, y: number) => {
       const dom = editor.view.dom.getBoundingClientRect();
       const left = Math.min(Math.max(Number(x) || 0, dom.left + 1), dom.right - 1);
       const top = Math.min(Math.max(Number(y) || 0, dom.top + 1), dom.bottom - 1);
-      const pos = editor.view.posAtCoords({ left, top });
-      editor.commands.focus(pos ? pos.pos : "end");
+      const pos = editor.view.posAtCoords({ left, top })?.pos;
+      caretPlaced = true;
+      if (pos == null) {
+        editor.commands.focus("end");
+        return;
+      }
+      // A point between blocks (beside a table) takes the line beside it, as a click there does:
+      // the nearer in height of the text before and the text after.
+      const $pos = editor.state.doc.resolve(pos);
+      let selection: Selection = $pos.parent.inlineContent ? TextSelection.create(editor.state.doc, pos) : Selection.near($pos);
+      if (!$pos.parent.inlineContent) {
+        const away = (candidate: Selection | null) => {
+          if (!candidate) return Infinity;
+          try {
+            const c = editor.view.coordsAtPos(candidate.head);
+            return top < c.top ? c.top - top : top > c.bottom ? top - c.bottom : 0;
+          } catch {
+            return Infinity;
+          }
+        };
+        const before = Selection.findFrom($pos, -1, true);
+        const after = Selection.findFrom($pos, 1, true);
+        const nearer = away(before) <= away(after) ? before ?? after : after ?? before;
+        if (nearer) selection = nearer;
+      }
+      editor.view.dispatch(editor.state.tr.setSelection(selection));
+      editor.commands.focus();
     },
     caretAtPoint: (x: number, y: number) => {
       const pos = editor.view.posAtCoords({ left: x, top: y });
@@ -1094,9 +1154,10 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
   };
 
   // Every host-called function reports a failure of its own to the host.
+  const keepDocument = new Set<string>(["dismissPopupMenus", "suspendSectionFocus", "resumeSectionFocus", "showFrom"]);
   for (const key of Object.keys(api) as (keyof typeof api)[]) {
     const value = api[key];
-    if (typeof value == "function" && key != "markdown") (api as any)[key] = guarded(value as any);
+    if (typeof value == "function" && key != "markdown") (api as any)[key] = guarded(value as any, keepDocument.has(key));
   }
   return api;
 }

@@ -59,8 +59,13 @@ test("a flush waits for the keys the host sent before it and hands the text back
   // Keys all in, or no count given: the answer at once, as before.
   assert.equal(page.flushForHost(2, 8), "Az");
   assert.equal(page.flushForHost(), "Az");
-  // Any other call of the host hands a waiting flush back first, before it changes the document.
+  // Any other call of the host hands a waiting flush back first, before it changes the document;
+  // the view's own calls as it hides or scrolls leave the document and the wait as they are.
   assert.deepEqual(page.flushForHost(5, 9), { waiting: true });
+  page.dismissPopupMenus();
+  page.suspendSectionFocus();
+  page.showFrom(0);
+  assert.equal(take("flushed").length, 1);
   page.swapDocument("B", 2, "note-b");
   assert.deepEqual(take("flushed").slice(1), [{ type: "flushed", token: 9, markdown: "Az", gen: 1 }]);
   // Keys that never come hold the flush a bounded while.
@@ -158,6 +163,31 @@ test("block commands, insertion and reference rewrites change the document", asy
   assert.match(page.flushForHost(), /\*\*bold\*\* text/);
 });
 
+test("keys typed while no note was shown go to the note shown next, at its end", async () => {
+  const { page, take } = await makePage();
+  page.setMarkdown("A", 1, "a");
+  page.swapDocument("", 2, "");
+  page.editor.commands.insertContent("cd");
+  // The leaving text still goes back (the host has no note to save it in).
+  assert.equal(page.swapDocument("", 3, "new"), "cd");
+  // Reported as the new note's change, as keys typed there would be.
+  await settle(200);
+  assert.deepEqual(take("change").pop(), { type: "change", markdown: "cd", gen: 3, doc: "new" });
+  page.editor.commands.insertContent("e");
+  assert.equal(page.flushForHost(), "cde", "the caret follows what was carried");
+  page.swapDocument("", 4, "");
+  page.editor.commands.insertContent("fg");
+  page.swapDocument("Old text", 5, "b");
+  assert.equal(page.flushForHost(), "Old text\n\nfg");
+  // Nothing typed in between, or a note left that had its own id: nothing is carried.
+  page.swapDocument("", 6, "");
+  assert.equal(page.swapDocument("X", 7, "c"), "");
+  assert.equal(page.flushForHost(), "X");
+  page.editor.commands.insertContent("y");
+  page.swapDocument("Z", 8, "d");
+  assert.equal(page.flushForHost(), "Z");
+});
+
 test("text the host's list took is typed at the note's end, or where the person put the caret", async () => {
   const { window, page } = await makePage();
   page.setMarkdown("# Plan\n\nFirst", 1, "a");
@@ -175,6 +205,16 @@ test("text the host's list took is typed at the note's end, or where the person 
   page.setMarkdown("", 3, "c");
   page.typeText("# Title");
   assert.equal(page.flushForHost(), "# Title");
+  // Return and Backspace held by the view come as "\n" and "\b", and act as those keys would.
+  page.setMarkdown("Title\n\nBody", 4, "d");
+  page.focusEnd();
+  page.typeText("ab\bc\nNext\b\bw");
+  assert.equal(page.flushForHost(), "Title\n\nBodyac\n\nNew");
+  page.typeText("\n\b\b😀\b!");
+  assert.equal(page.flushForHost(), "Title\n\nBodyac\n\nNe!");
+  page.setMarkdown("- one", 5, "e");
+  page.typeText("\ntwo");
+  assert.equal(page.flushForHost(), "- one\n- two");
 });
 
 test("blocks that need native files ask the host", async () => {

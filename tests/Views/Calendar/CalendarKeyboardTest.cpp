@@ -10,6 +10,9 @@
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/Appearance.h"
 
+#include "OstrelKit/Strings/TextLookup.h"
+
+#include <QtCore/QTranslator>
 #include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -245,6 +248,34 @@ TEST_F(KeyboardFixture, BesideTheTasksWithoutAReviewTheDaysAreReadButNotStops)
     for (int i = 0; i < row->childCount(); ++i)
         headers += row->child(i)->role() == QAccessible::ColumnHeader;
     EXPECT_EQ(headers, 0);
+}
+
+// The review's name is a catalogue text, so a translation reaches what a screen reader says.
+TEST_F(KeyboardFixture, TheDayReviewNameIsTranslated)
+{
+    class Translator : public QTranslator {
+    public:
+        Translator() { QCoreApplication::installTranslator(this); }
+        ~Translator() override { QCoreApplication::removeTranslator(this); }
+        QString translate(const char *context, const char *source, const char *, int) const override
+        {
+            if (qstrcmp(context, Strings::TextLookup::kContext) != 0)
+                return QString();
+            return qstrcmp(source, "Review %@") == 0 ? QStringLiteral("%@ pr\u00FCfen") : QString();
+        }
+        bool isEmpty() const override { return false; }
+    } translator;
+    model.setStandalone(false);
+    model.requestRefresh(true);
+    QTest::qWait(0);
+    QAccessibleInterface *row = QAccessible::queryAccessibleInterface(view->dayHeader());
+    ASSERT_TRUE(row);
+    QStringList days;
+    for (int i = 0; i < row->childCount(); ++i)
+        if (row->child(i)->role() == QAccessible::ColumnHeader)
+            days << row->child(i)->text(QAccessible::Name);
+    ASSERT_EQ(days.size(), 7) << days.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(days.value(0), QStringLiteral("Monday, June 8, 2026 pr\u00FCfen"));
 }
 
 // In the month a day's number, its chips and its overflow are stops: down walks a day and on to

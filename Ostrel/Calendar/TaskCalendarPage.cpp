@@ -56,7 +56,10 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QTextEdit>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -267,6 +270,7 @@ void TaskCalendarPage::connectBoardCallbacks()
         calendar::TasksCalendarModel::Callbacks callbacks = m_board->model().callbacks();
         callbacks.onCreateTask = [this](const QString &title, Date due) { createCalendarTask(title, due); };
         callbacks.onReschedule = [this](const TaskOut &task, Date due) { calendarCommands().reschedule(task.id, due); };
+        callbacks.onDeselect = [this] { dismissCalendarLayer(); };
         // The board asks to complete: a task done meanwhile is not reopened by it.
         callbacks.onCompleteTask = [this](const QString &id) { calendarCommands().completeOpenTask(id); };
         // An empty time picked on the board: the capture row opens on it and the next quick add
@@ -937,6 +941,22 @@ void TaskCalendarPage::handleCalendarEscape()
     QWidget *window = QApplication::activeWindow() ? QApplication::activeWindow() : this->window();
     if (app::WindowEscapeDismissal::closeFirst(window, window))
         return;
+    closeTopLayer();
+}
+
+void TaskCalendarPage::dismissCalendarLayer()
+{
+    const QWidget *focused = QApplication::focusWidget();
+    const auto *line = qobject_cast<const QLineEdit *>(focused);
+    const auto *text = qobject_cast<const QTextEdit *>(focused);
+    const auto *plain = qobject_cast<const QPlainTextEdit *>(focused);
+    if ((line && !line->isReadOnly()) || (text && !text->isReadOnly()) || (plain && !plain->isReadOnly()))
+        return;
+    closeTopLayer();
+}
+
+void TaskCalendarPage::closeTopLayer()
+{
     m_calendarState->setDetailPresented(m_calendarDrawer->isVisibleTo(m_board) && m_calendarState->detailPresented());
     m_calendarState->setReviewDate(m_board->dayReview()->isVisibleTo(m_board) ? m_board->dayReviewModel()->date() : std::nullopt);
     m_calendarState->handleEscape();

@@ -73,6 +73,9 @@ public:
     // Escape: an open escape-dismissal of the window closes first; else the placement, the
     // detail, the day under review, then the drawer itself, one per press.
     void handleCalendarEscape();
+    // The board let go of its task (a click on an empty time, Escape on a session): the topmost
+    // layer closes as on Escape, unless a text field of the window is being typed in.
+    void dismissCalendarLayer();
 
     // The calendar sidebar's width beside the board, and the popover's size when it does not fit.
     static constexpr int kCalendarSidebarWidth = 232;
@@ -105,6 +108,8 @@ private:
     // placement bar and the drawer, the page state's flows, the task panel, the page's reactions.
     void buildCalendarCreateBanner(QVBoxLayout *layout);
     void connectBoardCallbacks();
+    // The placement, else the detail, else the day under review, else the drawer.
+    void closeTopLayer();
     void buildCalendarPlanningAndDrawer();
     void connectCalendarState();
     void buildCalendarTaskPanel();

@@ -78,8 +78,9 @@ std::optional<QString> TaskRowDrafts::addSiblingDraft(const QString &anchorID)
     const std::optional<TaskListOut> list = m_context.selectedList();
     if ((list && list->systemKey == kDraftsMeetingsListKey) || m_context.filtered())
         return std::nullopt;
-    const auto anchor = std::find_if(m_reads.rows().begin(), m_reads.rows().end(), [&](const TaskOut &t) { return t.id == anchorID; });
-    if (anchor == m_reads.rows().end())
+    // A row read away meanwhile (its task moved out of the view) still gets its sibling, last.
+    const std::optional<TaskOut> anchor = m_commands.loadedTask(anchorID);
+    if (!anchor)
         return std::nullopt;
     const std::optional<TaskViewSelection> selection = m_context.selection();
     const std::optional<Date> start = selection && selection->kind == TaskViewSelection::Kind::today
@@ -87,11 +88,16 @@ std::optional<QString> TaskRowDrafts::addSiblingDraft(const QString &anchorID)
         : std::nullopt;
     const QString id = Uuid::random().lowercaseString();
     TaskOut draft = TaskDraft::placeholder(id, *anchor, std::nullopt, start, m_context.now());
-    const QSet<QString> below = TaskTree(m_commands.visibleTasks()).descendantIDs(anchorID, false);
-    auto at = anchor + 1;
-    while (at != m_reads.rows().end() && below.contains(at->id))
+    const std::vector<TaskOut> &shown = m_reads.rows().get();
+    auto at = std::find_if(shown.begin(), shown.end(), [&](const TaskOut &t) { return t.id == anchorID; });
+    if (at != shown.end()) {
+        const QSet<QString> below = TaskTree(m_commands.visibleTasks()).descendantIDs(anchorID, false);
         ++at;
-    const auto place = at - m_reads.rows().begin();
+        while (at != shown.end() && below.contains(at->id))
+            ++at;
+    }
+    // Before edit(), which may copy the rows.
+    const auto place = at - shown.begin();
     auto &rows = m_reads.rows().edit();
     rows.insert(rows.begin() + place, std::move(draft));
     m_drafts.insert(id, anchorID);

@@ -158,7 +158,7 @@ QString calendarSourceStatusText(const CalendarSourceOut &source, bool syncing, 
     if (source.isProviderCalendar() && !source.enabled)
         return Strings::App::automaticSyncIsOff();
     if (source.enabled && (syncing || source.syncState.rawValue() == QLatin1String("pending")))
-        return QStringLiteral("Syncing…");
+        return Strings::Settings::syncing();
     if (source.needsReconsent())
         return Strings::Accounts::reconnectToKeepSyncingYour();
     if (source.lastError)

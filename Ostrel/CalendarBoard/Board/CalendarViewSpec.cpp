@@ -101,7 +101,7 @@ void addDayHeader(TimeGridSpec &spec, const GridContext &c, std::size_t i, const
     header.today = cal.isSameDay(day, now);
     header.selected = spec.selectedColumn == int(i);
     const QString fullDate = formatDate(cal, day, QStringLiteral("yMMMMEEEEd"));
-    header.accessibleName = model.standalone() ? QStringLiteral("Open day, ") + fullDate : QStringLiteral("Review ") + fullDate;
+    header.accessibleName = model.standalone() ? QStringLiteral("Open day, ") + fullDate : Strings::App::Keys::reviewDayTitle_key(fullDate);
     header.overlapWarning = bool(model.callbacks().onReviewDay) && overlapCount(day, events, planning ? model.planning()->sessions() : std::vector<WorkSessionOut>{}, cal) >= 1;
     spec.headers.push_back(header);
 

@@ -298,9 +298,12 @@ void TimeGridHeader::paintEvent(QPaintEvent *event)
         p.setPen(header.today ? QColor(Qt::white) : s.label);
         p.drawText(badge, Qt::AlignCenter, header.number);
         if (header.overlapWarning) {
-            p.setPen(s.secondaryLabel);
-            p.setFont(Typography::font(11));
-            p.drawText(cell.adjusted(0, 0, -6, 0), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("\u26A0"));
+            // The design's symbol, not a font's glyph, which not every system has; on whole
+            // pixels, so that it stays sharp.
+            constexpr int side = 11;
+            const QPoint at(int(std::lround(cell.right())) - 6 - side, int(std::lround(cell.center().y() - side / 2.0)));
+            p.drawPixmap(QRect(at, QSize(side, side)),
+                         Icons::pixmap(QStringLiteral("exclamationmark.triangle"), side, s.secondaryLabel, false, devicePixelRatioF()));
         }
     }
     p.setFont(headerFont(ContrastTextStyle::badge, QFont::Normal));

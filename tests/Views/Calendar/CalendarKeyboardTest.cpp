@@ -9,8 +9,13 @@
 #include "Ostrel/CalendarBoard/Board/TimeGridHeader.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/Appearance.h"
+#include "Ostrel/Design/Icons.h"
 
+#include "OstrelKit/Strings/TextLookup.h"
+
+#include <QtCore/QTranslator>
 #include <QtGui/QAccessible>
+#include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QScrollArea>
@@ -245,6 +250,82 @@ TEST_F(KeyboardFixture, BesideTheTasksWithoutAReviewTheDaysAreReadButNotStops)
     for (int i = 0; i < row->childCount(); ++i)
         headers += row->child(i)->role() == QAccessible::ColumnHeader;
     EXPECT_EQ(headers, 0);
+}
+
+// A day whose plans overlap is marked with the design's warning symbol, the same on every system,
+// not with a character of whatever font has one: the marked header differs from the unmarked one
+// by exactly that symbol's pixels.
+TEST_F(KeyboardFixture, ADaysOverlapMarkIsTheWarningSymbol)
+{
+    desktop.desktopEvents.push_back(named("mac:review", "Review", at(cal, 2026, 6, 9, 9, 30), at(cal, 2026, 6, 9, 10, 30)));
+    model.requestRefresh(true);
+    QTest::qWait(0);
+    TimeGridHeader &header = *view->dayHeader();
+    const QImage plain = header.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    TasksCalendarModel::Callbacks callbacks = model.callbacks();
+    callbacks.onReviewDay = [](Date) {};
+    model.setCallbacks(callbacks);
+    model.requestRefresh(true);
+    QTest::qWait(0);
+    const QImage marked = header.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(plain.size(), marked.size());
+    QRect changed;
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x)
+            if (plain.pixel(x, y) != marked.pixel(x, y))
+                changed |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(changed.isEmpty()) << "no mark drawn";
+
+    const QImage symbol = Icons::pixmap(QStringLiteral("exclamationmark.triangle"), 11, view->canvas()->spec().secondaryLabel, false,
+                                        header.devicePixelRatioF())
+                              .toImage()
+                              .convertToFormat(QImage::Format_ARGB32);
+    QRect inked;
+    for (int y = 0; y < symbol.height(); ++y)
+        for (int x = 0; x < symbol.width(); ++x)
+            if (qAlpha(symbol.pixel(x, y)) > 0)
+                inked |= QRect(x, y, 1, 1);
+    ASSERT_EQ(changed.size(), inked.size()) << "a mark of another shape";
+    QImage expected = plain;
+    QPainter painter(&expected);
+    painter.drawImage(changed.topLeft() - inked.topLeft(), symbol);
+    painter.end();
+    int worst = 0;
+    for (int y = changed.top(); y <= changed.bottom(); ++y)
+        for (int x = changed.left(); x <= changed.right(); ++x) {
+            const QRgb a = expected.pixel(x, y);
+            const QRgb b = marked.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+        }
+    EXPECT_LE(worst, 2);
+}
+
+// The review's name is a catalogue text, so a translation reaches what a screen reader says.
+TEST_F(KeyboardFixture, TheDayReviewNameIsTranslated)
+{
+    class Translator : public QTranslator {
+    public:
+        Translator() { QCoreApplication::installTranslator(this); }
+        ~Translator() override { QCoreApplication::removeTranslator(this); }
+        QString translate(const char *context, const char *source, const char *, int) const override
+        {
+            if (qstrcmp(context, Strings::TextLookup::kContext) != 0)
+                return QString();
+            return qstrcmp(source, "Review %@") == 0 ? QStringLiteral("%@ pr\u00FCfen") : QString();
+        }
+        bool isEmpty() const override { return false; }
+    } translator;
+    model.setStandalone(false);
+    model.requestRefresh(true);
+    QTest::qWait(0);
+    QAccessibleInterface *row = QAccessible::queryAccessibleInterface(view->dayHeader());
+    ASSERT_TRUE(row);
+    QStringList days;
+    for (int i = 0; i < row->childCount(); ++i)
+        if (row->child(i)->role() == QAccessible::ColumnHeader)
+            days << row->child(i)->text(QAccessible::Name);
+    ASSERT_EQ(days.size(), 7) << days.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(days.value(0), QStringLiteral("Monday, June 8, 2026 pr\u00FCfen"));
 }
 
 // In the month a day's number, its chips and its overflow are stops: down walks a day and on to

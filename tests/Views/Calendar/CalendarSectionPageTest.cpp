@@ -11,6 +11,7 @@
 #include "OstrelKit/Calendar/TaskCalendarEvent.h"
 
 #include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
+#include "Ostrel/CalendarBoard/Board/TasksCalendarModel.h"
 #include "Ostrel/CalendarBoard/Board/CalendarTaskPanel.h"
 #include "Ostrel/Shell/ShellCommand.h"
 #include "OstrelKit/Base/NotificationCenter.h"
@@ -243,6 +244,54 @@ TEST(CalendarSectionPage, ANoticesOpenTaskOpensTheDrawerOnTheTask)
     EXPECT_TRUE(state->detailPresented());
     EXPECT_EQ(state->selectedTaskID(), std::optional(QStringLiteral("a")));
     EXPECT_FALSE(calendarPage->model().toast());
+}
+
+// The board letting go of its task (a click on an empty time without planning, Escape on a
+// session) closes the page's topmost layer, one per call, as Escape does: the task's detail
+// first, then the task panel. Not while the person types in a field of the window.
+TEST(CalendarSectionPage, TheBoardLettingGoOfItsTaskClosesTheTopLayer)
+{
+    app::WindowRequests requests;
+    std::unique_ptr<QWidget> page(app::makeCalendarSectionPage(nullptr, &requests, nullptr, {}));
+    auto *calendarPage = qobject_cast<TaskCalendarPage *>(page.get());
+    ASSERT_TRUE(calendarPage && calendarPage->calendarBoard()->taskPanel());
+    page->resize(1400, 800);
+    page->show();
+    QApplication::setActiveWindow(page.get());
+    QTest::qWait(0);
+    CalendarPageState *state = calendarPage->calendarState();
+    TaskCommandModel::TaskToast toast;
+    toast.text = QStringLiteral("Added to Work");
+    toast.taskID = QStringLiteral("a");
+    calendarPage->model().showToast(toast);
+    QTest::qWait(0);
+    QAbstractButton *open = taskNoticeButton(page.get());
+    ASSERT_TRUE(open);
+    open->click();
+    QTest::qWait(0);
+    ASSERT_TRUE(state->detailPresented());
+    const auto letGo = [&] {
+        const calendar::TasksCalendarModel::Callbacks &callbacks = calendarPage->calendarBoard()->model().callbacks();
+        ASSERT_TRUE(callbacks.onDeselect);
+        callbacks.onDeselect();
+        QTest::qWait(0);
+    };
+
+    letGo();
+    EXPECT_FALSE(state->detailPresented());
+    EXPECT_FALSE(calendarPage->calendarBoard()->model().selectedTaskID());
+    EXPECT_TRUE(state->panelPreferred()) << "only the detail closed";
+
+    auto *search = calendarPage->calendarBoard()->taskPanel()->findChild<QLineEdit *>(QStringLiteral("calendar.tasks.search"));
+    ASSERT_TRUE(search && search->isVisible());
+    search->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(search->hasFocus());
+    letGo();
+    EXPECT_TRUE(state->panelPreferred()) << "typing in the panel's search";
+
+    search->clearFocus();
+    letGo();
+    EXPECT_FALSE(state->panelPreferred());
 }
 
 } // namespace

@@ -11,8 +11,13 @@
 #include "OstrelKit/Base/JsonReader.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Server/ServerError.h"
+#include "OstrelKit/Strings/TextLookup.h"
+#include "tests/support/ChildTest.h"
 #include "tests/support/TempFolder.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QProcess>
+#include <QtCore/QTranslator>
 #include <QtTest/QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -273,6 +278,47 @@ TEST(CalendarSourceStatusText, FirstMatchingRuleByTable)
     };
     for (const Case &c : cases)
         EXPECT_EQ(calendarSourceStatusText(c.source, c.syncing, now, cal), c.text) << c.text.toStdString();
+}
+
+// Every line is a catalogue text, so a translation reaches the one shown while a sync runs too.
+// The texts are looked up once per process: the case runs in a fresh child with the translation
+// installed first, as the program installs it at its start.
+TEST(CalendarSourceStatusText, TheLinesComeThroughTheCatalogue)
+{
+    if (qEnvironmentVariableIsEmpty("OSTREL_CATALOGUE_CHILD")) {
+        QProcessEnvironment environment = ostrel::test::childTestEnvironment();
+        environment.insert(QStringLiteral("OSTREL_CATALOGUE_CHILD"), QStringLiteral("1"));
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=CalendarSourceStatusText.TheLinesComeThroughTheCatalogue")});
+        ASSERT_TRUE(child.waitForFinished(120000)) << "the child never ended";
+        const QByteArray out = child.readAll();
+        EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+        EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+        return;
+    }
+    class Translator : public QTranslator {
+    public:
+        Translator() { QCoreApplication::installTranslator(this); }
+        ~Translator() override { QCoreApplication::removeTranslator(this); }
+        QString translate(const char *context, const char *source, const char *, int) const override
+        {
+            if (qstrcmp(context, Strings::TextLookup::kContext) != 0)
+                return QString();
+            return qstrcmp(source, "Syncing\u2026") == 0       ? QStringLiteral("Wird synchronisiert\u2026")
+                   : qstrcmp(source, "Not synced yet") == 0 ? QStringLiteral("Noch nicht synchronisiert")
+                                                            : QString();
+        }
+        bool isEmpty() const override { return false; }
+    } translator;
+    const Date now = at(cal, 2026, 6, 10, 12);
+    CalendarSourceOut link;
+    link.kind = CalendarKind(QStringLiteral("ics"));
+    link.enabled = true;
+    link.syncState = CalendarSyncState(QStringLiteral("ok"));
+    EXPECT_EQ(calendarSourceStatusText(link, true, now, cal), QStringLiteral("Wird synchronisiert\u2026"));
+    EXPECT_EQ(calendarSourceStatusText(link, false, now, cal), QStringLiteral("Noch nicht synchronisiert"));
 }
 
 TEST(CalendarWorkspacePreferences, PagesShareOneObjectPerAccountAndChangesSurviveARestart)

@@ -953,6 +953,26 @@ TEST(TaskDrafts, ReturnAddsARowThatIsCreatedOnItsFirstTitle)
     EXPECT_TRUE(service.sent.isEmpty()) << "undone";
 }
 
+// Return in a row whose task was read away meanwhile (moved out of the view) still adds the new
+// row, at the end, in the anchor's list and under its parent.
+TEST(TaskDrafts, ASiblingOfARowReadAwayGoesLast)
+{
+    CommandBed bed({task("p"), task("k", {}, QStringLiteral("p")), task("o")});
+    std::erase_if(bed.model.reads().rows().edit(), [](const TaskOut &t) { return t.id == QStringLiteral("k"); });
+    const std::optional<QString> draft = bed.model.rowDrafts().addSiblingDraft(QStringLiteral("k"));
+    ASSERT_TRUE(draft);
+    QStringList order;
+    for (const TaskOut &t : bed.model.reads().rows().get())
+        order << (t.id == *draft ? QStringLiteral("draft") : t.id);
+    EXPECT_EQ(order, QStringList({"p", "o", "draft"}));
+    const std::optional<TaskOut> made = bed.model.commands().loadedTask(*draft);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->parentID, std::optional(QStringLiteral("p")));
+    EXPECT_EQ(made->listID, 1);
+    EXPECT_EQ(bed.model.rowDrafts().focusTaskID(), draft);
+    EXPECT_TRUE(bed.service.sent.isEmpty()) << "a draft reaches the service only with a title";
+}
+
 TEST(TaskOverdue, RescheduleCountsFailuresAndUndoesWhatMoved)
 {
     TaskOut late = task("l");

@@ -7,7 +7,10 @@
 #include <QtGui/QCursor>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
+
+#include <algorithm>
 
 namespace ostrel {
 
@@ -28,7 +31,16 @@ void AccessiblePopover::popUp(const QPoint &globalTopLeft)
 {
     m_returnFocus = m_ownerWindow ? m_ownerWindow->focusWidget() : nullptr;
     adjustSize();
-    move(globalTopLeft);
+    // Whole on the screen it opens on: under a control near the right edge it moves in.
+    QPoint at = globalTopLeft;
+    const QScreen *screen = QGuiApplication::screenAt(globalTopLeft);
+    if (!screen && m_ownerWindow)
+        screen = m_ownerWindow->screen();
+    if (screen) {
+        const QRect room = screen->availableGeometry();
+        at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - frameGeometry().width())));
+    }
+    move(at);
     show();
     raise();
     activateWindow();

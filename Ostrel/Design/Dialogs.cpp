@@ -215,6 +215,13 @@ AppDialogSheet::AppDialogSheet(QWidget *content, QWidget *parent) : QDialog(pare
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
+    // Named as its content is titled: the name a screen reader announces the dialog by.
+    if (!content->windowTitle().isEmpty())
+        setWindowTitle(content->windowTitle());
+    connect(content, &QWidget::windowTitleChanged, this, [this](const QString &title) {
+        if (!title.isEmpty())
+            setWindowTitle(title);
+    });
     applyDialogChrome(this);
     keepSheetToContent(this);
     new SheetKeyboardKeeper(this);

@@ -1,5 +1,6 @@
 #include "Ostrel/Settings/AccountsSettingsForm.h"
 
+#include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/DelayedProgressView.h"
@@ -47,9 +48,13 @@ QLabel *formCaption(QWidget *parent, const QString &name)
     return label;
 }
 
+constexpr char kFailedText[] = "ostrel.accounts.failedText";
+
 // Red kept legible for the appearance, or the muted label colour.
 void paintFormText(QLabel *label, bool failed)
 {
+    // Kept on the label: an appearance switch paints it again with the same role.
+    label->setProperty(kFailedText, failed);
     const Appearance a = Environment::appearance(label);
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, failed ? ColorTokens::readableSystemRed().resolve(a)
@@ -199,6 +204,12 @@ AccountsSettingsForm::AccountsSettingsForm(AccountsSettingsModel *model, QWidget
     m_root->addStretch(1);
 
     connect(m_model, &AccountsSettingsModel::changed, this, &AccountsSettingsForm::render);
+    // The form's own texts hold a colour of the appearance they were painted in.
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, [this] {
+        for (QLabel *label : findChildren<QLabel *>())
+            if (const QVariant failed = label->property(kFailedText); failed.isValid())
+                paintFormText(label, failed.toBool());
+    });
     render();
 }
 

@@ -619,9 +619,8 @@ void paintItems(QPainter &p, const TimeGridSpec &s, const QRectF &exposed)
         p.setFont(title);
         p.setPen(s.label);
         const QFontMetricsF &titleMetrics = item.kind == GridItemSpec::Kind::task ? taskMetrics : itemMetrics;
-        QString shownTitle = item.title;
         const double lineHeight = titleMetrics.height();
-        QRectF titleRect(text.left(), text.top(), text.width(), std::min(text.height(), lineHeight * item.titleLines));
+        QRectF titleRect(text.left(), text.top(), text.width(), std::min(text.height(), lineHeight));
         // A task's title row leads with its 8-point circle in the accent, a session's with an
         // 8-point clock in the label colour, 4 points before the title.
         const bool session = item.kind == GridItemSpec::Kind::session;
@@ -631,10 +630,14 @@ void paintItems(QPainter &p, const TimeGridSpec &s, const QRectF &exposed)
                 .paint(&p, symbol.toAlignedRect());
             titleRect.setLeft(titleRect.left() + 8 + 4);
         }
-        if (item.titleLines == 1)
-            shownTitle = titleMetrics.elidedText(item.title, Qt::ElideRight, titleRect.width());
-        p.drawText(titleRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, shownTitle);
-        double y = titleRect.bottom() + 1;
+        // The time goes right under the lines the title takes, not under room kept for a second.
+        const GridItemTitle shown = gridItemTitle(item.title, title, titleRect.width(), text.height(), item.titleLines);
+        for (qsizetype i = 0; i < shown.lines.size(); ++i) {
+            const double top = titleRect.top() + double(i) * lineHeight;
+            p.drawText(QRectF(titleRect.left(), top, titleRect.width(), std::min(lineHeight, text.bottom() - top)), Qt::AlignLeft | Qt::AlignTop,
+                       shown.lines.at(i));
+        }
+        double y = text.top() + shown.belowTitle;
         p.setFont(badge);
         // A session's times and sync state read in the label colour, like its title.
         p.setPen(session ? s.label : s.secondaryLabel);

@@ -6,6 +6,9 @@
 #include "OstrelKit/Calendar/CalendarDayPlan.h"
 #include "OstrelKit/Calendar/WorkPlanning.h"
 
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QTextLayout>
+
 #include <algorithm>
 #include <cmath>
 
@@ -218,6 +221,34 @@ int overlapCount(Date day, const std::vector<TaskCalendarEvent> &events, const s
         if (isPlanned(session))
             blocks.push_back({QStringLiteral("session:") + session.id, session.startsAt, session.endsAt, CalendarDayPlan::Availability::busy});
     return int(CalendarDayPlan::summarize(*interval, std::nullopt, blocks).conflicts.size());
+}
+
+GridItemTitle gridItemTitle(const QString &title, const QFont &font, double width, double height, int maxLines)
+{
+    const QFontMetricsF metrics(font);
+    const double lineHeight = metrics.height();
+    // Whole lines only: a line the block cannot hold is left out, not cut through.
+    const int limit = std::clamp(int(std::floor(height / lineHeight + 0.01)), 1, std::max(1, maxLines));
+    GridItemTitle out;
+    QTextLayout layout(title, font);
+    layout.setTextOption(QTextOption(Qt::AlignLeft));
+    layout.beginLayout();
+    for (int i = 0; i < limit; ++i) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (i == limit - 1) {
+            out.lines << metrics.elidedText(title.mid(line.textStart()), Qt::ElideRight, width);
+            break;
+        }
+        out.lines << title.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    if (out.lines.isEmpty())
+        out.lines << QString();
+    out.belowTitle = double(out.lines.size()) * lineHeight + 1;
+    return out;
 }
 
 } // namespace ostrel::calendar

@@ -13,6 +13,8 @@
 #include "OstrelKit/Models/WorkSessionOut.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QStringList>
+#include <QtGui/QFont>
 #include <QtCore/QRect>
 #include <QtCore/QRectF>
 #include <QtCore/QUuid>
@@ -123,5 +125,14 @@ std::optional<Date> allDayDropDue(const TaskOut &task, Date targetDay, const Gre
 // Pairs of busy plans of the day (events and planned sessions) whose times overlap.
 int overlapCount(Date day, const std::vector<TaskCalendarEvent> &events, const std::vector<WorkSessionOut> &sessions,
                  const GregorianCalendar &calendar);
+
+// A block's title wrapped onto at most `maxLines` whole lines of `width` that fit in `height` (at
+// least one), the last one ended by an ellipsis when the title goes on; the lines under it start
+// 1 point below the last line shown.
+struct GridItemTitle {
+    QStringList lines;
+    double belowTitle = 0;
+};
+GridItemTitle gridItemTitle(const QString &title, const QFont &font, double width, double height, int maxLines);
 
 } // namespace ostrel::calendar

@@ -524,6 +524,8 @@ void CalendarPlacementBar::render()
 {
     const CalendarPlacementBarSpec spec = m_model->spec();
     m_title->setText(spec.title);
+    // The name of the sheet or window it is shown in.
+    setWindowTitle(spec.title);
     m_taskTitle->setText(m_model->inputs().task.title);
     m_listName->setVisible(m_model->inputs().listName.has_value());
     m_listName->setText(m_model->inputs().listName.value_or(QString()));

@@ -1,5 +1,6 @@
 #include "Ostrel/CalendarBoard/Tasks/MarkdownDetailField.h"
 
+#include "Ostrel/Notes/NoteEditingTools.h"
 #include "OstrelKit/Strings/Strings.h"
 
 namespace ostrel {
@@ -19,6 +20,9 @@ EditorInputs MarkdownDetailField::editorInputs() const
     inputs.titleFirst = false;
     inputs.contentVersion = contentVersion;
     inputs.aiActionIDs = aiActionIDs;
+    // The editor's slash menu lists a command only under its title: "template", "title" and
+    // "elaborate" have none of their own there.
+    inputs.menuLabels = noteEditorMenuLabels();
     inputs.onAIAction = onAIAction;
     inputs.focusRequest = focusRequest;
     inputs.insertRequest = insertRequest;

@@ -7,6 +7,7 @@
 #include "Ostrel/CalendarBoard/Planning/CalendarPlacementTimePicker.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
@@ -265,6 +266,31 @@ TEST(PlacementBar, APressBehindTheBarCancelsThePlacement)
     QTest::mouseClick(behind, Qt::LeftButton);
     EXPECT_EQ(cancels.count(), 1);
     EXPECT_EQ(behindClicks, 0) << "the press behind the bar reached the page";
+}
+
+// Shown in a sheet, the bar names the dialog a screen reader announces by its title, also when a
+// new draft turns it into a reschedule.
+TEST(PlacementBar, TheSheetIsNamedByTheBarsTitle)
+{
+    Bar bar;
+    auto model = bar.make();
+    QWidget window;
+    window.resize(900, 600);
+    window.show();
+    AppDialogSheet sheet(new CalendarPlacementBar(model.get()), &window);
+    sheet.open();
+    const auto name = [&] {
+        QAccessibleInterface *dialog = QAccessible::queryAccessibleInterface(&sheet);
+        return dialog ? dialog->text(QAccessible::Name) : QString();
+    };
+    EXPECT_EQ(name(), QStringLiteral("Schedule task"));
+    CalendarPlacementDraft edit = bar.draft;
+    edit.sessionEdit = CalendarSessionEditIntent{session(QStringLiteral("s"), QStringLiteral("t"), at(10, 10), at(10, 11)),
+                                                 WorkSessionDraft{at(10, 10), at(10, 11), QStringLiteral("UTC"), {}}, QStringLiteral("x")};
+    model->setDraft(edit);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(name(), QStringLiteral("Reschedule task"));
+    sheet.done(0);
 }
 
 // The start-time popover: its title over the list of times, each a button at least 30 points

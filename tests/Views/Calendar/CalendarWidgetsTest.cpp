@@ -1003,6 +1003,43 @@ TEST_F(WidgetFixture, PaintedItemsAreAccessibleButtons)
     EXPECT_EQ(model.selectedEventID(), TasksCalendarModel::eventSelectionKey(desktop.desktopEvents[0], at(cal, 2026, 6, 9)));
 }
 
+// An event block's start time sits right under its title: a 45-minute block with a one-line title
+// has room for it, and shows it there, not below an empty second line (where it would not fit).
+TEST_F(WidgetFixture, AnEventsStartTimeSitsUnderItsTitle)
+{
+    desktop.desktopEvents = {[] {
+        TaskCalendarEvent e = event("mac:standup", at(cal, 2026, 6, 9, 10), at(cal, 2026, 6, 9, 10, 45));
+        e.title = QStringLiteral("Standup");
+        e.macCalendarID = QStringLiteral("cal-a");
+        return e;
+    }()};
+    desktop.watched = {QStringLiteral("cal-a")};
+    model.requestRefresh(true);
+    canvas().rebuild();
+    const GridItemSpec *block = nullptr;
+    for (const GridItemSpec &item : canvas().spec().items)
+        if (item.kind == GridItemSpec::Kind::event)
+            block = &item;
+    ASSERT_TRUE(block);
+    ASSERT_FALSE(block->timeText.isEmpty()) << "45 minutes show the start time";
+    const QImage image = canvas().grab().toImage();
+    ASSERT_EQ(image.devicePixelRatio(), 1.0);
+    const double line = QFontMetricsF(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium))).height();
+    const QRectF frame = block->frame;
+    const QColor fill = image.pixelColor(int(frame.right()) - 3, int(frame.bottom()) - 2);
+    const auto inked = [&](double top, double bottom) {
+        int count = 0;
+        for (int y = int(std::ceil(top)); y < int(bottom); ++y)
+            for (int x = int(frame.left()) + 6; x < int(frame.left()) + 50; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += std::abs(c.lightness() - fill.lightness()) > 60;
+            }
+        return count;
+    };
+    EXPECT_GT(inked(frame.top() + 3, frame.top() + 3 + line), 0) << "the title";
+    EXPECT_GT(inked(frame.top() + 3 + line + 1, frame.bottom()), 0) << "the start time under it";
+}
+
 // An all-day event's chip in the lane is a button of its own too: named by its title, valued
 // "All-day" and its source, with the hint; pressing it selects it on its day.
 TEST_F(WidgetFixture, AllDayChipsAreAccessibleButtons)

@@ -39,7 +39,8 @@ struct PopoverBed {
         field->setFocus();
     }
     ~PopoverBed() { delete popover.data(); }
-    void open()
+    void open() { openAt(window.mapToGlobal(QPoint(20, 40))); }
+    void openAt(QPoint at)
     {
         popover = new AccessiblePopover(&window, QStringLiteral("Categories"));
         popover->setAttribute(Qt::WA_DeleteOnClose);
@@ -47,7 +48,7 @@ struct PopoverBed {
         rows->addWidget(new QLineEdit(popover));
         rows->addWidget(new CheckboxChoiceRow(QStringLiteral("Work"), 34, 8, popover));
         rows->addWidget(new CheckboxChoiceRow(QStringLiteral("Home"), 34, 8, popover));
-        popover->popUp(window.mapToGlobal(QPoint(20, 40)));
+        popover->popUp(at);
         EXPECT_TRUE(QTest::qWaitForWindowActive(popover));
     }
 };
@@ -85,6 +86,26 @@ TEST(AccessiblePopover, TheProgramListsItAsANamedDialogWithItsRowsInside)
     });
     EXPECT_EQ(boxes, (QStringList{"Work", "Home"}));
     EXPECT_TRUE(field);
+}
+
+// Opened under a control near the screen's right edge (a maximised window's), it is moved in to
+// stay whole on the screen; elsewhere it opens where it was asked to.
+TEST(AccessiblePopover, ItStaysOnTheScreenItOpensOn)
+{
+    PopoverBed bed;
+    const QRect room = bed.window.screen()->availableGeometry();
+    bed.openAt(QPoint(room.right() - 10, room.top() + 40));
+    ASSERT_TRUE(bed.popover);
+    const QRect shown = bed.popover->frameGeometry();
+    EXPECT_GT(shown.width(), 10) << "wider than what was left of the screen";
+    EXPECT_EQ(shown.right(), room.right()) << "moved in, up to the edge";
+    EXPECT_EQ(shown.top(), room.top() + 40);
+    bed.popover->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !bed.popover; }));
+    const QPoint at = room.topLeft() + QPoint(20, 40);
+    bed.openAt(at);
+    ASSERT_TRUE(bed.popover);
+    EXPECT_EQ(bed.popover->frameGeometry().topLeft(), at);
 }
 
 // A press inside keeps it open; one elsewhere in the program, the window moving or the program

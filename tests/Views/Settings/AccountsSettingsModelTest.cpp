@@ -4,6 +4,7 @@
 
 #include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/FieldChrome.h"
 #include "Ostrel/Design/SettingsControls.h"
@@ -868,6 +869,37 @@ TEST(AccountsSettingsForm, ProviderSectionsAndMessages)
     EXPECT_FALSE(loaded.findChild<QWidget *>(QStringLiteral("accounts.account.4")));
     EXPECT_FALSE(loaded.findChild<QWidget *>(QStringLiteral("accounts.source.40")));
     EXPECT_TRUE(loaded.findChild<CalendarSettingsSource *>(QStringLiteral("accounts.source.41")));
+}
+
+// The red load error (and the muted note, painted while hidden too) take the colours of the
+// appearance shown, also after a switch while the form is open.
+TEST(AccountsSettingsForm, MessagesFollowAnAppearanceSwitch)
+{
+    Service service;
+    service.connectionsError = std::make_exception_ptr(ServerError::http(500, {}));
+    AccountsSettingsModel model(service.services(), true);
+    QCoro::waitFor(model.reload(false));
+    const Appearance light = Appearance::named(false, false);
+    const Appearance dark = Appearance::named(true, false);
+    AppearanceMonitor::shared().setOverride(light);
+    AccountsSettingsForm form(&model);
+    form.show();
+    // The reload that showing starts is over: no later redraw hides a stale colour.
+    settle([&] { return !model.loading(); });
+    QTest::qWait(20);
+    auto *note = form.findChild<QLabel *>(QStringLiteral("accounts.signedOut"));
+    auto *error = form.findChild<QLabel *>(QStringLiteral("accounts.loadError"));
+    ASSERT_TRUE(note && error);
+    ASSERT_TRUE(error->isVisible());
+    for (const Appearance &shown : {light, dark, light}) {
+        SCOPED_TRACE(shown.dark ? "dark" : "light");
+        AppearanceMonitor::shared().setOverride(shown);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(note->palette().color(QPalette::WindowText), SystemAppearance::resolvedColor(SystemAppearance::secondaryLabel(), shown));
+        EXPECT_EQ(error->palette().color(QPalette::WindowText), ColorTokens::readableSystemRed().resolve(shown));
+    }
+    EXPECT_NE(ColorTokens::readableSystemRed().resolve(light), ColorTokens::readableSystemRed().resolve(dark)) << "the case shows a switch";
+    AppearanceMonitor::shared().setOverride(std::nullopt);
 }
 
 // Onboarding: no header; an account that has not given calendar access is offered "Allow

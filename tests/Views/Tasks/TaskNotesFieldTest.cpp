@@ -80,8 +80,12 @@ TEST(MarkdownDetailField, SetsUpTheInlineEditorForTaskNotes)
     field.contentVersion = 4;
     field.focusRequest = 2;
     field.tags = {QStringLiteral("ops")};
-    field.aiActionIDs = {QStringLiteral("template"), QStringLiteral("elaborate")};
+    field.aiActionIDs = {QStringLiteral("template"), QStringLiteral("organize"), QStringLiteral("title"), QStringLiteral("elaborate")};
     EditorInputs inputs = field.editorInputs();
+    // The slash menu shows a command only under a title: each offered one has its own.
+    for (const QString &id : field.aiActionIDs)
+        EXPECT_FALSE(inputs.menuLabels.value(id).title.isEmpty()) << id.toStdString();
+    EXPECT_EQ(inputs.menuLabels.value(QStringLiteral("template")).title, QStringLiteral("Generate a template\u2026"));
     EXPECT_EQ(inputs.mode, EditorMode::inline_);
     EXPECT_EQ(inputs.placeholder, QStringLiteral("Add task details. Type / for commands."));
     EXPECT_TRUE(inputs.bodyPlaceholder.isEmpty());

@@ -831,7 +831,9 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
     },
     setAIActions: (ids: string[]) => {
       aiActions = Array.isArray(ids) ? ids.slice() : [];
-      closeSlash();
+      // The host offers other actions as the text changes (the first "/" makes it non-blank): an
+      // open menu shows them for what is typed instead of closing under the typing.
+      if (slashQuery) slashQueryUpdate();
     },
     setInlineWritingActions: (entries: InlineWritingEntry[], pauseMs: number, label: string) => {
       inlineActions = Array.isArray(entries) ? entries.slice() : [];

@@ -499,6 +499,24 @@ test("the / menu shows only while a command is typed, with the host's titles, an
   assert.deepEqual(titles(), ["Summarize", "Generate a template…"]);
 });
 
+test("the / menu stays open when the host offers other commands as it is typed", async () => {
+  const { window, page } = await makePage();
+  const doc = window.document;
+  const titles = () => Array.from(doc.querySelectorAll("#slash-menu .item")).map((e) => e.textContent);
+  page.setMarkdown("", 1);
+  page.setMenuLabels({ template: { title: "Generate a template…" }, summarize: { title: "Summarize" } });
+  page.setAIActions(["template"]);
+  page.editor.commands.insertContent("/");
+  assert.deepEqual(titles(), ["Generate a template…"]);
+  // The text is no longer blank: the host now offers the writing actions too.
+  page.setAIActions(["template", "summarize"]);
+  assert.deepEqual(titles(), ["Generate a template…", "Summarize"], "the menu under the typed / shows the new list");
+  page.editor.commands.insertContent("sum");
+  assert.deepEqual(titles(), ["Summarize"]);
+  page.setAIActions(["template"]);
+  assert.equal(doc.getElementById("slash-menu"), null, "nothing left to offer for what is typed");
+});
+
 test("a press below the text puts the caret at the end; presses in the text and read-only pages keep theirs", async () => {
   const { window, page } = await makePage();
   page.setMarkdown("First line\n\nSecond line", 1);

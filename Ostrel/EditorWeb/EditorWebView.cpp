@@ -452,8 +452,9 @@ void EditorWebView::matchSurface()
     QImage picture;
     QPoint offset;
     const QBrush brush = host.brush(QPalette::Window);
+    // The host stays watched: its next palette change is this view's next surface.
     for (const QPointer<QWidget> &mover : std::as_const(m_surfaceMovers))
-        if (mover)
+        if (mover && mover != m_surfaceHost)
             mover->removeEventFilter(this);
     m_surfaceMovers.clear();
     m_surfaceOwner = nullptr;

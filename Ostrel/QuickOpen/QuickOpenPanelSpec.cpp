@@ -103,7 +103,9 @@ QuickOpenPanelSpec QuickOpenPanelSpec::make(const QuickOpenPalette &palette, dou
         return spec;
     }
 
-    const auto &selected = projection.selectedID();
+    // The row Return opens is the one drawn selected, the first until an arrow picks another.
+    const std::optional<QuickOpenItem> opens = palette.selectedItem();
+    const std::optional<QString> selected = opens ? std::optional<QString>(opens->id) : std::nullopt;
     if (palette.unavailable() && !blank) {
         Line note;
         note.kind = Line::Kind::note;

@@ -21,6 +21,7 @@
 #include <QtGui/QAction>
 #include <QtGui/QDropEvent>
 #include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <QtGui/QPalette>
 #include <QtGui/QStyleHints>
 #include <QtTest/QTest>
@@ -1003,6 +1004,45 @@ TEST(EditorPage, AHiddenEditorTakesItsSurfaceWhenItShows)
         host->show();
         QCoreApplication::processEvents();
         EXPECT_EQ(view->page()->backgroundColor(), QColor(200, 40, 40));
+    }
+}
+
+// The page follows each surface its host is handed, a picture or one colour, in any order: after
+// one colour (a high-contrast appearance) the next picture still reaches it, as a meeting page
+// switched back from dark high contrast to light hands its editors one.
+TEST(EditorPage, TheEditorFollowsItsSurfaceFromAPictureToOneColourAndBack)
+{
+    QWidget window;
+    window.resize(720, 480);
+    // The surface is handed to a widget above the editor's host, as to a scroll area's viewport.
+    auto *holder = new QWidget(&window);
+    (new QVBoxLayout(&window))->addWidget(holder);
+    auto *host = new QWidget(holder);
+    (new QVBoxLayout(holder))->addWidget(host);
+    auto *view = new EditorWebView(host);
+    (new QVBoxLayout(host))->addWidget(view);
+    window.show();
+    QCoreApplication::processEvents();
+    const auto picture = [](const QColor &colour) {
+        QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+        image.fill(colour);
+        QPainter(&image).fillRect(0, 32, 64, 32, colour.darker(110));
+        QBrush brush(image);
+        brush.setColor(colour);
+        return brush;
+    };
+    const QBrush surfaces[] = {picture(QColor(245, 249, 252)), QBrush(QColor(Qt::black)), picture(QColor(38, 43, 45)),
+                               picture(QColor(232, 236, 238)), QBrush(QColor(30, 30, 32)), QBrush(QColor(250, 250, 250)),
+                               picture(QColor(240, 244, 246))};
+    int step = 0;
+    for (const QBrush &surface : surfaces) {
+        QPalette palette = holder->palette();
+        palette.setBrush(QPalette::Window, surface);
+        holder->setPalette(palette);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view->page()->backgroundColor().name(QColor::HexArgb).toStdString(), surface.color().name(QColor::HexArgb).toStdString())
+            << "step " << step << (surface.style() == Qt::TexturePattern ? ", a picture" : ", one colour");
+        ++step;
     }
 }
 

@@ -1396,7 +1396,7 @@ TEST_F(QuickOpenPaletteData, OpensOnlyWhenThePersonFocusesItAndEscapeClosesIt)
 
 // The field keeps the keyboard while the arrows move the selection: the results list names the
 // selected row as its focused child, the row says it is selected and focused, and only one row
-// at a time does.
+// at a time does. Before an arrow picks one, that row is the first, the one Return opens.
 TEST_F(QuickOpenPaletteData, TheSelectedResultIsTheListsFocusedRow)
 {
     service.cached = {noteRecord("n1", "Qxa alpha"), noteRecord("n2", "Qxa beta"), noteRecord("n3", "Qxa gamma")};
@@ -1432,6 +1432,17 @@ TEST_F(QuickOpenPaletteData, TheSelectedResultIsTheListsFocusedRow)
         }
         return names;
     };
+    const auto shownActive = [&] {
+        std::vector<QString> ids;
+        for (QuickOpenRowButton *row : shownRows(*view))
+            if (row->line().active)
+                ids.push_back(row->line().item.id);
+        return ids;
+    };
+    ASSERT_TRUE(palette.selectedItem());
+    EXPECT_EQ(palette.selectedItem()->id, QStringLiteral("n1"));
+    EXPECT_EQ(shownActive(), std::vector<QString>{QStringLiteral("n1")}) << "the row Return opens is drawn as selected";
+    EXPECT_EQ(focusedRows(), std::vector<QString>{QStringLiteral("Qxa alpha")});
     for (const char *expected : {"Qxa beta", "Qxa gamma", "Qxa alpha"}) {
         QTest::keyClick(view->field(), Qt::Key_Down);
         QCoreApplication::processEvents();

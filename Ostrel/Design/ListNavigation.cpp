@@ -185,6 +185,21 @@ void LoadMoreRow::paintEvent(QPaintEvent *)
         FocusRing::paint(painter, this, QRectF(rect()).adjusted(2, 1, -2, -1), 6);
 }
 
+void LoadMoreRow::focusInEvent(QFocusEvent *event)
+{
+    QAbstractButton::focusInEvent(event);
+    // A list's last row, reached by Tab: the list scrolls to it, or the focus is out of sight.
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget())
+        if (auto *view = qobject_cast<QAbstractItemView *>(w)) {
+            if (!view->viewport()->isAncestorOf(this))
+                return;
+            const QModelIndex index = view->indexAt(mapTo(view->viewport(), rect().center()));
+            if (index.isValid() && view->indexWidget(index) == this)
+                view->scrollTo(index);
+            return;
+        }
+}
+
 void LoadMoreRow::keyPressEvent(QKeyEvent *event)
 {
     if (clickOnReturn(*this, event))

@@ -105,6 +105,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     // Return presses it as Space does.
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     bool m_loading = false;

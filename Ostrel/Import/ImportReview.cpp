@@ -12,7 +12,8 @@ namespace ostrel {
 
 void ImportReview::setSelected(const QList<QString> &ids, bool included)
 {
-    if (!m_model.m_draft || m_model.m_run.running() || m_model.m_busy)
+    // An import of this draft still in the outbox keeps the selection it was sent with.
+    if (!m_model.m_draft || m_model.m_busy || m_model.m_run.running() || !m_model.m_run.pendingEntries().empty())
         return;
     ImportDraft &draft = *m_model.m_draft;
     QHash<QString, const ImportCandidate *> byID, byKey;

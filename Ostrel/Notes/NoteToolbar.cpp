@@ -76,7 +76,15 @@ void NoteToolbar::addLeading(QWidget *widget)
 void NoteToolbar::addTrailing(QWidget *widget)
 {
     widget->setParent(this);
+    // Made before the row, it would come first in the Tab order: it goes after the row's last one.
+    QWidget *last = m_focus;
+    for (int i = m_row->count() - 1; i >= 0; --i)
+        if (QWidget *w = m_row->itemAt(i)->widget()) {
+            last = w;
+            break;
+        }
     m_row->addWidget(widget);
+    QWidget::setTabOrder(last, widget);
 }
 
 void NoteToolbar::setState(bool focusMode, bool noteLocked)

@@ -863,6 +863,8 @@ void NotesListColumn::renderLoadMoreRow(int index)
     if (!row) {
         row = new LoadMoreRow(Strings::Common::loadMore(), m_list);
         row->setObjectName(QStringLiteral("ostrel.notes.loadMore"));
+        // Made after the page around the list, it would come after the note in the Tab order.
+        QWidget::setTabOrder(m_list, row);
         // Queued: the page it asks for re-renders this list, row included.
         connect(row, &QAbstractButton::clicked, this, [this] { QTimer::singleShot(0, this, [this] { m_model.loadMore(); }); });
         m_list->setItemWidget(item, row);

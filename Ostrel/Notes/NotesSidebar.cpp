@@ -199,6 +199,8 @@ NotesSidebar::NotesSidebar(NotesPageModel &model, std::function<std::vector<Note
     m_error->setObjectName(QStringLiteral("ostrel.notes.categoryError"));
     m_error->setWordWrap(true);
     m_error->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
+    // On the list's viewport a label would take the list's text colour, not its own.
+    m_error->setForegroundRole(QPalette::WindowText);
     // The red legible in each appearance, taken again at a switch while the reason shows.
     const auto tintError = [this] {
         QPalette palette = m_error->palette();

@@ -142,11 +142,9 @@ void SoftwareUpdater::start()
     if (m_started)
         return;
     if (m_feed.isEmpty()) {
-        if (!updaterIsConfigured()) {
-            if (updaterFeedRefusal())
-                qCWarning(Log::app()) << "Update checks are off: the update feed address is not https";
+        // Not set up for updates: nothing starts, nothing is said (the menu tells a person why).
+        if (!updaterIsConfigured())
             return;
-        }
         m_feed = QUrl(InfoDictionary::string(QString::fromLatin1(kUpdateFeedKey)).value_or(QString()));
         m_publicKey = QByteArray::fromBase64(
             InfoDictionary::string(QString::fromLatin1(kUpdatePublicKeyKey)).value_or(QString()).toLatin1());

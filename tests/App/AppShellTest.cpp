@@ -15,6 +15,7 @@
 #include "Ostrel/Window/UpdateReadiness.h"
 #include "Ostrel/Window/WindowPolicy.h"
 #include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Base/InfoDictionary.h"
 #include "OstrelKit/Update/UpdateInstaller.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/UpdateFixtures.h"
@@ -364,6 +365,46 @@ TEST(SoftwareUpdater, ItsOwnChecksFollowTheTwoAutomaticPreferences)
     runTask(s.updater.runScheduledCheck());
     EXPECT_EQ(s.fetched, (QStringList{"/feed.json", "/feed.json.sig", "/new.zip"}));
     EXPECT_EQ(s.updater.readiness().availability(), UpdateReadiness::Availability::ready);
+}
+
+// A bundle not set up for updates (no feed, a feed that is not https, a key that is not 32 bytes):
+// a check the person asks for starts nothing, asks the network nothing and logs nothing. A bundle
+// that is set up starts and fetches its feed.
+TEST(SoftwareUpdater, ACheckInABundleNotSetUpForUpdatesDoesNothingAndLogsNothing)
+{
+    const QString key32 = QString::fromLatin1(QByteArray(32, 'k').toBase64());
+    const QString key31 = QString::fromLatin1(QByteArray(31, 'k').toBase64());
+    struct Case { const char *name; QString feed, key; bool configured; };
+    static QStringList lines;
+    for (const Case &c : {Case{"no feed", {}, key32, false}, Case{"http feed", QStringLiteral("http://u.example/feed.json"), key32, false},
+                          Case{"short key", QStringLiteral("https://u.example/feed.json"), key31, false},
+                          Case{"set up", QStringLiteral("https://u.example/feed.json"), key32, true}}) {
+        SCOPED_TRACE(c.name);
+        if (c.feed.isEmpty())
+            InfoDictionary::setAbsent(QString::fromLatin1(kUpdateFeedKey));
+        else
+            InfoDictionary::setOverride(QString::fromLatin1(kUpdateFeedKey), c.feed);
+        InfoDictionary::setOverride(QString::fromLatin1(kUpdatePublicKeyKey), c.key);
+        QStringList fetched;
+        SoftwareUpdater updater;
+        updater.setFetch([&fetched](QUrl url, qint64) -> QCoro::Task<QByteArray> {
+            fetched << url.toString();
+            co_return QByteArray();
+        });
+        lines.clear();
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) { lines << message; });
+        updater.checkForUpdates();
+        QCoreApplication::processEvents();
+        qInstallMessageHandler(previous);
+        InfoDictionary::clearOverrides();
+        EXPECT_EQ(updater.started(), c.configured);
+        EXPECT_EQ(fetched.isEmpty(), !c.configured);
+        if (!c.configured) {
+            EXPECT_EQ(lines, QStringList());
+            EXPECT_EQ(updater.readiness().availability(), UpdateReadiness::Availability::none);
+        }
+    }
 }
 
 TEST(UpdateRailItem, PressesAndHints)

@@ -382,6 +382,41 @@ TEST_F(ImportViewModelTest, SelectionKeepsTasksWithTheirParents)
     EXPECT_FALSE(model.review().selectionNotice());
 }
 
+// A part of this draft still in the outbox (named by the draft's id while the plan has no parts)
+// holds the review's selection and its step; another account's part or another import's does not.
+TEST_F(ImportViewModelTest, AnImportOfTheDraftInTheOutboxHoldsTheSelectionAndTheStep)
+{
+    useCandidates({candidate("a", "note"), candidate("b", "note")});
+    ImportViewModel model(environment());
+    model.selectSource(GuidedImportSource::files);
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    reviewAllGroups(model);
+    ASSERT_EQ(model.step(), GuidedImportStep::review);
+    ASSERT_FALSE(model.plan()->batches);
+    const QString a = model.draft()->candidates[0].item.id;
+    const QSet<QString> before = model.draft()->selected;
+    ASSERT_FALSE(before.contains(a));
+
+    struct Case { const char *name; QString scope, batch; bool holds; };
+    for (const Case &c : {Case{"this draft", scope, model.draft()->id, true},
+                          Case{"another account", QStringLiteral("account-2"), model.draft()->id, false},
+                          Case{"another import", scope, QStringLiteral("batch-elsewhere"), false}}) {
+        SCOPED_TRACE(c.name);
+        fakes->queue = {SyncOp::ImportMutation{c.scope, c.batch, {}, c.batch, QByteArray("{}"), std::nullopt}};
+        model.review().setSelected({a}, true);
+        EXPECT_EQ(model.draft()->selected.contains(a), !c.holds);
+        model.changeSource();
+        EXPECT_EQ(model.step(), c.holds ? GuidedImportStep::review : GuidedImportStep::source);
+        // Back to where the case began.
+        fakes->queue.clear();
+        model.selectSource(GuidedImportSource::files);
+        ASSERT_EQ(model.step(), GuidedImportStep::review);
+        model.review().setSelected({a}, false);
+        ASSERT_EQ(model.draft()->selected, before);
+    }
+}
+
 // Back on the source step, a failed reading's message is not left standing over the sources.
 TEST_F(ImportViewModelTest, ChangingTheSourceClearsTheMessage)
 {

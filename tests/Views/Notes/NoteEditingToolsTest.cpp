@@ -36,6 +36,8 @@
 #include <QtGui/QAccessible>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QScrollArea>
 #include <gtest/gtest.h>
 
@@ -112,6 +114,35 @@ TEST(NoteToolbar, TheInsertMenuFitsItsTitle)
             EXPECT_EQ(insert->width(), 30);
         }
     }
+}
+
+// The note's actions are made before the row and added at its end (as the notes page does): Tab
+// still goes through the row from left to right, and on to what follows it.
+TEST(NoteToolbar, TabGoesThroughTheRowInItsOrder)
+{
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *before = new QLineEdit(&window);
+    auto *actions = new DetailCommandMenu(QStringLiteral("ellipsis"), QStringLiteral("Note actions"), &window);
+    auto *bar = new NoteToolbar(AIActionsModel::Services{}, &window);
+    bar->addTrailing(actions);
+    auto *after = new QLineEdit(&window);
+    column->addWidget(before);
+    column->addWidget(bar);
+    column->addWidget(after);
+    window.resize(720, 200);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    before->setFocus();
+    // The writing tools have no actions here (no note), so Tab passes them by.
+    const std::vector<QWidget *> expected{bar->insertMenu(), bar->focusButton(), actions, after};
+    std::vector<QWidget *> visited;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited.push_back(QApplication::focusWidget());
+    }
+    EXPECT_EQ(visited, expected);
 }
 
 TEST(NoteWritingTitles, ValidatedTitlesAndTheTitleLineBothWays)

@@ -879,6 +879,39 @@ TEST(NotesListColumnWidgets, TheLockAndBacklinksMarksAreNinePointSymbols)
     EXPECT_GE(badge.front().height(), 5) << "the arrow is drawn";
 }
 
+// "Load more" comes in once the first page is listed, after the page around the list was made:
+// Tab from the rows still reaches it next, the list scrolls it into sight, and Tab goes on past it.
+TEST(NotesListColumnWidgets, TabFromTheRowsReachesLoadMoreInSight)
+{
+    CategoryBed bed;
+    NotesPageModel &model = bed.makeWith({});
+    QWidget window;
+    auto *row = new QHBoxLayout(&window);
+    auto *list = new NotesListColumn(model, &window);
+    auto *after = new QLineEdit(&window);
+    row->addWidget(list);
+    row->addWidget(after);
+    window.resize(640, 600);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_EQ(list->loadMoreRow(), nullptr);
+    for (int i = 0; i < 120; ++i)
+        bed.service.add(NotesFakeService::note(QStringLiteral("n%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("Note"), 1000 + i));
+    runTask(model.loadNotes());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->loadMoreRow() != nullptr; }));
+    LoadMoreRow *more = list->loadMoreRow();
+    QWidget *viewport = list->list()->viewport();
+    ASSERT_FALSE(viewport->rect().contains(more->geometry())) << "the row starts out of sight";
+    list->list()->setFocus();
+    QTest::keyClick(list->list(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), more);
+    QApplication::processEvents();
+    EXPECT_TRUE(viewport->rect().contains(more->geometry())) << "focus out of sight";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after);
+}
+
 // Group headings only where pinned notes stand above others; "Load more" only for more pages
 // of the place itself, not of a filter.
 TEST(NotesListColumnWidgets, HeadingsAndLoadMoreFollowThePlace)

@@ -983,12 +983,12 @@ TEST(NotesOrganizeWidgets, FilterSelectionAndRenameThroughTheWidgets)
     QTest::keyClicks(editor, QStringLiteral("work"));
     QTest::keyClick(editor, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return sidebar->categoryError()->isVisible(); }));
-    EXPECT_EQ(sidebar->categoryError()->palette().color(QPalette::WindowText),
+    EXPECT_EQ(sidebar->categoryError()->palette().color(sidebar->categoryError()->foregroundRole()),
               SystemAppearance::readableColor(AppearanceMonitor::shared().current(), DynamicColor::system(SystemColor::red)));
     // A switch of appearance while the reason shows gives it that appearance's red.
     for (const bool dark : {true, false}) {
         AppearanceMonitor::shared().setOverride(Appearance::named(dark, false));
-        EXPECT_EQ(sidebar->categoryError()->palette().color(QPalette::WindowText),
+        EXPECT_EQ(sidebar->categoryError()->palette().color(sidebar->categoryError()->foregroundRole()),
                   SystemAppearance::readableColor(Appearance::named(dark, false), DynamicColor::system(SystemColor::red)))
             << dark;
     }

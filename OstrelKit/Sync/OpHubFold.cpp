@@ -114,6 +114,18 @@ void OpHub::applyLocally(const SyncOp &op)
             }, durability);
             continue;
         }
+        if (create && *kind == ReadCache::Kind::taskLists) {
+            // A short file, but its rename over the old one waited for the disk here (hundreds of
+            // milliseconds on a busy one) before the row showed. The count reads no other entry,
+            // so the writer thread folds it with an empty store.
+            cache->editInBackground(*kind, key, [op = createOnly.front(), name = kindName, list = key](const QByteArray &bytes) {
+                Json value = parse(bytes);
+                if (value.is_discarded() || !OpFold::fold(op, name, list, value, true, OpFoldStore()))
+                    return std::optional<QByteArray>();
+                return serialise(value);
+            }, durability);
+            continue;
+        }
         if (*kind == ReadCache::Kind::noteCategories && !cache->data(*kind, key))
             cache->write("[]", *kind, key);
         const bool createsEntry = (op.is<SyncOp::NoteCreate>() && *kind == ReadCache::Kind::note

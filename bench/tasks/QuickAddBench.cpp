@@ -1,7 +1,7 @@
 // Quick add on a large account: Return to the new row in the page's rows, through the real
 // outbox over a read cache of 10,000 tasks, with a service that takes a second to answer and a disk
-// that takes 50 ms to flush the outbox (as on a busy machine), against a bare insert of the same
-// row into the same rows, measured in the same run.
+// that takes 50 ms to flush the outbox or to rename a cached file over its old copy (as on a busy
+// machine), against a bare insert of the same row into the same rows, measured in the same run.
 
 #include "Ostrel/CalendarBoard/Tasks/TaskQuickAddSubmit.h"
 #include "Ostrel/CalendarBoard/Tasks/TasksWorkspace.h"
@@ -34,6 +34,8 @@ constexpr int kLists = 20;
 constexpr int kHoldMs = 1000;
 // A Return that waits for the outbox's flush is past the bar too.
 constexpr int kFlushMs = 50;
+// A cached file renamed over its old copy waits as long (a disk that discards the old blocks).
+constexpr int kRenameMs = 50;
 
 // The service: a create answers after a hold; nothing else is asked of it here.
 class SlowService : public test::UnusedTransport {
@@ -75,6 +77,7 @@ nlohmann::ordered_json row(int i)
 // The cached entries of a large account: every task, the Inbox's, today's, and the lists.
 struct LargeCache {
     std::map<QString, QByteArray> entries;
+    QByteArray lists;
     LargeCache()
     {
         nlohmann::ordered_json all = nlohmann::ordered_json::array(), inbox = nlohmann::ordered_json::array(),
@@ -90,11 +93,16 @@ struct LargeCache {
         entries[QStringLiteral("all")] = QByteArray::fromStdString(all.dump());
         entries[QStringLiteral("1")] = QByteArray::fromStdString(inbox.dump());
         entries[QStringLiteral("today")] = QByteArray::fromStdString(today.dump());
+        nlohmann::ordered_json counts = nlohmann::ordered_json::array();
+        for (int id = 1; id <= kLists; ++id)
+            counts.push_back({{"id", id}, {"name", "List " + std::to_string(id)}, {"open_count", kTasks / kLists}});
+        lists = QByteArray::fromStdString(counts.dump());
     }
     void writeInto(ReadCache &cache) const
     {
         for (const auto &[key, bytes] : entries)
             cache.write(bytes, ReadCache::Kind::tasks, key);
+        cache.write(lists, ReadCache::Kind::taskLists, QStringLiteral("all"));
     }
 };
 
@@ -158,6 +166,8 @@ static void BM_QuickAddToRow(benchmark::State &state)
     AtomicFileFaults::set([cacheFolder](const char *step, const QString &tempPath) {
         if (std::string_view(step) == "flush" && !tempPath.startsWith(cacheFolder))
             QThread::msleep(kFlushMs);
+        if (std::string_view(step) == "rename" && tempPath.startsWith(cacheFolder))
+            QThread::msleep(kRenameMs);
         return false;
     });
     double quick = 0, bare = 1e9;
@@ -205,12 +215,14 @@ static void BM_QuickAddToRow(benchmark::State &state)
     state.counters["cached_tasks"] = kTasks;
     state.counters["service_hold_ms"] = kHoldMs;
     state.counters["flush_ms"] = kFlushMs;
+    state.counters["rename_ms"] = kRenameMs;
     state.counters["quick_add_ms"] = quick * 1000.0;
     state.counters["bare_insert_ms"] = bare * 1000.0;
     // The slowest Return to the row over the bare insert (bar: <= 10). With the cached lists read,
     // folded and written on this thread it measured 45-70 in the sanitized build (about 150 in a
     // release one); with them on the cache's writer thread and the outbox flushed here, 25-30 with
     // this disk; with the outbox flushed on its own thread, 2-4. Waiting for the answer is over 400.
+    // With the lists' counts renamed over their old file on this thread, 30; on the writer, 4-5.
     bench::holdAtMost(state, "ratio", quick / bare, 10);
 }
 BENCHMARK(BM_QuickAddToRow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

@@ -696,8 +696,8 @@ TEST(CategoryRemap, QueueAndCachedFilesFollowTheServicesIdentifier)
 }
 
 // A quick add waits for no disk: the outbox is flushed on its own thread, and the cached lists it
-// folds into are read, folded and written on the cache's writer thread, unflushed; the lists'
-// counts are written unflushed too.
+// folds into, and the lists' counts, are read, folded and written on the cache's writer thread,
+// unflushed (even a short file's rename over the old one can wait for a busy disk).
 TEST_F(HubFixture, AQueuedTaskFlushesTheOutboxAwayAndFoldsIntoCachedListsUnflushed)
 {
     FaultGuard guard;
@@ -728,8 +728,8 @@ TEST_F(HubFixture, AQueuedTaskFlushesTheOutboxAwayAndFoldsIntoCachedListsUnflush
     EXPECT_GE(outboxFlushes, 1);
     EXPECT_EQ(read(outbox()), SyncOpStorage::encodeList(hub->allPending()));
     EXPECT_EQ(cacheFlushes, 0);
-    EXPECT_EQ(cacheWritesHere, 1) << "the lists' counts, a short file";
-    EXPECT_EQ(cacheWritesAway, 2);
+    EXPECT_EQ(cacheWritesHere, 0);
+    EXPECT_EQ(cacheWritesAway, 3);
     for (const QString &key : {QStringLiteral("all"), QStringLiteral("1")})
         EXPECT_TRUE(cache.data(ReadCache::Kind::tasks, key).value_or(QByteArray()).contains(made.id.toUtf8())) << key.toStdString();
     EXPECT_TRUE(cache.data(ReadCache::Kind::taskLists, QStringLiteral("all")).value_or(QByteArray()).contains(R"("open_count":2)"));

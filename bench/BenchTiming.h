@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 
 #include <time.h>
 
@@ -42,6 +43,21 @@ double fastestThreadSeconds(int rounds, Fn &&fn)
         best = std::min(best, threadSeconds() - start);
     }
     return best;
+}
+
+// How long the calling thread has stood ready to run while it waited for a core, in seconds (the
+// kernel's scheduler statistics): what other threads and programs on a crowded machine add to a
+// wall-clock measure of this thread. Time the thread slept, waiting for another thread, a disk
+// or a timer, is not in it. Zero where the kernel keeps no such statistics.
+inline double threadQueuedSeconds()
+{
+    std::FILE *file = std::fopen("/proc/thread-self/schedstat", "r");
+    if (!file)
+        return 0;
+    unsigned long long ran = 0, queued = 0;
+    const bool read = std::fscanf(file, "%llu %llu", &ran, &queued) == 2;
+    std::fclose(file);
+    return read ? double(queued) / 1e9 : 0;
 }
 
 } // namespace ostrel::bench

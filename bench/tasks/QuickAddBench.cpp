@@ -170,7 +170,7 @@ static void BM_QuickAddToRow(benchmark::State &state)
             QThread::msleep(kRenameMs);
         return false;
     });
-    double quick = 0, bare = 1e9;
+    double quick = 0, quickWall = 0, bare = 1e9;
     int made = 0;
     for (auto _ : state) {
         // Every round starts from the same account: the cached lists, the rows, an empty outbox.
@@ -184,14 +184,21 @@ static void BM_QuickAddToRow(benchmark::State &state)
 
         QElapsedTimer clock;
         clock.start();
+        const double queuedBefore = bench::threadQueuedSeconds();
         QCoro::Task<std::optional<TaskOut>> sending = submit.send({1, std::nullopt, false, false});
         const auto shown = [&] {
             return std::any_of(reads.rows().begin(), reads.rows().end(), [&](const TaskOut &t) { return t.title == title; });
         };
         while (!shown() && clock.elapsed() < 5000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        // Every Return counts, the slowest most.
-        quick = std::max(quick, clock.nsecsElapsed() / 1e9);
+        // Every Return counts, the slowest most: its wall time, less the time this thread stood
+        // ready while others held the cores (a wait for the answer or the flush is sleep, and stays in).
+        const double queued = bench::threadQueuedSeconds() - queuedBefore;
+        const double wall = clock.nsecsElapsed() / 1e9;
+        if (wall - queued > quick) {
+            quick = wall - queued;
+            quickWall = wall;
+        }
         if (!shown())
             state.SkipWithError("the quick-added row never showed");
         while (!sending.isReady())
@@ -217,6 +224,7 @@ static void BM_QuickAddToRow(benchmark::State &state)
     state.counters["flush_ms"] = kFlushMs;
     state.counters["rename_ms"] = kRenameMs;
     state.counters["quick_add_ms"] = quick * 1000.0;
+    state.counters["quick_add_wall_ms"] = quickWall * 1000.0;
     state.counters["bare_insert_ms"] = bare * 1000.0;
     // The slowest Return to the row over the bare insert (bar: <= 10). With the cached lists read,
     // folded and written on this thread it measured 45-70 in the sanitized build (about 150 in a

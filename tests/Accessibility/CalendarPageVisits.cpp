@@ -1,4 +1,5 @@
 #include "tests/Accessibility/PageVisits.h"
+#include "tests/support/EventLoopWait.h"
 
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/WindowContent.h"
@@ -29,7 +30,7 @@ WindowState &shellState(PageVisitContext &c)
 CalendarPage *openCalendar(PageVisitContext &c)
 {
     CalendarPage *page = nullptr;
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(waitUntil([&] {
         // The calendar's rollout has its own test; here the account has the calendar.
         shellState(c).applyCalendarRollout(true);
         shellState(c).switchSection(AppSection::calendar);
@@ -45,7 +46,7 @@ PageVisit calendarMode(const QString &name, CalendarViewMode mode)
                 CalendarPage *page = openCalendar(c);
                 ASSERT_TRUE(page);
                 page->setMode(mode);
-                ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().viewMode() == mode; }, 5000));
+                ASSERT_TRUE(waitUntil([&] { return page->model().viewMode() == mode; }, 5000));
                 settlePage(1500);
                 root = c.window;
             }, {}};
@@ -61,14 +62,14 @@ PageVisit eventOpen()
                 page->setMode(CalendarViewMode::week);
                 calendar::TimeGridCanvas *canvas = page->view()->canvas();
                 int stop = -1;
-                ASSERT_TRUE(QTest::qWaitFor([&] {
+                ASSERT_TRUE(waitUntil([&] {
                     for (int i = 0; i < canvas->stopCount() && stop < 0; ++i)
                         if (canvas->stopKey(i).startsWith(QLatin1String("item:event-")))
                             stop = i;
                     return stop >= 0;
                 }, 15000)) << "the week shows no event";
                 canvas->doStopAction(stop, QAccessibleActionInterface::pressAction());
-                ASSERT_TRUE(QTest::qWaitFor([&] { return page->eventCard() && page->eventCard()->isVisible(); }, 5000))
+                ASSERT_TRUE(waitUntil([&] { return page->eventCard() && page->eventCard()->isVisible(); }, 5000))
                     << "pressing the event opened nothing";
                 settlePage(1000);
                 root = c.window;
@@ -89,7 +90,7 @@ PageVisit eventEditor()
                 auto *newEvent = page->findChild<QAbstractButton *>(QStringLiteral("calendar.new-event"));
                 ASSERT_TRUE(newEvent);
                 newEvent->click();
-                ASSERT_TRUE(QTest::qWaitFor([&] {
+                ASSERT_TRUE(waitUntil([&] {
                     auto *sheet = c.window->findChild<QDialog *>(QStringLiteral("calendar.composer.sheet"));
                     return sheet && sheet->isVisible();
                 }, 5000)) << "no event editor came";
@@ -108,16 +109,16 @@ PageVisit quickOpen()
     return {QStringLiteral("Quick open"),
             [](PageVisitContext &c, QWidget *&root) {
                 shellState(c).switchSection(AppSection::meetings);
-                ASSERT_TRUE(QTest::qWaitFor([&] { return shellState(c).displayedAppSection() == AppSection::meetings; }, 10000));
+                ASSERT_TRUE(waitUntil([&] { return shellState(c).displayedAppSection() == AppSection::meetings; }, 10000));
                 shellState(c).setShowQuickOpen(true);
                 QWidget *palette = nullptr;
-                ASSERT_TRUE(QTest::qWaitFor([&] { return (palette = shownWidgetNamed(QStringLiteral("ostrel.global-search.panel"))) != nullptr; }, 5000))
+                ASSERT_TRUE(waitUntil([&] { return (palette = shownWidgetNamed(QStringLiteral("ostrel.global-search.panel"))) != nullptr; }, 5000))
                     << "quick open did not open";
                 // Results to move through: a letter most seeded titles hold.
                 auto *field = qobject_cast<QLineEdit *>(shownWidgetNamed(QStringLiteral("ostrel.global-search.input")));
                 ASSERT_TRUE(field);
                 QTest::keyClicks(field, QStringLiteral("e"));
-                ASSERT_TRUE(QTest::qWaitFor([] { return shownWidgetNamed(QStringLiteral("ostrel.global-search.row")) != nullptr; }, 10000))
+                ASSERT_TRUE(waitUntil([] { return shownWidgetNamed(QStringLiteral("ostrel.global-search.row")) != nullptr; }, 10000))
                     << "quick open found nothing";
                 settlePage(1000);
                 root = c.window;

@@ -1,4 +1,5 @@
 #include "tests/Accessibility/PageVisits.h"
+#include "tests/support/EventLoopWait.h"
 
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/WindowContent.h"
@@ -41,7 +42,7 @@ PageVisit section(const QString &name, AppSection which)
 {
     return {name, [which](PageVisitContext &c, QWidget *&root) {
                 shellState(c).switchSection(which);
-                ASSERT_TRUE(QTest::qWaitFor([&] { return shellState(c).displayedAppSection() == which; }, 10000));
+                ASSERT_TRUE(waitUntil([&] { return shellState(c).displayedAppSection() == which; }, 10000));
                 settlePage(1500);
                 root = c.window;
             }, {}};
@@ -53,7 +54,7 @@ void clickFirstItem(const QString &listName, const QString &itemPrefix = {})
 {
     QListWidget *list = nullptr;
     QListWidgetItem *chosen = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         list = qobject_cast<QListWidget *>(shownWidgetNamed(listName));
         for (int i = 0; list && i < list->count() && !chosen; ++i) {
             QListWidgetItem *item = list->item(i);
@@ -97,11 +98,11 @@ PageVisit settingsCategory(SettingsCategory category)
     return {title, [category](PageVisitContext &c, QWidget *&root) {
                 shellState(c).switchSection(AppSection::settings);
                 SettingsWindow *settings = nullptr;
-                ASSERT_TRUE(QTest::qWaitFor([&] { return (settings = c.window->findChild<SettingsWindow *>()) && settings->isVisible(); }, 10000));
+                ASSERT_TRUE(waitUntil([&] { return (settings = c.window->findChild<SettingsWindow *>()) && settings->isVisible(); }, 10000));
                 auto *row = settings->sidebar()->findChild<QWidget *>(QStringLiteral("ostrel.settings.category.") + SettingsCatalog::rawValue(category));
                 ASSERT_TRUE(row);
                 QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
-                ASSERT_TRUE(QTest::qWaitFor([&] { return settings->model().category() == category && settings->page() && settings->page()->isVisible(); }, 5000));
+                ASSERT_TRUE(waitUntil([&] { return settings->model().category() == category && settings->page() && settings->page()->isVisible(); }, 5000));
                 settlePage(1000);
                 root = c.window;
             }, {}};
@@ -113,10 +114,10 @@ PageVisit buttonMenu(const QString &name, const QString &buttonName, const QStri
     return {name,
             [buttonName, panelName](PageVisitContext &, QWidget *&root) {
                 QWidget *button = nullptr;
-                ASSERT_TRUE(QTest::qWaitFor([&] { return (button = shownWidgetNamed(buttonName)) != nullptr; }, 10000)) << buttonName.toStdString();
+                ASSERT_TRUE(waitUntil([&] { return (button = shownWidgetNamed(buttonName)) != nullptr; }, 10000)) << buttonName.toStdString();
                 QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
                 QWidget *popup = nullptr;
-                ASSERT_TRUE(QTest::qWaitFor([&] {
+                ASSERT_TRUE(waitUntil([&] {
                     popup = QApplication::activePopupWidget();
                     if (!popup && !panelName.isEmpty())
                         popup = shownWidgetNamed(panelName);
@@ -142,7 +143,7 @@ PageVisit menuBarMenu(const QString &name, const QString &menuName)
                 auto *menu = c.window->findChild<QMenu *>(menuName);
                 ASSERT_TRUE(menu) << menuName.toStdString();
                 menu->popup(c.window->mapToGlobal(QPoint(40, 24)));
-                ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 5000));
+                ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }, 5000));
                 settlePage(300);
                 root = menu;
             },
@@ -163,9 +164,9 @@ std::vector<PageVisit> shellPageVisits()
         // The open meeting's transcript, its tab clicked as a person picks it.
         {QStringLiteral("Meeting transcript"), [](PageVisitContext &c, QWidget *&root) {
              QWidget *tab = nullptr;
-             ASSERT_TRUE(QTest::qWaitFor([&] { return (tab = shownWidgetNamed(QStringLiteral("meetings.detail.transcriptTab"))) != nullptr; }, 10000));
+             ASSERT_TRUE(waitUntil([&] { return (tab = shownWidgetNamed(QStringLiteral("meetings.detail.transcriptTab"))) != nullptr; }, 10000));
              QTest::mouseClick(tab, Qt::LeftButton, {}, tab->rect().center());
-             ASSERT_TRUE(QTest::qWaitFor([] { return shownWidgetNamed(QStringLiteral("meetings.transcriptPane")) != nullptr; }, 20000))
+             ASSERT_TRUE(waitUntil([] { return shownWidgetNamed(QStringLiteral("meetings.transcriptPane")) != nullptr; }, 20000))
                  << "the transcript did not show";
              settlePage(800);
              root = c.window;
@@ -191,17 +192,17 @@ std::vector<PageVisit> shellPageVisits()
     visits.push_back({QStringLiteral("Settings: Import history open"), [](PageVisitContext &c, QWidget *&root) {
                           ASSERT_NO_FATAL_FAILURE(settingsCategory(SettingsCategory::imports).open(c, root));
                           QWidget *row = nullptr;
-                          ASSERT_TRUE(QTest::qWaitFor([&] { return (row = shownWidgetNamed(QStringLiteral("import.history.row"))) != nullptr; }, 20000))
+                          ASSERT_TRUE(waitUntil([&] { return (row = shownWidgetNamed(QStringLiteral("import.history.row"))) != nullptr; }, 20000))
                               << "the import history shows no day";
                           QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
-                          ASSERT_TRUE(QTest::qWaitFor([] { return shownWidgetNamed(QStringLiteral("import.history.tree")) != nullptr; }, 20000))
+                          ASSERT_TRUE(waitUntil([] { return shownWidgetNamed(QStringLiteral("import.history.tree")) != nullptr; }, 20000))
                               << "the day's report did not open";
                           settlePage(800);
                           root = c.window;
                       }, {}});
     visits.push_back({QStringLiteral("Help"), [](PageVisitContext &c, QWidget *&root) {
                           shellState(c).onHelp();
-                          ASSERT_TRUE(QTest::qWaitFor([&] { return shellState(c).showHelp(); }, 5000));
+                          ASSERT_TRUE(waitUntil([&] { return shellState(c).showHelp(); }, 5000));
                           settlePage(1500);
                           root = c.window;
                       },

@@ -13,9 +13,58 @@
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
+#include <map>
 #include <stdexcept>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace ostrel::test {
+
+namespace {
+
+// The ports of stand-ins stopped in this program, each held by a socket bound to it that never
+// listens: a connection to it is refused, as to nobody, but the kernel gives the port to no other
+// program's bind to any port or outgoing connection meanwhile (the machine runs many tests, and
+// a life that reached another's stand-in at the old address was refused its sign-in). A stand-in
+// started again on the port binds beside the hold (both reuse the address), then lets it go.
+std::map<int, int> &heldPorts()
+{
+    static std::map<int, int> held;
+    return held;
+}
+
+void holdPort(int port)
+{
+    if (port <= 0 || heldPorts().count(port))
+        return;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return;
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(quint16(port));
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return;
+    }
+    heldPorts()[port] = fd;
+}
+
+void releasePort(int port)
+{
+    const auto it = heldPorts().find(port);
+    if (it == heldPorts().end())
+        return;
+    ::close(it->second);
+    heldPorts().erase(it);
+}
+
+} // namespace
 
 StandInService::StandInService(const QString &dataFolder, const QStringList &extraArgs)
 {
@@ -47,6 +96,7 @@ StandInService::StandInService(const QString &dataFolder, const QStringList &ext
             line += m_process.readAllStandardOutput();
         if (line.contains('\n')) {
             m_baseUrl = QUrl(QString::fromUtf8(line.left(line.indexOf('\n')).trimmed()));
+            releasePort(m_baseUrl.port());
             return;
         }
         const bool exited = m_process.state() == QProcess::NotRunning || m_process.waitForFinished(1000);
@@ -75,6 +125,7 @@ void StandInService::stop()
         m_process.kill();
         m_process.waitForFinished(5000);
     }
+    holdPort(m_baseUrl.port());
 }
 
 ControlReply StandInService::request(const QByteArray &method, const QString &path, const QByteArray &body,

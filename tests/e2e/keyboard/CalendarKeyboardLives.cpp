@@ -1,4 +1,5 @@
 #include "tests/e2e/keyboard/KeyboardLives.h"
+#include "tests/support/EventLoopWait.h"
 
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/WindowContent.h"
@@ -33,7 +34,7 @@ CalendarPage *openCalendarByKeys(KeyboardContext &c)
     tabTo(QStringLiteral("ostrel.rail.calendar"));
     pressKeys({QStringLiteral("Return")});
     CalendarPage *page = nullptr;
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(waitUntil([&] {
         page = c.window->findChild<CalendarPage *>();
         return shellState(c).displayedAppSection() == AppSection::calendar && page && page->isVisible();
     }, 20000)) << "Return on the rail did not open the calendar";
@@ -46,7 +47,7 @@ void chooseView(CalendarPage *page, CalendarViewMode mode)
 {
     ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("calendar.mode.") + calendar::rawName(mode)));
     pressKeys({QStringLiteral("Return")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().viewMode() == mode; }, 5000))
+    ASSERT_TRUE(waitUntil([&] { return page->model().viewMode() == mode; }, 5000))
         << "Return did not choose the " << calendar::rawName(mode).toStdString() << " view";
     QTest::qWait(800);
 }
@@ -83,15 +84,15 @@ void weekEventLife(KeyboardContext &c)
     EXPECT_FALSE(event.isEmpty()) << "the event's stop is not heard as focused";
 
     pressKeys({QStringLiteral("Return")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->eventCard() && page->eventCard()->isVisible(); }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return page->eventCard() && page->eventCard()->isVisible(); }, 10000))
         << "Return on " << event.toStdString() << " opened nothing";
     // The event's details show beside it and take the keyboard.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return focused() && page->eventCard() && page->eventCard()->isAncestorOf(focused()); }, 5000))
+    ASSERT_TRUE(waitUntil([&] { return focused() && page->eventCard() && page->eventCard()->isAncestorOf(focused()); }, 5000))
         << "the event's details have not the keyboard: " << describeFocus().toStdString();
 
     pressKeys({QStringLiteral("Escape")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->eventCard() || !page->eventCard()->isVisible(); }, 5000)) << "Escape left the event open";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return focused() == canvas; }, 3000))
+    ASSERT_TRUE(waitUntil([&] { return !page->eventCard() || !page->eventCard()->isVisible(); }, 5000)) << "Escape left the event open";
+    EXPECT_TRUE(waitUntil([&] { return focused() == canvas; }, 3000))
         << "Escape did not bring the keyboard back to the grid: " << describeFocus().toStdString();
     EXPECT_EQ(heard(canvas), event) << "the grid lost its place on the event";
 }
@@ -106,7 +107,7 @@ void yearMonthLife(KeyboardContext &c)
     ASSERT_TRUE(before);
     ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("calendar.yearMonthTitle.3")));
     pressKeys({QStringLiteral("Return")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().viewMode() == CalendarViewMode::month; }, 5000))
+    ASSERT_TRUE(waitUntil([&] { return page->model().viewMode() == CalendarViewMode::month; }, 5000))
         << "Return on March did not open the month";
     const auto shown = page->model().calendar().components(page->model().anchorDate());
     ASSERT_TRUE(shown);

@@ -7,6 +7,7 @@
 #include "Ostrel/App/MainWindow.h"
 #include "tests/e2e/notes/ProgramLife.h"
 #include "tests/e2e/notes/ScreenPointer.h"
+#include "tests/support/EventLoopWait.h"
 #include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
 #include "tests/support/TempFolder.h"
@@ -89,7 +90,7 @@ QString screenReaderView()
 {
     QProcess reader;
     reader.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(OSTREL_ACCESSIBLE_TEXT_READER), QCoreApplication::applicationName()});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, 60000)) << "the reader did not end";
+    EXPECT_TRUE(waitUntil([&] { return reader.state() == QProcess::NotRunning; }, 60000)) << "the reader did not end";
     const QString out = QString::fromUtf8(reader.readAllStandardOutput());
     EXPECT_EQ(reader.exitCode(), 0) << out.toStdString() << reader.readAllStandardError().toStdString();
     return out;
@@ -176,7 +177,7 @@ TEST(KeyboardEndToEnd, EachMainActionFromTheKeyboard)
             launcher.start(busLauncher, {QStringLiteral("--launch-immediately")});
             ASSERT_TRUE(launcher.waitForStarted(10000));
             QDBusConnection bus = QDBusConnection::connectToBus(lifeEnv.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")), QStringLiteral("keys-life-bus"));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return bus.interface() && bus.interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus")); }, 15000))
+            ASSERT_TRUE(waitUntil([&] { return bus.interface() && bus.interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus")); }, 15000))
                 << "the accessibility bus did not start";
             QDBusConnection::disconnectFromBus(QStringLiteral("keys-life-bus"));
             lifeEnv.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));

@@ -3,6 +3,7 @@
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/WindowContent.h"
 #include "tests/e2e/notes/ProgramLife.h"
+#include "tests/support/EventLoopWait.h"
 #include "Ostrel/Editor/EditorPageView.h"
 #include "Ostrel/Editor/VeskEditorCoordinator.h"
 #include "Ostrel/EditorWeb/EditorWebView.h"
@@ -46,7 +47,7 @@ void openSection(KeyboardContext &c, AppSection section)
 {
     ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("ostrel.rail.") + AppSections::rawValue(section)));
     pressKeys({QStringLiteral("Return")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shellState(c).displayedAppSection() == section; }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return shellState(c).displayedAppSection() == section; }, 10000))
         << "Return on the rail did not open " << AppSections::rawValue(section).toStdString();
     QTest::qWait(800);
 }
@@ -63,20 +64,20 @@ void noteLife(KeyboardContext &c)
     NotesPage *page = c.window->findChild<NotesPage *>();
     ASSERT_TRUE(page);
     VeskEditor *editor = page->editor();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->coordinator()->ready(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return editor->coordinator()->ready(); }, 60000));
 
     ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("ostrel.notes.new")));
     pressKeys({QStringLiteral("Return")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().selection().has_value() && page->model().body().has_value(); }, 20000))
+    ASSERT_TRUE(waitUntil([&] { return page->model().selection().has_value() && page->model().body().has_value(); }, 20000))
         << "Return on New note made none";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->coordinator()->generation() >= 1; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return editor->coordinator()->generation() >= 1; }, 20000));
     // The new note takes the keys at once.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return focused() && editor->isAncestorOf(focused()); }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return focused() && editor->isAncestorOf(focused()); }, 10000))
         << "the new note's editor has not the focus: " << describeFocus().toStdString();
     typeText(QStringLiteral("Keyboard groceries"));
     pressKeys({QStringLiteral("Return")});
     typeText(QStringLiteral("milk and bread"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().body()->contains(QStringLiteral("milk and bread")); }, 20000))
+    ASSERT_TRUE(waitUntil([&] { return page->model().body()->contains(QStringLiteral("milk and bread")); }, 20000))
         << page->model().body()->toStdString();
     // Typing left the focus where it was.
     EXPECT_TRUE(focused() && editor->isAncestorOf(focused())) << describeFocus().toStdString();
@@ -92,17 +93,17 @@ void noteLife(KeyboardContext &c)
     ASSERT_TRUE(onAdd) << "Shift+Tab never reached \"Add category\": " << path.toStdString() << " / " << describeFocus().toStdString();
     pressKeys({QStringLiteral("Return")});
     QWidget *picker = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         for (QWidget *w : QApplication::allWidgets())
             if (w->objectName() == QLatin1String("ostrel.note-categories.picker") && w->isVisible())
                 picker = w;
         return picker != nullptr;
     }, 10000)) << "Return on \"Add category\" opened no picker";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return focused() && picker->isAncestorOf(focused()); }, 5000))
+    ASSERT_TRUE(waitUntil([&] { return focused() && picker->isAncestorOf(focused()); }, 5000))
         << "the picker has not the focus: " << describeFocus().toStdString();
     typeText(QStringLiteral("Errands"));
     pressKeys({QStringLiteral("Return")});
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         const auto &note = page->model().currentNote();
         if (!note)
             return false;
@@ -161,26 +162,26 @@ void taskLife(KeyboardContext &c)
     ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("tasks.sidebar")));
     ASSERT_NO_FATAL_FAILURE(arrowTo(QStringLiteral("tasks.sidebar"), QStringLiteral("List 1")));
     pressKeys({QStringLiteral("Return")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.selection() && model.selection()->listID != 0 && !model.tasks().empty(); }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return model.selection() && model.selection()->listID != 0 && !model.tasks().empty(); }, 10000))
         << "the list did not open";
 
     ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("tasks.quick-add")));
     typeText(QStringLiteral("Buy stamps"));
     pressKeys({QStringLiteral("Return")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return taskTitled(model, QStringLiteral("Buy stamps")).has_value(); }, 20000)) << "no task was added";
+    ASSERT_TRUE(waitUntil([&] { return taskTitled(model, QStringLiteral("Buy stamps")).has_value(); }, 20000)) << "no task was added";
 
     // The new row in the list, completed with Space.
     ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("tasks.list")));
     ASSERT_NO_FATAL_FAILURE(arrowTo(QStringLiteral("tasks.list"), QStringLiteral("Buy stamps"), TaskItemRole::title));
     pressKeys({QStringLiteral("space")});
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         const auto t = taskTitled(model, QStringLiteral("Buy stamps"));
         return t && t->done;
     }, 10000)) << "Space did not complete the task; focus " << describeFocus().toStdString();
 
     // With a task open, Tab leaves its detail and comes round to the list again; Shift+Tab goes
     // back through the sidebar to the rail.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.selectedTaskID().has_value(); }, 5000)) << "no task is open";
+    ASSERT_TRUE(waitUntil([&] { return model.selectedTaskID().has_value(); }, 5000)) << "no task is open";
     ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("tasks.detail.title")));
     ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("tasks.list"), 80));
     QString path;
@@ -214,17 +215,17 @@ void spokenNoteLife(KeyboardContext &c)
     NotesPage *page = c.window->findChild<NotesPage *>();
     ASSERT_TRUE(page);
     VeskEditor *editor = page->editor();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->coordinator()->ready(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return editor->coordinator()->ready(); }, 60000));
     ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("ostrel.notes.new")));
     pressKeys({QStringLiteral("Return")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().selection().has_value() && page->model().body().has_value(); }, 20000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return focused() && editor->isAncestorOf(focused()); }, 10000)) << describeFocus().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return page->model().selection().has_value() && page->model().body().has_value(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return focused() && editor->isAncestorOf(focused()); }, 10000)) << describeFocus().toStdString();
     typeText(QStringLiteral("Spoken groceries"));
     pressKeys({QStringLiteral("Return")});
     typeText(QStringLiteral("eggs and flour"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().body()->contains(QStringLiteral("eggs and flour")); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return page->model().body()->contains(QStringLiteral("eggs and flour")); }, 20000));
     QString view;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         view = screenReaderView();
         return view.contains(QStringLiteral("eggs and flour"));
     }, 30000)) << "the note's text is not read through AT-SPI:\n" << view.toStdString();
@@ -235,14 +236,14 @@ void spokenNoteLife(KeyboardContext &c)
     // note's text field (a list drawn again after a save once announced its current row).
     QProcess listener;
     listener.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(OSTREL_FOCUS_LISTENER), QCoreApplication::applicationName(), QStringLiteral("12")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listener.canReadLine() || listener.state() == QProcess::NotRunning; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return listener.canReadLine() || listener.state() == QProcess::NotRunning; }, 20000));
     ASSERT_EQ(listener.readLine().trimmed(), QByteArray("listening")) << listener.readAllStandardError().toStdString();
     for (const QString &burst : {QStringLiteral(" and butter"), QStringLiteral(" and milk"), QStringLiteral(" and salt")}) {
         typeText(burst);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().body()->contains(burst); }, 20000)) << "no save of" << burst.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return page->model().body()->contains(burst); }, 20000)) << "no save of" << burst.toStdString();
         QTest::qWait(800);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listener.state() == QProcess::NotRunning; }, 30000)) << "the listener did not end";
+    ASSERT_TRUE(waitUntil([&] { return listener.state() == QProcess::NotRunning; }, 30000)) << "the listener did not end";
     const QStringList heard = QString::fromUtf8(listener.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString &line : heard)
         EXPECT_EQ(line, QStringLiteral("text\tNote")) << "heard as the focus while typing: " << line.toStdString() << "\nall:\n"
@@ -308,7 +309,7 @@ void pressSettingsButton(const QString &name, bool backToButton = true)
     for (QWidget *w : QApplication::allWidgets())
         busy = busy || (named(w) && w->isVisible() && !w->isEnabled());
     if (backToButton && !busy)
-        EXPECT_TRUE(QTest::qWaitFor([&] { return named(focused()); }, 3000))
+        EXPECT_TRUE(waitUntil([&] { return named(focused()); }, 3000))
             << "after \"" << name.toStdString() << "\" the keyboard is on " << describeFocus().toStdString();
     if (button)
         QObject::disconnect(button, nullptr, button, nullptr);
@@ -325,7 +326,7 @@ void openSettingsByKeys(KeyboardContext &c, SettingsWindow *&settings)
         return b && b->text().startsWith(QStringLiteral("Settings"));
     }, 12, &path)) << path.toStdString();
     pressKeys({QStringLiteral("Return")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (settings = c.window->findChild<SettingsWindow *>()) && settings->isVisible(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return (settings = c.window->findChild<SettingsWindow *>()) && settings->isVisible(); }, 10000));
 }
 
 // An import's day in the history opened with Return, its report read below it.
@@ -334,7 +335,7 @@ void importHistoryLife(KeyboardContext &c)
     SettingsWindow *settings = nullptr;
     ASSERT_NO_FATAL_FAILURE(openSettingsByKeys(c, settings));
     ASSERT_NO_FATAL_FAILURE(chooseSettingsPage(c, settings, SettingsCatalog::title(SettingsCategory::imports)));
-    ASSERT_TRUE(QTest::qWaitFor([] {
+    ASSERT_TRUE(waitUntil([] {
         for (QWidget *w : QApplication::allWidgets())
             if (w->objectName() == QLatin1String("import.history.row") && w->isVisible())
                 return true;
@@ -346,7 +347,7 @@ void importHistoryLife(KeyboardContext &c)
     EXPECT_FALSE(heard.isEmpty()) << "the day is not named";
     pressKeys({QStringLiteral("Return")});
     QWidget *tree = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         for (QWidget *w : QApplication::allWidgets())
             if (w->objectName() == QLatin1String("import.history.tree") && w->isVisible())
                 tree = w;
@@ -371,7 +372,7 @@ void settingsLife(KeyboardContext &c)
     }, 12, &path)) << path.toStdString();
     pressKeys({QStringLiteral("Return")});
     SettingsWindow *settings = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (settings = c.window->findChild<SettingsWindow *>()) && settings->isVisible(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return (settings = c.window->findChild<SettingsWindow *>()) && settings->isVisible(); }, 10000));
 
     ASSERT_NO_FATAL_FAILURE(chooseSettingsPage(c, settings, SettingsCatalog::title(SettingsCategory::general)));
     // A switch flipped with Space.
@@ -422,10 +423,10 @@ void noteActionsLife(KeyboardContext &c)
     NotesPage *page = c.window->findChild<NotesPage *>();
     ASSERT_TRUE(page);
     VeskEditor *editor = page->editor();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->coordinator()->ready(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return editor->coordinator()->ready(); }, 60000));
     ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("ostrel.notes.rows")));
     pressKeys({QStringLiteral("Down")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().selection().has_value() && page->model().body().has_value(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return page->model().selection().has_value() && page->model().body().has_value(); }, 20000));
     QTest::qWait(1000);
     const auto inText = [&](QWidget *w) {
         return editor->isAncestorOf(w) &&
@@ -435,7 +436,7 @@ void noteActionsLife(KeyboardContext &c)
     ASSERT_TRUE(pressUntil(QStringLiteral("Tab"), inText, 30, &path)) << path.toStdString();
     pressKeys({QStringLiteral("ctrl+End")});
     typeText(QStringLiteral(" menu from the keys"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().body()->contains(QStringLiteral("menu from the keys")); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return page->model().body()->contains(QStringLiteral("menu from the keys")); }, 20000));
     const auto openMenu = [] {
         for (QWidget *w : QApplication::topLevelWidgets())
             if (auto *menu = qobject_cast<QMenu *>(w); menu && menu->isVisible())
@@ -455,11 +456,11 @@ void noteActionsLife(KeyboardContext &c)
         ASSERT_TRUE(pressUntil(QStringLiteral("shift+Tab"), [](QWidget *w) { return within(w, QStringLiteral("ostrel.notes.actions")); }, 12, &path))
             << path.toStdString();
         pressKeys({key});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return openMenu() != nullptr; }, 5000))
+        ASSERT_TRUE(waitUntil([&] { return openMenu() != nullptr; }, 5000))
             << key.toStdString() << " on \"Note actions\" opened no menu; focus " << describeFocus().toStdString();
         EXPECT_FALSE(offered(openMenu()).isEmpty()) << "the menu offers none of the note's actions";
         pressKeys({QStringLiteral("Escape")});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return openMenu() == nullptr; }, 5000)) << "Escape left the menu open";
+        ASSERT_TRUE(waitUntil([&] { return openMenu() == nullptr; }, 5000)) << "Escape left the menu open";
         // Back into the text for the next key.
         path.clear();
         ASSERT_TRUE(pressUntil(QStringLiteral("Tab"), inText, 12, &path)) << path.toStdString();

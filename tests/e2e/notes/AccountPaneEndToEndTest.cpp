@@ -15,6 +15,7 @@
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/Coro.h"
 #include "tests/e2e/notes/ProgramLife.h"
+#include "tests/support/EventLoopWait.h"
 #include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
 #include "tests/support/TempFolder.h"
@@ -152,7 +153,7 @@ TEST(AccountLife, Run)
     QTest::keyClicks(sheet.confirmationField()->lineEdit(), newPassword);
     ASSERT_TRUE(sheet.canSubmit());
     sheet.submit();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.result() == QDialog::Accepted; }, 20000))
+    ASSERT_TRUE(waitUntil([&] { return sheet.result() == QDialog::Accepted; }, 20000))
         << (sheet.failureMessage() ? sheet.failureMessage()->text().toStdString() : std::string());
     EXPECT_TRUE(AuthClient::shared().isSignedIn());
     runTask(again.load());
@@ -172,7 +173,7 @@ TEST(AccountLife, Run)
     runTask(pane.model().load());
     ASSERT_FALSE(google(pane.model()));
     pane.linkGoogle();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.linking(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !pane.linking(); }, 20000));
     EXPECT_FALSE(pane.model().methodFailure()) << pane.model().methodFailure().value_or(QString()).toStdString();
     EXPECT_TRUE(google(pane.model()));
     runTask(pane.model().removeGoogle());

@@ -13,6 +13,7 @@
 #include "OstrelKit/Sync/OpHub.h"
 
 #include "tests/e2e/notes/ProgramLife.h"
+#include "tests/support/EventLoopWait.h"
 #include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
 #include "tests/support/TempFolder.h"
@@ -48,36 +49,36 @@ TEST(ArchiveLife, Run)
     app::MainWindow *window = life.window();
     // The page reads when the program is active, as when a person brings it forward.
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }, 10000));
+    ASSERT_TRUE(waitUntil([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }, 10000));
     window->shell()->state().switchSection(AppSection::archive);
     ArchivePage *page = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (page = window->findChild<ArchivePage *>()) != nullptr && page->isVisible(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return (page = window->findChild<ArchivePage *>()) != nullptr && page->isVisible(); }, 20000));
     const auto showTab = [&](const char *tab) {
         QTest::mouseClick(page->findChild<QAbstractButton *>(QStringLiteral("ostrel.archive.tab.") + QLatin1String(tab)), Qt::LeftButton);
     };
 
     if (step == QLatin1String("online")) {
         RowPillWidget *row = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (row = archiveRow(page, QStringLiteral("Old plan"))) != nullptr; }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return (row = archiveRow(page, QStringLiteral("Old plan"))) != nullptr; }, 20000));
         QTest::mouseClick(row, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             auto *preview = page->findChild<QWidget *>(QStringLiteral("ostrel.archive.preview"));
             return preview && preview->isVisible();
         }, 20000));
         auto *restore = page->findChild<QAbstractButton *>(QStringLiteral("ostrel.archive.restore"));
         ASSERT_TRUE(restore);
         QTest::mouseClick(restore, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !archiveRow(page, QStringLiteral("Old plan")); }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return !archiveRow(page, QStringLiteral("Old plan")); }, 20000));
         showTab("deleted");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return archiveRow(page, QStringLiteral("Scratch")) != nullptr; }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return archiveRow(page, QStringLiteral("Scratch")) != nullptr; }, 20000));
     } else if (step == QLatin1String("offline")) {
         // The deleted note comes from the cache; deleting it for good waits in the outbox.
         showTab("deleted");
         RowPillWidget *row = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (row = archiveRow(page, QStringLiteral("Scratch"))) != nullptr; }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return (row = archiveRow(page, QStringLiteral("Scratch"))) != nullptr; }, 20000));
         QTest::mouseClick(row, Qt::LeftButton);
         DetailCommandMenu *more = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (more = page->findChild<DetailCommandMenu *>()) && more->isVisible(); }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return (more = page->findChild<DetailCommandMenu *>()) && more->isVisible(); }, 20000));
         // The "…" menu's command; the button goes with the item, so nothing touches it afterwards.
         std::function<void()> remove;
         for (const Command &command : more->commands())
@@ -88,7 +89,7 @@ TEST(ArchiveLife, Run)
         // The question names the note and deletes only on its destructive button.
         AppDialogPresentation *question = page->findChild<AppDialogPresentation *>(QStringLiteral("ostrel.deletePermanently"));
         ASSERT_TRUE(question);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return question->presented(); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return question->presented(); }, 10000));
         bool titled = false;
         for (auto *label : question->findChildren<QLabel *>())
             titled = titled || label->text() == QStringLiteral("Permanently delete \u201CScratch\u201D?");
@@ -96,13 +97,13 @@ TEST(ArchiveLife, Run)
         for (auto *button : question->findChildren<DialogActionButton *>())
             if (button->role() == ButtonRole::destructive)
                 button->trigger();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !archiveRow(page, QStringLiteral("Scratch")); }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return !archiveRow(page, QStringLiteral("Scratch")); }, 20000));
         EXPECT_FALSE(OpHub::shared().queue().empty());
     } else if (step == QLatin1String("sync")) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return OpHub::shared().queue().empty(); }, 30000));
+        ASSERT_TRUE(waitUntil([&] { return OpHub::shared().queue().empty(); }, 30000));
     } else if (step == QLatin1String("after")) {
         showTab("deleted");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !page->model().loading(); }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return !page->model().loading(); }, 20000));
         EXPECT_FALSE(archiveRow(page, QStringLiteral("Scratch")));
     }
     life.quit();

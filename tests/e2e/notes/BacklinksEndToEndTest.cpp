@@ -9,6 +9,7 @@
 #include "Ostrel/App/WindowContent.h"
 
 #include "tests/e2e/notes/ProgramLife.h"
+#include "tests/support/EventLoopWait.h"
 #include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
 #include "tests/support/TempFolder.h"
@@ -35,22 +36,22 @@ TEST(BacklinksLife, Run)
     app::MainWindow *window = life.window();
     window->shell()->state().switchSection(AppSection::notes);
     NotesPage *page = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (page = window->findChild<NotesPage *>()) != nullptr && page->isVisible(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return (page = window->findChild<NotesPage *>()) != nullptr && page->isVisible(); }, 20000));
     NotesListColumn *list = page->listColumn();
     const QString target = lifeValue("OSTREL_BACKLINKS_TARGET");
     const QString source = lifeValue("OSTREL_BACKLINKS_SOURCE");
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->rowIDs().contains(target); }, 20000)) << list->rowIDs().join(',').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return list->rowIDs().contains(target); }, 20000)) << list->rowIDs().join(',').toStdString();
     QListWidget *rows = list->list();
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier, rows->visualItemRect(list->rowItem(target)).center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().selection() == target; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return page->model().selection() == target; }, 20000));
 
     BacklinksSection *card = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (card = window->findChild<BacklinksSection *>(QStringLiteral("ostrel.backlinks"))) && card->isVisible(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return (card = window->findChild<BacklinksSection *>(QStringLiteral("ostrel.backlinks"))) && card->isVisible(); }, 20000));
     if (!card->model().expanded())
         QTest::mouseClick(card->findChild<QAbstractButton *>(QStringLiteral("ostrel.backlinks.header")), Qt::LeftButton);
     QAbstractButton *row = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         row = nullptr;
         for (auto *r : card->findChildren<QAbstractButton *>(QStringLiteral("ostrel.backlinks.row")))
             if (r->isVisible() && r->text().startsWith(QStringLiteral("Bee")))
@@ -64,7 +65,7 @@ TEST(BacklinksLife, Run)
     } else {
         EXPECT_TRUE(row->text().contains(QLatin1Char('\n'))) << row->text().toStdString();
         QTest::mouseClick(row, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().selection() == source; }, 20000))
+        ASSERT_TRUE(waitUntil([&] { return page->model().selection() == source; }, 20000))
             << page->model().selection().value_or(QStringLiteral("none")).toStdString();
     }
     life.quit();

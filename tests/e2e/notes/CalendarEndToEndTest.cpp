@@ -45,6 +45,7 @@
 
 #include "tests/e2e/notes/ProgramLife.h"
 #include "tests/support/ChildTest.h"
+#include "tests/support/EventLoopWait.h"
 #include "tests/support/SecretServiceSession.h"
 #include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
@@ -150,7 +151,7 @@ TEST(CalendarLife, Run)
     EXPECT_TRUE(QTest::qWaitForWindowActive(window, 10000));
     // The calendar's rollout has its own test; here the account has the calendar.
     calendar::CalendarPage *page = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         window->shell()->state().applyCalendarRollout(true);
         window->shell()->state().switchSection(AppSection::calendar);
         return (page = window->findChild<calendar::CalendarPage *>()) != nullptr && page->isVisible();
@@ -176,17 +177,17 @@ TEST(CalendarLife, Run)
     if (step == QLatin1String("create-offline")) {
         // A new event on the account's calendar while the service takes no writes: it waits in
         // the pending changes. The editor offers saving once the account's features allow editing.
-        ASSERT_TRUE(QTest::qWaitFor([] { return CalendarEventEditingPolicy::isEnabled(); }, 30000));
+        ASSERT_TRUE(waitUntil([] { return CalendarEventEditingPolicy::isEnabled(); }, 30000));
         click(page, "calendar.new-event");
         calendar::CalendarEventEditor *editor = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = window->findChild<calendar::CalendarEventEditor *>()) != nullptr; }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return (editor = window->findChild<calendar::CalendarEventEditor *>()) != nullptr; }, 10000));
         auto *title = editor->findChild<QLineEdit *>(QStringLiteral("calendar.event.title"));
         ASSERT_NE(title, nullptr);
         title->setFocus();
         QTest::keyClicks(title, QStringLiteral("Offsite"));
         auto *save = editor->findChild<QAbstractButton *>(QStringLiteral("calendar.event.save"));
         ASSERT_NE(save, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return save->isVisible() && save->isEnabled(); }, 30000)) << "the new event could never be saved: shown " << editor->isVisible() << " failed " << editor->model().failed()
+        ASSERT_TRUE(waitUntil([&] { return save->isVisible() && save->isEnabled(); }, 30000)) << "the new event could never be saved: shown " << editor->isVisible() << " failed " << editor->model().failed()
             << " loading " << editor->model().loading() << " source "
             << editor->model().sourceID() << " valid " << editor->model().draft().isValid() << " creatable "
             << editor->model().creatableSources().size() << " of " << editor->model().sources().size()
@@ -197,9 +198,9 @@ TEST(CalendarLife, Run)
         // A new event from the header starts on the shown day at 09:00, not necessarily this week.
         std::cout << "offline-start: " << editor->model().draft().startsAt.toStdString() << std::endl;
         QTest::mouseClick(save, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([] { return !OpHub::shared().queue().empty() || !OpHub::shared().deferred().empty(); }, 10000));
+        ASSERT_TRUE(waitUntil([] { return !OpHub::shared().queue().empty() || !OpHub::shared().deferred().empty(); }, 10000));
         openChanges();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return changeRows().contains(QStringLiteral("Offsite")); }, 30000))
+        ASSERT_TRUE(waitUntil([&] { return changeRows().contains(QStringLiteral("Offsite")); }, 30000))
             << "pending changes never listed the event: " << changeRows().join(QStringLiteral(" | ")).toStdString();
         std::cout << "pending-row: " << changeRows().join(QStringLiteral(" | ")).toStdString() << std::endl;
     } else if (step == QLatin1String("after-offline")) {
@@ -209,9 +210,9 @@ TEST(CalendarLife, Run)
         ASSERT_TRUE(start);
         click(page, "calendar.mode.week");
         model.setAnchorDate(*start);
-        ASSERT_TRUE(QTest::qWaitFor([] { return OpHub::shared().queue().empty() && OpHub::shared().deferred().empty(); }, 30000))
+        ASSERT_TRUE(waitUntil([] { return OpHub::shared().queue().empty() && OpHub::shared().deferred().empty(); }, 30000))
             << "the queued event was never sent";
-        const bool shown = QTest::qWaitFor([&] {
+        const bool shown = waitUntil([&] {
             model.requestRefresh(true);
             for (const calendar::TaskCalendarEvent &event : model.periodEvents())
                 if (event.title == QStringLiteral("Offsite"))
@@ -230,7 +231,7 @@ TEST(CalendarLife, Run)
         click(page, "calendar.mode.week");
         model.setAnchorDate(*day);
         const QStringList titles{QStringLiteral("Overlap A"), QStringLiteral("Overlap B"), QStringLiteral("Past midnight"), QStringLiteral("All day")};
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             QStringList seen;
             for (const calendar::TaskCalendarEvent &event : model.periodEvents())
                 seen << event.title;
@@ -305,7 +306,7 @@ TEST(CalendarLife, Run)
         view->gridScroller()->verticalScrollBar()->setValue(int(12 * canvas->spec().hourHeight));
         QTest::qWait(0);
         QPoint at;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             canvas->rebuild();
             for (const calendar::GridItemSpec &item : canvas->spec().items)
                 if (item.event && item.event->title == QStringLiteral("With a guest")) {
@@ -316,13 +317,13 @@ TEST(CalendarLife, Run)
         }, 30000)) << "the event with a guest never showed";
         QTest::mouseClick(canvas, Qt::LeftButton, {}, at);
         QAbstractButton *edit = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             edit = page->findChild<QAbstractButton *>(QStringLiteral("calendar.event.edit"));
             return edit && edit->isVisible() && edit->isEnabled();
         }, 30000)) << "the event offers no editing";
         QTest::mouseClick(edit, Qt::LeftButton);
         QLineEdit *title = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             title = nullptr;
             for (auto *editor : window->findChildren<calendar::CalendarEventEditor *>())
                 if (editor->isVisible())
@@ -335,10 +336,10 @@ TEST(CalendarLife, Run)
         QWidget *editor = title->window();
         QAbstractButton *save = editor->findChild<QAbstractButton *>(QStringLiteral("calendar.event.save"));
         ASSERT_TRUE(save);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return save->isVisible() && save->isEnabled(); }, 30000));
+        ASSERT_TRUE(waitUntil([&] { return save->isVisible() && save->isEnabled(); }, 30000));
         QTest::mouseClick(save, Qt::LeftButton);
         QAbstractButton *confirm = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             confirm = editor->findChild<QAbstractButton *>(QStringLiteral("calendar.event.confirm-guests"));
             return confirm && confirm->isVisible() && confirm->isEnabled();
         }, 10000)) << "saving went on without the guest review";
@@ -348,7 +349,7 @@ TEST(CalendarLife, Run)
             listed = listed || (label->isVisible() && label->text() == QStringLiteral("guest@example.com"));
         EXPECT_TRUE(listed) << "the review does not list the guest";
         QTest::mouseClick(confirm, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([] { return OpHub::shared().queue().empty() && OpHub::shared().deferred().empty(); }, 30000));
+        ASSERT_TRUE(waitUntil([] { return OpHub::shared().queue().empty() && OpHub::shared().deferred().empty(); }, 30000));
         std::cout << "guest-review: confirmed" << std::endl;
     } else if (step == QLatin1String("cancel-series")) {
         // The meeting's last occurrence, opened from the grid and cancelled with all its series.
@@ -362,7 +363,7 @@ TEST(CalendarLife, Run)
         view->gridScroller()->verticalScrollBar()->setValue(int(17 * hour));
         QTest::qWait(0);
         QPoint at;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             canvas->rebuild();
             for (const calendar::GridItemSpec &item : canvas->spec().items)
                 if (item.event && item.event->title == QStringLiteral("Weekly sync") && model.calendar().isSameDay(item.event->startDate, *day)) {
@@ -373,14 +374,14 @@ TEST(CalendarLife, Run)
         }, 30000)) << "the meeting's occurrence never showed";
         QTest::mouseClick(canvas, Qt::LeftButton, {}, at);
         QAbstractButton *cancel = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             cancel = page->findChild<QAbstractButton *>(QStringLiteral("calendar.event.cancel"));
             return cancel && cancel->isVisible() && cancel->isEnabled();
         }, 30000)) << "the event offers no cancellation";
         QTest::mouseClick(cancel, Qt::LeftButton);
         // The scope is asked in the house's dialog.
         DialogActionButton *series = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             if (auto *dialog = window->findChild<AppDialogPresentation *>(QStringLiteral("calendar.event.cancel-scope")); dialog && dialog->isVisible())
                 for (DialogActionButton *button : dialog->findChildren<DialogActionButton *>())
                     if (button->title() == Strings::App::allEventsInThisSeries())
@@ -389,15 +390,15 @@ TEST(CalendarLife, Run)
         }, 10000)) << "no choice of the series";
         series->click();
         QAbstractButton *confirm = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             confirm = window->findChild<QAbstractButton *>(QStringLiteral("calendar.event.cancel.confirm"));
             return confirm && confirm->isVisible() && confirm->isEnabled();
         }, 30000)) << "the cancellation never offered its confirmation";
         QTest::mouseClick(confirm, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([] { return OpHub::shared().queue().empty() && OpHub::shared().deferred().empty(); }, 30000));
+        ASSERT_TRUE(waitUntil([] { return OpHub::shared().queue().empty() && OpHub::shared().deferred().empty(); }, 30000));
         // The sheet follows the write; Done closes it and the window is in front again.
         QAbstractButton *done = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             for (QAbstractButton *button : window->findChildren<QAbstractButton *>())
                 if (button->text() == QStringLiteral("Done") && button->isVisible() && confirm->window()->isAncestorOf(button))
                     done = button;
@@ -409,7 +410,7 @@ TEST(CalendarLife, Run)
         EXPECT_TRUE(QTest::qWaitForWindowActive(window, 10000));
         // A later read of the feature flags may take the calendar's rollout away in this long
         // life (its own test covers it); the page is brought back as at the start.
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             window->shell()->state().applyCalendarRollout(true);
             window->shell()->state().switchSection(AppSection::calendar);
             return page->isVisible();
@@ -417,7 +418,7 @@ TEST(CalendarLife, Run)
         // Gone from the grid once the window is read again (a refresh: the windows read before
         // the cancellation still count as fresh).
         model.requestRefresh(true);
-        const bool gone = QTest::qWaitFor([&] {
+        const bool gone = waitUntil([&] {
             for (const calendar::TaskCalendarEvent &event : model.periodEvents())
                 if (event.title == QStringLiteral("Weekly sync"))
                     return false;
@@ -436,7 +437,7 @@ TEST(CalendarLife, Run)
         view->gridScroller()->verticalScrollBar()->setValue(int(17 * hour));
         QTest::qWait(0);
         const calendar::GridItemSpec *meeting = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             canvas->rebuild();
             meeting = nullptr;
             for (const calendar::GridItemSpec &item : canvas->spec().items)
@@ -451,14 +452,14 @@ TEST(CalendarLife, Run)
         QTest::mouseMove(canvas, to);
         QTest::mouseRelease(canvas, Qt::LeftButton, {}, to);
         QAbstractButton *save = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             calendar::CalendarEventTimeReview *review = view->timeReview();
             save = review ? review->findChild<QAbstractButton *>(QStringLiteral("calendar.event.save")) : nullptr;
             return save && save->isVisible() && save->isEnabled();
         }, 30000)) << "the review never offered to save: "
                    << (view->timeReview() ? view->timeReview()->message().toStdString() : std::string("no review"));
         QTest::mouseClick(save, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([] { return OpHub::shared().queue().empty(); }, 30000));
+        ASSERT_TRUE(waitUntil([] { return OpHub::shared().queue().empty(); }, 30000));
         std::cout << "moved-event: saved" << std::endl;
     } else if (step == QLatin1String("offline") || step == QLatin1String("stopped")) {
         // The calendar reads fail, or no service answers at all: the page says why nothing new
@@ -466,13 +467,13 @@ TEST(CalendarLife, Run)
         click(page, "calendar.mode.week");
         click(page, "calendar.today");
         model.requestRefresh(true);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return model.statusLine().has_value(); }, 30000))
+        ASSERT_TRUE(waitUntil([&] { return model.statusLine().has_value(); }, 30000))
             << "loading " << model.isLoading() << " scope " << page->events()->scope().has_value() << " account "
             << AuthClient::shared().accountUserID().value_or(QStringLiteral("none")).toStdString() << " active " << model.isActive();
         std::cout << "status-line: " << model.statusLine()->toStdString() << std::endl;
         // What the earlier run read is on disk: the connected calendar's meeting shows without
         // the service.
-        const bool saved = QTest::qWaitFor([&] {
+        const bool saved = waitUntil([&] {
             for (const calendar::TaskCalendarEvent &event : model.periodEvents())
                 if (event.title == QStringLiteral("Weekly sync"))
                     return true;
@@ -484,12 +485,12 @@ TEST(CalendarLife, Run)
         WindowState &state = window->shell()->state();
         state.switchSection(AppSection::meetings);
         QuickOpenPaletteView *palette = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (palette = window->findChild<QuickOpenPaletteView *>()) != nullptr && palette->isVisible(); }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return (palette = window->findChild<QuickOpenPaletteView *>()) != nullptr && palette->isVisible(); }, 20000));
         QTest::mouseClick(palette->field(), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return state.showQuickOpen(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return state.showQuickOpen(); }, 5000));
         QTest::keyClicks(palette->field(), QStringLiteral("weekly"));
         QStringList lines;
-        const bool found = QTest::qWaitFor([&] {
+        const bool found = waitUntil([&] {
             lines.clear();
             for (const QuickOpenPanelSpec::Line &line : palette->spec().lines)
                 lines << line.text;
@@ -520,7 +521,7 @@ TEST(CalendarLife, Run)
 
         // Planning: the seeded task waits in the panel beside the grid. Next week lies wholly
         // ahead, so every time in it can take a session.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page->taskPanel() != nullptr; }, 30000));
+        ASSERT_TRUE(waitUntil([&] { return page->taskPanel() != nullptr; }, 30000));
         // The panel opens from "Plan tasks" in the header.
         if (!page->taskPanel()->isVisible())
             click(page, "calendar.drawer.toggle");
@@ -529,7 +530,7 @@ TEST(CalendarLife, Run)
         ASSERT_NE(page->planner(), nullptr);
         auto *rows = panel->findChild<QListWidget *>(QStringLiteral("calendar.tasks.rows"));
         ASSERT_NE(rows, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->visibleTaskIDs().contains(seeded); }, 30000)) << "the panel never listed the task";
+        ASSERT_TRUE(waitUntil([&] { return panel->visibleTaskIDs().contains(seeded); }, 30000)) << "the panel never listed the task";
         click(page, "calendar.next");
         const GregorianCalendar cal = model.calendar();
         const Date target = *cal.addingDays(cal.startOfDay(now), 7);
@@ -563,7 +564,7 @@ TEST(CalendarLife, Run)
             return std::nullopt;
         };
         const auto noticeIs = [&](const QString &text) {
-            return QTest::qWaitFor([&] {
+            return waitUntil([&] {
                 return test::taskNoticeText(window) == text;
             }, 10000);
         };
@@ -575,11 +576,11 @@ TEST(CalendarLife, Run)
         // A placement that collides shows why and is submitted only once that is accepted.
         const auto submitPlacement = [&](bool conflicting) {
             calendar::CalendarPlacementBar *bar = nullptr;
-            ASSERT_TRUE(QTest::qWaitFor([&] { return (bar = placementBar()) != nullptr; }, 5000)) << "no placement bar";
+            ASSERT_TRUE(waitUntil([&] { return (bar = placementBar()) != nullptr; }, 5000)) << "no placement bar";
             auto *accept = bar->findChild<QCheckBox *>(QStringLiteral("calendar.placement.accept"));
             auto *submit = bar->findChild<QAbstractButton *>(QStringLiteral("calendar.placement.submit"));
             ASSERT_TRUE(accept && submit);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return accept->isVisible() || submit->isEnabled(); }, 20000)) << "the bar never settled";
+            ASSERT_TRUE(waitUntil([&] { return accept->isVisible() || submit->isEnabled(); }, 20000)) << "the bar never settled";
             EXPECT_EQ(accept->isVisible(), conflicting) << "the bar asks only about a collision: the calendars were read through" << [&] {
                 std::string said;
                 for (QLabel *label : bar->findChildren<QLabel *>())
@@ -588,7 +589,7 @@ TEST(CalendarLife, Run)
                 return said;
             }();
             if (conflicting) {
-                ASSERT_TRUE(QTest::qWaitFor([&] {
+                ASSERT_TRUE(waitUntil([&] {
                     for (QLabel *label : bar->findChildren<QLabel *>())
                         if (label->isVisible() && label->text().contains(QStringLiteral("Weekly sync")))
                             return accept->isVisible();
@@ -600,10 +601,10 @@ TEST(CalendarLife, Run)
                 QStyleOptionButton box;
                 box.initFrom(accept);
                 ASSERT_NO_FATAL_FAILURE(clickAt(accept, accept->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &box, accept).center()));
-                ASSERT_TRUE(QTest::qWaitFor([&] { return accept->isChecked(); }, 5000));
+                ASSERT_TRUE(waitUntil([&] { return accept->isChecked(); }, 5000));
                 EXPECT_TRUE(accept->isChecked());
             }
-            ASSERT_TRUE(QTest::qWaitFor([&] { return submit->isEnabled(); }, 20000))
+            ASSERT_TRUE(waitUntil([&] { return submit->isEnabled(); }, 20000))
                 << "the placement could never be submitted; can schedule " << (model.planning() && model.planning()->canSchedule())
                 << [&] {
                        std::string said;
@@ -622,14 +623,14 @@ TEST(CalendarLife, Run)
                        return said;
                    }();
             ASSERT_NO_FATAL_FAILURE(clickAt(submit, submit->rect().center()));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return placementBar() == nullptr; }, 5000)) << "the bar stayed open";
-            ASSERT_TRUE(QTest::qWaitFor([] { return OpHub::shared().queue().empty(); }, 30000));
+            ASSERT_TRUE(waitUntil([&] { return placementBar() == nullptr; }, 5000)) << "the bar stayed open";
+            ASSERT_TRUE(waitUntil([] { return OpHub::shared().queue().empty(); }, 30000));
         };
         calendar::TimeGridCanvas *canvas = view->canvas();
         const auto sessionItem = [&](Date start) -> const calendar::GridItemSpec * {
             const calendar::GridItemSpec *found = nullptr;
             // None found within the wait is the caller's failure.
-            (void)QTest::qWaitFor([&] {
+            (void)waitUntil([&] {
                 canvas->rebuild();
                 found = nullptr;
                 for (const calendar::GridItemSpec &item : canvas->spec().items)
@@ -649,7 +650,7 @@ TEST(CalendarLife, Run)
         dragRow(canvas, QPoint(int(54 + column * dw + dw / 2), int(10 * hour + 2)));
         EXPECT_TRUE(noticeIs(Strings::App::taskScheduled())) << "no notice of the new session";
         EXPECT_EQ(placementBar(), nullptr) << "nothing collided: no bar";
-        ASSERT_TRUE(QTest::qWaitFor([] { return OpHub::shared().queue().empty(); }, 30000));
+        ASSERT_TRUE(waitUntil([] { return OpHub::shared().queue().empty(); }, 30000));
 
         // The session's block, dragged an hour earlier.
         const calendar::GridItemSpec *block = sessionItem(at(10));
@@ -664,7 +665,7 @@ TEST(CalendarLife, Run)
         const QPoint from = block->frame.center().toPoint();
         ASSERT_NO_FATAL_FAILURE(drag(canvas, from, canvas, from - QPoint(0, int(hour))));
         EXPECT_TRUE(noticeIs(Strings::App::timeUpdated())) << "the move was not confirmed";
-        ASSERT_TRUE(QTest::qWaitFor([] { return OpHub::shared().queue().empty(); }, 30000));
+        ASSERT_TRUE(waitUntil([] { return OpHub::shared().queue().empty(); }, 30000));
         block = sessionItem(at(9));
         ASSERT_NE(block, nullptr) << "the moved session never showed at 09:00";
         const Date firstEnd = block->session->endsAt;
@@ -673,7 +674,7 @@ TEST(CalendarLife, Run)
         // free time from 09:00, where it now ends.
         click(page, "calendar.mode.month");
         const calendar::MonthCellSpec *cell = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             cell = nullptr;
             for (const calendar::MonthCellSpec &c : view->monthGrid()->spec().cells)
                 if (c.day == target && !c.frame.isEmpty())
@@ -734,11 +735,11 @@ TEST(CalendarLife, Run)
         ASSERT_TRUE(noticeIs(Strings::App::timeRemovedFromCalendar()));
         ASSERT_NO_FATAL_FAILURE(undoNotice());
         EXPECT_TRUE(noticeIs(Strings::App::timeRestored()));
-        ASSERT_TRUE(QTest::qWaitFor([] { return OpHub::shared().queue().empty(); }, 30000));
+        ASSERT_TRUE(waitUntil([] { return OpHub::shared().queue().empty(); }, 30000));
         // The day's review: the task continues tomorrow, then that is undone from the notice.
         page->reviewDay(target);
         DetailCommandMenu *menu = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             menu = nullptr;
             for (DetailCommandMenu *candidate : page->dayReview()->findChildren<DetailCommandMenu *>())
                 if (candidate->isVisible() && candidate->isEnabled() && candidate->accessibleName().contains(QStringLiteral("Seeded task")))
@@ -759,9 +760,9 @@ TEST(CalendarLife, Run)
         EXPECT_TRUE(noticeIs(QStringLiteral("Task planned for tomorrow")))
             << page->dayReviewModel()->error().value_or(QStringLiteral("no error")).toStdString();
         ASSERT_NO_FATAL_FAILURE(undoNotice());
-        ASSERT_TRUE(QTest::qWaitFor([] { return OpHub::shared().queue().empty(); }, 30000));
+        ASSERT_TRUE(waitUntil([] { return OpHub::shared().queue().empty(); }, 30000));
         EXPECT_FALSE(page->dayReviewModel()->error()) << page->dayReviewModel()->error()->toStdString();
-        ASSERT_TRUE(QTest::qWaitFor([] { return OpHub::shared().queue().empty(); }, 30000));
+        ASSERT_TRUE(waitUntil([] { return OpHub::shared().queue().empty(); }, 30000));
         std::cout << "planned-day: " << QString::number(target.unixSeconds(), 'f', 0).toStdString() << std::endl;
         std::cout << "input: " << (onXServer() ? "x-server" : "offscreen") << std::endl;
     }

@@ -20,6 +20,7 @@
 
 #include "tests/e2e/notes/DesktopStoreLife.h"
 #include "tests/e2e/notes/ProgramLife.h"
+#include "tests/support/EventLoopWait.h"
 #include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
 #include "tests/support/TempFolder.h"
@@ -122,7 +123,7 @@ TEST(DesktopCalendarLife, Run)
     }
     if (step == QLatin1String("nudge")) {
         // The desktop's meeting starting now raises its card.
-        ASSERT_TRUE(QTest::qWaitFor([] { return nudgeShown() == QStringLiteral("Design review"); }, 40000))
+        ASSERT_TRUE(waitUntil([] { return nudgeShown() == QStringLiteral("Design review"); }, 40000))
             << "no card for the desktop meeting starting now; shown " << nudgeShown().value_or(QStringLiteral("none")).toStdString();
         std::cout << "nudged: " << nudgeShown()->toStdString() << std::endl;
         auto *close = app::RecordNudge::shared().panel()->findChild<QAbstractButton *>(QStringLiteral("notification.dismiss"));
@@ -134,7 +135,7 @@ TEST(DesktopCalendarLife, Run)
 
     // After the restart, still within the meeting's nudge time: the event is read, the refresh
     // looks at it, and no second card comes.
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         for (const platform::DesktopCalendarEvent &e : desktop->occurrences(Date::fromUnixSeconds(double(start - 60)),
                                                                             Date::fromUnixSeconds(double(start + 60))))
             if (e.title == QStringLiteral("Design review"))
@@ -152,7 +153,7 @@ TEST(DesktopCalendarLife, Run)
     window->shell()->state().applyCalendarRollout(true);
     window->shell()->state().switchSection(AppSection::calendar);
     calendar::CalendarPage *page = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (page = window->findChild<calendar::CalendarPage *>()) && page->isVisible(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return (page = window->findChild<calendar::CalendarPage *>()) && page->isVisible(); }, 30000));
     const auto click = [&](const char *name) {
         auto *button = page->findChild<QAbstractButton *>(QString::fromLatin1(name));
         ASSERT_NE(button, nullptr) << name;
@@ -161,7 +162,7 @@ TEST(DesktopCalendarLife, Run)
     ASSERT_NO_FATAL_FAILURE(click("calendar.mode.week"));
     ASSERT_NO_FATAL_FAILURE(click("calendar.today"));
     calendar::TimeGridCanvas *canvas = page->view()->canvas();
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         const QStringList timed = gridTitles(canvas, false);
         return timed.contains(QStringLiteral("Weekly planning")) && timed.contains(QStringLiteral("Design review"))
                && gridTitles(canvas, true).contains(QStringLiteral("Company holiday"));
@@ -175,19 +176,19 @@ TEST(DesktopCalendarLife, Run)
     // Only this week's occurrence of the weekly meeting; the next shows a week on.
     EXPECT_EQ(gridTitles(canvas, false).count(QStringLiteral("Weekly planning")), 1);
     ASSERT_NO_FATAL_FAILURE(click("calendar.next"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gridTitles(canvas, false).contains(QStringLiteral("Weekly planning")); }, 20000))
+    ASSERT_TRUE(waitUntil([&] { return gridTitles(canvas, false).contains(QStringLiteral("Weekly planning")); }, 20000))
         << "next week: " << gridTitles(canvas, false).join(QStringLiteral(", ")).toStdString();
     EXPECT_FALSE(gridTitles(canvas, false).contains(QStringLiteral("Design review")));
     ASSERT_NO_FATAL_FAILURE(click("calendar.today"));
     ASSERT_NO_FATAL_FAILURE(click("calendar.mode.day"));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         return gridTitles(canvas, false).contains(QStringLiteral("Design review")) && gridTitles(canvas, true).contains(QStringLiteral("Company holiday"));
     }, 20000)) << "day: " << gridTitles(canvas, false).join(QStringLiteral(", ")).toStdString();
 
     // Changed in the store while the window is open: an hour away on the same day, and renamed.
     const qint64 moved = start - day < 43200 ? start + 3600 : start - 3600;
     desktopstore::put(team, false, event(QStringLiteral("review-1"), moved, moved + 1800, QStringLiteral("Design review, moved")));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         canvas->rebuild();
         const calendar::GridItemSpec *item = gridEvent(canvas, QStringLiteral("Design review, moved"));
         return item && item->event && item->event->startDate == Date::fromUnixSeconds(double(moved))
@@ -197,8 +198,8 @@ TEST(DesktopCalendarLife, Run)
     // The calendar no longer watched: its events leave the page.
     ASSERT_NO_FATAL_FAILURE(showDesktopCalendars(window, {QStringLiteral("Personal")}));
     EXPECT_FALSE(SettingsStore::shared().watchedCalendarIDs().contains(team));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->findChild<calendar::CalendarPage *>() == page && page->isVisible(); }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] { return window->findChild<calendar::CalendarPage *>() == page && page->isVisible(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] {
         return gridTitles(canvas, false).isEmpty() && !gridTitles(canvas, true).contains(QStringLiteral("Company holiday"));
     }, 20000)) << "still shown: " << gridTitles(canvas, false).join(QStringLiteral(", ")).toStdString();
     std::cout << "desktop-calendar: shown, live, hidden" << std::endl;

@@ -9,6 +9,7 @@
 #include "OstrelKit/Support/SettingsStore.h"
 
 #include "tests/e2e/notes/ProgramLife.h"
+#include "tests/support/EventLoopWait.h"
 #include "tests/support/TempFolder.h"
 
 #include <QtCore/QDir>
@@ -139,7 +140,7 @@ void showDesktopCalendars(app::MainWindow *window, const QStringList &only)
     NotificationCenter::defaultCenter().post(app::UrlRouter::kOpenRoute, nullptr,
                                              {{QStringLiteral("url"), QStringLiteral("ostrel://settings/calendars")}});
     SettingsWindow *settings = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         settings = window->findChild<SettingsWindow *>();
         return settings && settings->isVisible() && settings->page() && settings->page()->isVisible();
     }, 10000)) << "the calendar settings never showed";
@@ -148,7 +149,7 @@ void showDesktopCalendars(app::MainWindow *window, const QStringList &only)
         return button && button->isVisible() && button->isEnabled() ? button : nullptr;
     };
     QWidget *toggle = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         // A request that found no store yet says so on the card: asked again, as a person would.
         if (QAbstractButton *again = named(QStringLiteral("calendarSettings.desktop.notice")); again && again->text() == QStringLiteral("Try Again")) {
             QTest::mouseClick(again, Qt::LeftButton);
@@ -161,15 +162,15 @@ void showDesktopCalendars(app::MainWindow *window, const QStringList &only)
             QTest::mouseClick(enable, Qt::LeftButton);
         return false;
     }, 30000)) << "the desktop calendars were never switched on";
-    ASSERT_TRUE(QTest::qWaitFor([] { return SettingsStore::shared().macCalendarsEnabled(); }, 10000));
+    ASSERT_TRUE(waitUntil([] { return SettingsStore::shared().macCalendarsEnabled(); }, 10000));
     if (!only.isEmpty()) {
         QAbstractButton *selected = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (selected = named(QStringLiteral("calendarSettings.desktop.selected"))) != nullptr; }, 20000))
+        ASSERT_TRUE(waitUntil([&] { return (selected = named(QStringLiteral("calendarSettings.desktop.selected"))) != nullptr; }, 20000))
             << "the calendars of this computer are not listed";
         if (!selected->isChecked())
             QTest::mouseClick(selected, Qt::LeftButton);
         // Each listed calendar ticked exactly when it is one of `only`; a tick redraws the card.
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             for (QCheckBox *box : settings->findChildren<QCheckBox *>()) {
                 if (!box->objectName().startsWith(QStringLiteral("calendarSettings.desktop.calendar.")) || !box->isVisible())
                     continue;

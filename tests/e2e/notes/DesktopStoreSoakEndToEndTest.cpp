@@ -25,8 +25,12 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QFileSystemWatcher>
 #include <QtCore/QMap>
+#include <QtCore/QTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <gtest/gtest.h>
@@ -100,10 +104,21 @@ TEST(DesktopSoakLife, Run)
     QTest::qWait(5000);
     std::cout << "soak-ready" << std::endl;
 
-    // Idle until the parent has measured; nothing here touches the window meanwhile.
+    // Idle until the parent has measured; nothing here touches the window meanwhile. The wait wakes
+    // for the parent's word only (a watch on its folder, and one deadline): a wait that looked
+    // every 10 ms was a hundred wake-ups a second of this test's own in what the parent measures.
     const QString done = lifeValue("OSTREL_SOAK_DONE");
     const int idleSeconds = lifeValue("OSTREL_SOAK_SECONDS").toInt();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(done); }, (idleSeconds + 120) * 1000)) << "the parent never finished measuring";
+    QEventLoop idle;
+    QFileSystemWatcher watch({QFileInfo(done).absolutePath()});
+    QObject::connect(&watch, &QFileSystemWatcher::directoryChanged, &idle, [&] {
+        if (QFile::exists(done))
+            idle.quit();
+    });
+    QTimer::singleShot((idleSeconds + 120) * 1000, &idle, &QEventLoop::quit);
+    if (!QFile::exists(done))
+        idle.exec();
+    ASSERT_TRUE(QFile::exists(done)) << "the parent never finished measuring";
     EXPECT_TRUE(gridShows(canvas, kMeeting)) << "the desktop meeting left the week after the idle time";
     std::cout << "soak-done" << std::endl;
     life.quit();
@@ -119,6 +134,7 @@ struct Usage {
     qint64 cpuTicks = 0;
     qint64 systemTicks = 0;
     qint64 majorFaults = 0; // pages read back from disk: what a machine short of memory costs
+    qint64 mainThreadWakes = 0; // the main thread's voluntary switches: each a sleep it woke from
 };
 
 Usage usageOf(qint64 pid)
@@ -131,6 +147,8 @@ Usage usageOf(qint64 pid)
                 usage.rssKiB = line.mid(6).trimmed().split(' ').value(0).toLongLong();
             else if (line.startsWith("RssAnon:"))
                 usage.anonymousKiB = line.mid(8).trimmed().split(' ').value(0).toLongLong();
+            else if (line.startsWith("voluntary_ctxt_switches:"))
+                usage.mainThreadWakes = line.mid(24).trimmed().toLongLong();
         }
     }
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -290,7 +308,8 @@ TEST(DesktopStoreSoak, AnIdleProgramLeavesTheStoreAloneAndStaysFlat)
               << "soak: program RSS " << programBefore.rssKiB / 1024 << " -> " << programAfter.rssKiB / 1024 << " MiB, of it anonymous "
               << programBefore.anonymousKiB / 1024 << " -> " << programAfter.anonymousKiB / 1024 << " MiB (" << programGrowthMiB << "), CPU " << programCpu << "% of a core ("
               << 100.0 * double(programAfter.systemTicks - programBefore.systemTicks) / double(ticksPerSecond) / seconds
-              << "% in the kernel), " << programAfter.majorFaults - programBefore.majorFaults << " pages read back\n"
+              << "% in the kernel), " << programAfter.majorFaults - programBefore.majorFaults << " pages read back, main thread woke "
+              << double(programAfter.mainThreadWakes - programBefore.mainThreadWakes) / seconds << " times a second\n"
               << "soak: calendar factory RSS " << calendarBefore.rssKiB / 1024 << " -> " << calendarAfter.rssKiB / 1024
               << " MiB, of it anonymous " << calendarBefore.anonymousKiB / 1024 << " -> " << calendarAfter.anonymousKiB / 1024 << " MiB ("
               << calendarGrowthMiB << "), CPU " << calendarCpu << "% of a core\n"

@@ -11,6 +11,7 @@
 #include "OstrelKit/Help/HelpRoute.h"
 
 #include "tests/e2e/notes/ProgramLife.h"
+#include "tests/support/EventLoopWait.h"
 #include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
 #include "tests/support/TempFolder.h"
@@ -62,11 +63,11 @@ TEST(HelpLife, Run)
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     // The program's background re-reads answer to the foreground: running with its window in front.
     EXPECT_TRUE(ForegroundReadActivity::shared().started());
-    EXPECT_TRUE(QTest::qWaitFor([] { return ForegroundReadActivity::shared().foreground(); }, 10000));
+    EXPECT_TRUE(waitUntil([] { return ForegroundReadActivity::shared().foreground(); }, 10000));
     EXPECT_TRUE(ForegroundReadActivity::shared().allowsRefresh());
     QTest::keyClick(window, Qt::Key_F1);
     HelpWorkspace *help = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (help = window->findChild<HelpWorkspace *>()) != nullptr && help->isVisible(); }, 30000))
+    ASSERT_TRUE(waitUntil([&] { return (help = window->findChild<HelpWorkspace *>()) != nullptr && help->isVisible(); }, 30000))
         << "F1 did not open help";
     const auto current = [&] { return help->currentArticleID(); };
 
@@ -74,10 +75,10 @@ TEST(HelpLife, Run)
     QLineEdit *input = help->searchField()->input();
     QTest::mouseClick(input, Qt::LeftButton);
     QTest::keyClicks(input, QStringLiteral("calendar account"), Qt::NoModifier, 15);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return help->resultsList()->isVisible() && help->resultsList()->count() > 0; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return help->resultsList()->isVisible() && help->resultsList()->count() > 0; }, 20000));
     const QString first = help->model()->results().front().articleID;
     QTest::keyClick(input, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return current() == first && help->articleView() && help->articleView()->isVisible(); }, 20000))
+    ASSERT_TRUE(waitUntil([&] { return current() == first && help->articleView() && help->articleView()->isVisible(); }, 20000))
         << current().toStdString() << " instead of " << first.toStdString();
     EXPECT_TRUE(input->text().isEmpty());
     EXPECT_TRUE(help->topicList()->isVisible());
@@ -92,7 +93,7 @@ TEST(HelpLife, Run)
     text->ensureCursorVisible();
     QTest::qWait(100);
     QTest::mouseClick(text->viewport(), Qt::LeftButton, Qt::NoModifier, text->cursorRect(at).center() + QPoint(2, 0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return current() == link->second; }, 20000))
+    ASSERT_TRUE(waitUntil([&] { return current() == link->second; }, 20000))
         << current().toStdString() << " instead of " << link->second.toStdString();
 
     // Back and forward, with the window's own buttons.
@@ -100,9 +101,9 @@ TEST(HelpLife, Run)
     QToolButton *forward = toolbarButton(window, QStringLiteral(".forward"));
     ASSERT_TRUE(back && forward);
     QTest::mouseClick(back, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return current() == first; }, 20000)) << current().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return current() == first; }, 20000)) << current().toStdString();
     QTest::mouseClick(forward, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return current() == link->second; }, 20000)) << current().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return current() == link->second; }, 20000)) << current().toStdString();
     life.quit();
 }
 

@@ -24,6 +24,7 @@
 #include "tests/OstrelKit/Import/RawZip.h"
 #include "tests/e2e/notes/DesktopStoreLife.h"
 #include "tests/e2e/notes/ProgramLife.h"
+#include "tests/support/EventLoopWait.h"
 #include "tests/support/StandInAccount.h"
 #include "tests/support/SecretServiceSession.h"
 #include "tests/support/StandInService.h"
@@ -68,7 +69,7 @@ namespace {
 void clickCentre(QWidget *w)
 {
     ASSERT_TRUE(w);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w->isVisible() && w->height() >= w->minimumSizeHint().height() && w->width() > 0; }, 10000))
+    EXPECT_TRUE(waitUntil([&] { return w->isVisible() && w->height() >= w->minimumSizeHint().height() && w->width() > 0; }, 10000))
         << qPrintable(w->objectName()) << " is not laid out: " << w->width() << "x" << w->height();
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
 }
@@ -78,14 +79,14 @@ ImportPage *openImportPage(app::MainWindow *window)
     WindowState &shell = window->shell()->state();
     shell.switchSection(AppSection::settings);
     SettingsWindow *settings = nullptr;
-    if (!QTest::qWaitFor([&] { return (settings = window->findChild<SettingsWindow *>()) && settings->isVisible(); }, 10000))
+    if (!waitUntil([&] { return (settings = window->findChild<SettingsWindow *>()) && settings->isVisible(); }, 10000))
         return nullptr;
     auto *row = settings->sidebar()->findChild<QWidget *>(QStringLiteral("ostrel.settings.category.imports"));
     if (!row)
         return nullptr;
     clickCentre(row);
     ImportPage *page = nullptr;
-    if (!QTest::qWaitFor([&] { return (page = qobject_cast<ImportPage *>(settings->page())) && page->isVisible(); }, 10000))
+    if (!waitUntil([&] { return (page = qobject_cast<ImportPage *>(settings->page())) && page->isVisible(); }, 10000))
         return nullptr;
     return page;
 }
@@ -113,16 +114,16 @@ void chooseFilesAndDrop(ImportPage *page, const QString &folder)
     ASSERT_NO_FATAL_FAILURE(dropFolder(page, folder));
     EXPECT_EQ(model.source(), GuidedImportSource::files);
     // The folder's groups come first: all of them are chosen, and Return goes on to the review.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy() && model.step() == GuidedImportStep::scope; }, 120000))
+    ASSERT_TRUE(waitUntil([&] { return !model.busy() && model.step() == GuidedImportStep::scope; }, 120000))
         << model.message().value_or(QString()).toStdString();
     auto *all = page->findChild<QAbstractButton *>(QStringLiteral("import.scope.all"));
     auto *groups = page->findChild<QListWidget *>(QStringLiteral("import.scope.list"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return all && all->isVisible() && all->isEnabled(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return all && all->isVisible() && all->isEnabled(); }, 5000));
     clickCentre(all);
     ASSERT_TRUE(groups && groups->isVisible());
     groups->setFocus();
     QTest::keyClick(groups, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy() && model.step() == GuidedImportStep::review; }, 120000))
+    ASSERT_TRUE(waitUntil([&] { return !model.busy() && model.step() == GuidedImportStep::review; }, 120000))
         << model.message().value_or(QString()).toStdString();
 }
 
@@ -166,11 +167,11 @@ void openScope(ImportPage *page, GuidedImportSource source, const char *button)
     clickCentre(pick);
     ASSERT_EQ(model.step(), GuidedImportStep::access);
     QPushButton *go = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (go = page->findChild<QPushButton *>(QString::fromLatin1(button))) && go->isVisible()
+    ASSERT_TRUE(waitUntil([&] { return (go = page->findChild<QPushButton *>(QString::fromLatin1(button))) && go->isVisible()
                                              && go->isEnabled(); }, 30000))
         << model.desktop().accessProblem().value_or(QString()).toStdString();
     clickCentre(go);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy() && model.step() == GuidedImportStep::scope; }, 60000))
+    ASSERT_TRUE(waitUntil([&] { return !model.busy() && model.step() == GuidedImportStep::scope; }, 60000))
         << model.message().value_or(QString()).toStdString();
     QApplication::processEvents();
 }
@@ -182,7 +183,7 @@ void reviewAndImport(ImportPage *page)
     auto *review = page->findChild<QPushButton *>(QStringLiteral("import.scope.review"));
     ASSERT_TRUE(review && review->isVisible() && review->isEnabled());
     clickCentre(review);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy() && model.step() == GuidedImportStep::review; }, 60000))
+    ASSERT_TRUE(waitUntil([&] { return !model.busy() && model.step() == GuidedImportStep::review; }, 60000))
         << model.message().value_or(QString()).toStdString() << " step " << int(model.step()) << " busy " << model.busy()
         << " chosen " << model.scopeStep().chosenNotebooks().size();
     // The review starts with nothing chosen: the person takes everything offered.
@@ -193,7 +194,7 @@ void reviewAndImport(ImportPage *page)
     auto *start = page->findChild<QPushButton *>(QStringLiteral("import.start"));
     ASSERT_TRUE(start && start->isEnabled());
     clickCentre(start);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.step() == GuidedImportStep::completed; }, 120000))
+    ASSERT_TRUE(waitUntil([&] { return model.step() == GuidedImportStep::completed; }, 120000))
         << ImportRun::statusText(model.run().importStatus()).toStdString() << " " << model.message().value_or(QString()).toStdString();
     clickCentre(page->findChild<QPushButton *>(QStringLiteral("import.another")));
     ASSERT_EQ(model.step(), GuidedImportStep::source);
@@ -283,12 +284,12 @@ TEST(ImportLife, Run)
         ASSERT_TRUE(model.plan() && model.plan()->batches);
         for (const auto &batch : *model.plan()->batches)
             std::printf("batch: %s\n", qPrintable(batch.id));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return model.step() == GuidedImportStep::completed; }, 120000))
+        ASSERT_TRUE(waitUntil([&] { return model.step() == GuidedImportStep::completed; }, 120000))
             << ImportRun::statusText(model.run().importStatus()).toStdString();
 
         // The completion card over the window leads to what arrived.
         NotificationCard *card = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             for (NotificationCard *each : window->findChildren<NotificationCard *>())
                 if (each->isVisible() && each->content().headline.startsWith(QStringLiteral("Imported")))
                     card = each;
@@ -300,10 +301,10 @@ TEST(ImportLife, Run)
         open->click();
         if (action == QLatin1String("Review import")) {
             // A mixed import opens its day in the history.
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !model.history().expandedDays().isEmpty(); }, 10000));
+            ASSERT_TRUE(waitUntil([&] { return !model.history().expandedDays().isEmpty(); }, 10000));
         } else {
             WindowState &shell = window->shell()->state();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return shell.displayedAppSection() != AppSection::settings; }, 10000)) << action.toStdString();
+            ASSERT_TRUE(waitUntil([&] { return shell.displayedAppSection() != AppSection::settings; }, 10000)) << action.toStdString();
         }
     } else if (step == QLatin1String("gnote")) {
         // The running Gnote's notebooks: Home comes, Work stays.
@@ -319,7 +320,7 @@ TEST(ImportLife, Run)
         // Again: Home now holds notes that are in the library; they are not offered twice.
         ASSERT_NO_FATAL_FAILURE(openScope(page, GuidedImportSource::notes, "import.access.continue"));
         scope = page->findChild<QListWidget *>(QStringLiteral("import.scope.list"));
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             QApplication::processEvents();
             QListWidgetItem *home = rowTitled(scope, QStringLiteral("Home"));
             return home && spoken(home).endsWith(QStringLiteral("Contains imported notes"));
@@ -329,7 +330,7 @@ TEST(ImportLife, Run)
             if (QListWidgetItem *row = rowTitled(scope, QString::fromLatin1(other)))
                 row->setCheckState(Qt::Unchecked);
         clickCentre(page->findChild<QPushButton *>(QStringLiteral("import.scope.review")));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy() && model.step() == GuidedImportStep::review; }, 60000));
+        ASSERT_TRUE(waitUntil([&] { return !model.busy() && model.step() == GuidedImportStep::review; }, 60000));
         EXPECT_TRUE(model.draft()->selected.isEmpty()) << "everything of Home is in the library";
         EXPECT_TRUE(model.review().allPlannedAlreadyImported());
         EXPECT_FALSE(page->findChild<QPushButton *>(QStringLiteral("import.start"))->isEnabled());
@@ -350,7 +351,7 @@ TEST(ImportLife, Run)
         // Connected again: the imported page is in the library, and cannot be picked again.
         ASSERT_NO_FATAL_FAILURE(openScope(page, GuidedImportSource::notion, "import.connect"));
         scope = page->findChild<QListWidget *>(QStringLiteral("import.scope.list"));
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             QApplication::processEvents();
             QListWidgetItem *roadmap = rowTitled(scope, QStringLiteral("Roadmap"));
             return roadmap && spoken(roadmap).endsWith(QStringLiteral("Already in your library"));
@@ -366,19 +367,19 @@ TEST(ImportLife, Run)
         ASSERT_TRUE(start && start->isEnabled());
         clickCentre(start);
         // The service never said it takes an import in parts: nothing is queued, the choice is kept.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return model.message().has_value(); }, 30000));
+        ASSERT_TRUE(waitUntil([&] { return model.message().has_value(); }, 30000));
         EXPECT_EQ(*model.message(), QStringLiteral("The server needs an update before it can process this large import. Your selection is saved."));
         EXPECT_FALSE(model.run().running());
         EXPECT_FALSE(model.plan()->batches);
         EXPECT_TRUE(OpHub::shared().pendingImports().empty());
     } else if (step == QLatin1String("online")) {
         // The saved selection comes back; once the service said it takes parts, it goes as three.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return model.serviceList().supportsBatching() && model.step() == GuidedImportStep::review; }, 60000));
+        ASSERT_TRUE(waitUntil([&] { return model.serviceList().supportsBatching() && model.step() == GuidedImportStep::review; }, 60000));
         ASSERT_EQ(model.draft()->selected.size(), 3000);
         auto *start = page->findChild<QPushButton *>(QStringLiteral("import.start"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return start->isEnabled(); }, 30000));
+        ASSERT_TRUE(waitUntil([&] { return start->isEnabled(); }, 30000));
         clickCentre(start);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return model.run().running(); }, 30000));
+        ASSERT_TRUE(waitUntil([&] { return model.run().running(); }, 30000));
         ASSERT_EQ(model.plan()->batches->size(), 3u) << "3,000 notes go as three parts";
         for (const auto &batch : *model.plan()->batches)
             std::printf("batch: %s\n", qPrintable(batch.id));
@@ -386,7 +387,7 @@ TEST(ImportLife, Run)
         // part. Only looked at: asking the page to finish redraws it each time, and polling that
         // starved the sends of the event loop on a loaded machine.
         OpHub &hub = OpHub::shared();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return model.step() == GuidedImportStep::completed; }, 180000))
+        ASSERT_TRUE(waitUntil([&] { return model.step() == GuidedImportStep::completed; }, 180000))
             << ImportRun::statusText(model.run().importStatus()).toStdString() << " step " << int(model.step()) << " queued "
             << hub.pendingImports().size() << " deferred " << hub.deferred().size() << " draining " << hub.draining()
             << " parked " << hub.parked();
@@ -430,7 +431,7 @@ TEST(DesktopTaskListsLife, Run)
     };
     ASSERT_TRUE(button("ostrel.import.source.reminders"));
     clickCentre(button("ostrel.import.source.reminders"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return button("import.access.continue") != nullptr; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return button("import.access.continue") != nullptr; }, 10000));
     clickCentre(button("import.access.continue"));
     // The scope: the store's lists, "Errands" ticked alone.
     auto *lists = page->findChild<QListWidget *>(QStringLiteral("import.scope.list"));
@@ -441,16 +442,16 @@ TEST(DesktopTaskListsLife, Run)
                 return lists->item(i);
         return nullptr;
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lists->isVisible() && row(QStringLiteral("Errands")) && row(QStringLiteral("Home")); }, 30000))
+    ASSERT_TRUE(waitUntil([&] { return lists->isVisible() && row(QStringLiteral("Errands")) && row(QStringLiteral("Home")); }, 30000))
         << "the task lists were never listed: " << model.message().value_or(QString()).toStdString();
     for (int i = 0; i < lists->count(); ++i)
         if (lists->item(i)->checkState() == Qt::Checked)
             lists->item(i)->setCheckState(Qt::Unchecked);
     row(QStringLiteral("Errands"))->setCheckState(Qt::Checked);
     EXPECT_EQ(model.scopeStep().chosenNotebooks(), QSet<QString>{errands});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return button("import.scope.review") != nullptr; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return button("import.scope.review") != nullptr; }, 5000));
     clickCentre(button("import.scope.review"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy() && model.step() == GuidedImportStep::review; }, 60000))
+    ASSERT_TRUE(waitUntil([&] { return !model.busy() && model.step() == GuidedImportStep::review; }, 60000))
         << model.message().value_or(QString()).toStdString();
 
     // The review: the open tasks of that list; the repeating one says why it is not chosen.
@@ -475,7 +476,7 @@ TEST(DesktopTaskListsLife, Run)
     auto *start = page->findChild<QPushButton *>(QStringLiteral("import.start"));
     ASSERT_TRUE(start && start->isEnabled());
     clickCentre(start);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.step() == GuidedImportStep::completed; }, 60000))
+    ASSERT_TRUE(waitUntil([&] { return model.step() == GuidedImportStep::completed; }, 60000))
         << ImportRun::statusText(model.run().importStatus()).toStdString();
     std::cout << "task-lists: imported" << std::endl;
     life.quit();
@@ -616,7 +617,7 @@ TEST_F(ImportEndToEnd, TheRunningGnotesChosenNotebooksArriveOnceAndAreMarkedAfte
     QDBusConnection bus = QDBusConnection::connectToBus(QString::fromUtf8(address), QStringLiteral("gnote-seed"));
     QDBusInterface remote(QStringLiteral("org.gnome.Gnote"), QStringLiteral("/org/gnome/Gnote/RemoteControl"),
                           QStringLiteral("org.gnome.Gnote.RemoteControl"), bus);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QDBusReply<QStringList>(remote.call(QStringLiteral("ListAllNotes"))).isValid(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return QDBusReply<QStringList>(remote.call(QStringLiteral("ListAllNotes"))).isValid(); }, 30000));
     const auto note = [&](const QString &title, const QString &body, const QString &notebook) {
         const QDBusReply<QString> uri = remote.call(QStringLiteral("CreateNamedNote"), title);
         ASSERT_TRUE(uri.isValid() && !uri.value().isEmpty()) << title.toStdString();

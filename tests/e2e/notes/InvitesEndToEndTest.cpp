@@ -10,6 +10,7 @@
 #include "OstrelKit/Sync/OpHub.h"
 
 #include "tests/e2e/notes/ProgramLife.h"
+#include "tests/support/EventLoopWait.h"
 #include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
 #include "tests/support/TempFolder.h"
@@ -40,19 +41,19 @@ TEST(InvitesLife, Run)
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
         QTest::keyClick(window, Qt::Key_I, Qt::ControlModifier);
         InvitesSheet *sheet = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = window->findChild<InvitesSheet *>()) != nullptr && sheet->isVisible(); }, 30000))
+        ASSERT_TRUE(waitUntil([&] { return (sheet = window->findChild<InvitesSheet *>()) != nullptr && sheet->isVisible(); }, 30000))
             << "Ctrl+I did not open the invitations";
         QLineEdit *field = sheet->emailField();
         QTest::mouseClick(field, Qt::LeftButton);
         QTest::keyClicks(field, kFriend, Qt::NoModifier, 15);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->sendButton()->isEnabled(); }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return sheet->sendButton()->isEnabled(); }, 20000));
         QTest::mouseClick(sheet->sendButton(), Qt::LeftButton);
         // The mail cannot go out: the send waits in the outbox, the field is free for the next one.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !OpHub::shared().allPending().empty() && field->text().isEmpty(); }, 60000))
+        ASSERT_TRUE(waitUntil([&] { return !OpHub::shared().allPending().empty() && field->text().isEmpty(); }, 60000))
             << sheet->statusLine()->text().toStdString();
         EXPECT_TRUE(sheet->statusLine()->text().contains(kFriend)) << sheet->statusLine()->text().toStdString();
     } else {
-        ASSERT_TRUE(QTest::qWaitFor([] { return OpHub::shared().allPending().empty(); }, 60000)) << "the waiting invitation was not sent";
+        ASSERT_TRUE(waitUntil([] { return OpHub::shared().allPending().empty(); }, 60000)) << "the waiting invitation was not sent";
     }
     life.quit();
 }

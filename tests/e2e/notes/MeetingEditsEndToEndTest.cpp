@@ -27,6 +27,7 @@
 #include "ScreenPointer.h"
 
 #include "tests/e2e/notes/ProgramLife.h"
+#include "tests/support/EventLoopWait.h"
 #include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
 #include "tests/support/TempFolder.h"
@@ -166,11 +167,11 @@ TEST(MeetingEditsLife, Run)
     window->activateWindow();
     window->shell()->state().switchSection(AppSection::meetings);
     MeetingsPage *page = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (page = window->findChild<MeetingsPage *>()) != nullptr && page->isVisible(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return (page = window->findChild<MeetingsPage *>()) != nullptr && page->isVisible(); }, 30000));
     MeetingsSection &section = window->shell()->meetings();
     const auto open = [&](const QString &id) {
         section.showMeeting(id);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page->detail().content() && page->detail().content()->id == id && page->transcriptPane()->model(); }, 30000))
+        ASSERT_TRUE(waitUntil([&] { return page->detail().content() && page->detail().content()->id == id && page->transcriptPane()->model(); }, 30000))
             << "meeting " << id.toStdString() << " did not show";
     };
     const auto sent = [] { return OpHub::shared().queue().empty() && !SaveHub::shared().isSaving(); };
@@ -186,19 +187,19 @@ TEST(MeetingEditsLife, Run)
         return nullptr;
     };
     QAbstractButton *transcriptTab = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (transcriptTab = shown("meetings.detail.transcriptTab")) != nullptr; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return (transcriptTab = shown("meetings.detail.transcriptTab")) != nullptr; }, 10000));
     QAbstractButton *notesTab = shown("meetings.detail.notesTab");
     ASSERT_NE(notesTab, nullptr);
 
     if (step == QLatin1String("edits")) {
         // The transcript: one turn's text corrected in its editor, another turn given to Ben.
         QTest::mouseClick(transcriptTab, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return turns->isVisible() && turns->count() == 3; }, 10000)) << turns->count();
+        ASSERT_TRUE(waitUntil([&] { return turns->isVisible() && turns->count() == 3; }, 10000)) << turns->count();
         QListWidgetItem *ben = itemTitled(turns, QStringLiteral("release notes"));
         ASSERT_NE(ben, nullptr);
         ASSERT_NO_FATAL_FAILURE(doubleClickRow(turns, ben));
         QPlainTextEdit *editor = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = turns->findChild<QPlainTextEdit *>(QStringLiteral("meetings.transcript.editor.text"))) && editor->isVisible(); }, 10000))
+        ASSERT_TRUE(waitUntil([&] { return (editor = turns->findChild<QPlainTextEdit *>(QStringLiteral("meetings.transcript.editor.text"))) && editor->isVisible(); }, 10000))
             << "no editor for the turn";
         EXPECT_EQ(editor->toPlainText(), QStringLiteral("Jon will write the release notes."));
         QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
@@ -206,7 +207,7 @@ TEST(MeetingEditsLife, Run)
         auto *save = turns->findChild<QAbstractButton *>(QStringLiteral("meetings.transcript.editor.save"));
         ASSERT_TRUE(save && save->isEnabled());
         ASSERT_NO_FATAL_FAILURE(clickOnScreen(save->mapToGlobal(save->rect().center())));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page->transcriptPane()->model() && page->transcriptPane()->model()->turns().size() == 3
+        ASSERT_TRUE(waitUntil([&] { return page->transcriptPane()->model() && page->transcriptPane()->model()->turns().size() == 3
                                                  && page->transcriptPane()->model()->turns()[1].text == QLatin1String("John will write the release notes tonight."); },
                                     10000));
         // The misheard name went to the vocabulary's correction ledger.
@@ -215,13 +216,13 @@ TEST(MeetingEditsLife, Run)
         ASSERT_NE(john, entries.end()) << "the correction was not recorded";
         EXPECT_EQ(john->second.heardAs, QStringList{QStringLiteral("Jon")});
         EXPECT_EQ(john->second.count, 1);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return itemTitled(turns, QStringLiteral("Budget review")) != nullptr; }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return itemTitled(turns, QStringLiteral("Budget review")) != nullptr; }, 10000));
         {
             MenuAnswer menu(QStringLiteral("Ben"));
             ASSERT_NO_FATAL_FAILURE(clickOnScreen(rowCentre(turns, itemTitled(turns, QStringLiteral("Budget review"))), 3));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return menu.finished(); }, 15000)) << "the speaker menu did not offer Ben";
+            ASSERT_TRUE(waitUntil([&] { return menu.finished(); }, 15000)) << "the speaker menu did not offer Ben";
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page->transcriptPane()->model() && page->transcriptPane()->model()->markdown() == kEdited; }, 10000))
+        ASSERT_TRUE(waitUntil([&] { return page->transcriptPane()->model() && page->transcriptPane()->model()->markdown() == kEdited; }, 10000))
             << page->transcriptPane()->model()->markdown().toStdString();
 
         // Action items: three added, one ticked with the keyboard, one dragged to the top, one deleted.
@@ -229,12 +230,12 @@ TEST(MeetingEditsLife, Run)
         auto *card = page->findChild<MeetingTasksCard *>();
         auto *newTask = page->findChild<QuickAddField *>(QStringLiteral("meetings.detail.newTask"));
         ASSERT_TRUE(card && newTask);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return newTask->isVisible(); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return newTask->isVisible(); }, 10000));
         for (const QString &title : {QStringLiteral("Draft agenda"), QStringLiteral("Book room"), QStringLiteral("Send minutes")}) {
             QTest::mouseClick(newTask, Qt::LeftButton);
             QTest::keyClicks(newTask, title);
             QTest::keyClick(newTask, Qt::Key_Return);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return taskTitles(page->detail()).contains(title); }, 20000)) << title.toStdString();
+            ASSERT_TRUE(waitUntil([&] { return taskTitles(page->detail()).contains(title); }, 20000)) << title.toStdString();
         }
         // The card's rows by title, open ones first, then the finished ones shown.
         const auto titleOf = [&](const QString &id) { return card->title(id) ? card->title(id)->title() : QString(); };
@@ -253,7 +254,7 @@ TEST(MeetingEditsLife, Run)
             return rows;
         };
         const auto centreOf = [](QWidget *widget) { return widget->mapToGlobal(widget->rect().center()); };
-        ASSERT_TRUE(QTest::qWaitFor([&] { return card->shownRows(false).size() == 3; }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return card->shownRows(false).size() == 3; }, 10000));
         {
             QWidget *row = card->row(idTitled(QStringLiteral("Book room")));
             ASSERT_NE(row, nullptr);
@@ -277,17 +278,17 @@ TEST(MeetingEditsLife, Run)
                 .arg(static_cast<QAbstractButton *>(box)->isChecked())
                 .toStdString();
         };
-        ASSERT_TRUE(QTest::qWaitFor([&] { return taskTitles(page->detail()).contains(QStringLiteral("Book room (done)")); }, 10000))
+        ASSERT_TRUE(waitUntil([&] { return taskTitles(page->detail()).contains(QStringLiteral("Book room (done)")); }, 10000))
             << taskTitles(page->detail()).join(',').toStdString() << " " << where();
         // The ticked item leaves the open rows for the folded completed section.
         auto *completedToggle = page->findChild<QToolButton *>(QStringLiteral("meetings.detail.completedToggle"));
         ASSERT_TRUE(completedToggle);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return card->shownRows(false).size() == 2 && completedToggle->isVisible(); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return card->shownRows(false).size() == 2 && completedToggle->isVisible(); }, 10000));
         QTest::mouseClick(completedToggle, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shownRows().size() == 3 && shownRows().back() == QLatin1String("Book room (done)"); }, 10000))
+        ASSERT_TRUE(waitUntil([&] { return shownRows().size() == 3 && shownRows().back() == QLatin1String("Book room (done)"); }, 10000))
             << shownRows().join(',').toStdString();
         // The tick reached the service and the list was read back.
-        ASSERT_TRUE(QTest::qWaitFor(sent, 20000));
+        ASSERT_TRUE(waitUntil(sent, 20000));
         QTest::qWait(800);
         // The second open item dragged by its grip above the first; then the first deleted.
         const QStringList open = card->shownRows(false);
@@ -299,20 +300,20 @@ TEST(MeetingEditsLife, Run)
             const QPoint from = centreOf(grip);
             ASSERT_NO_FATAL_FAILURE(dragOnScreen(from, QPoint(from.x(), top->mapToGlobal(QPoint(0, 2)).y())));
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shownRows() == QStringList{second, first, QStringLiteral("Book room (done)")}; }, 10000))
+        ASSERT_TRUE(waitUntil([&] { return shownRows() == QStringList{second, first, QStringLiteral("Book room (done)")}; }, 10000))
             << shownRows().join(',').toStdString();
-        ASSERT_TRUE(QTest::qWaitFor(sent, 20000));
+        ASSERT_TRUE(waitUntil(sent, 20000));
         QTest::qWait(800);
         {
             MenuAnswer menu(QStringLiteral("Delete"));
             QWidget *row = card->row(idTitled(first));
             ASSERT_NE(row, nullptr);
             ASSERT_NO_FATAL_FAILURE(clickOnScreen(centreOf(row), 3));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return menu.finished(); }, 15000)) << "no Delete in the item's menu";
+            ASSERT_TRUE(waitUntil([&] { return menu.finished(); }, 15000)) << "no Delete in the item's menu";
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shownRows() == QStringList{second, QStringLiteral("Book room (done)")}; }, 10000))
+        ASSERT_TRUE(waitUntil([&] { return shownRows() == QStringList{second, QStringLiteral("Book room (done)")}; }, 10000))
             << shownRows().join(',').toStdString();
-        ASSERT_TRUE(QTest::qWaitFor(sent, 20000));
+        ASSERT_TRUE(waitUntil(sent, 20000));
         QTest::qWait(800);
         // The kept item renamed in place and given a high priority from its strip.
         const QString keptID = idTitled(second);
@@ -321,24 +322,24 @@ TEST(MeetingEditsLife, Run)
             RowTitle *title = card->title(keptID);
             ASSERT_NE(title, nullptr);
             ASSERT_NO_FATAL_FAILURE(clickOnScreen(centreOf(title)));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return title->editing(); }, 10000)) << "the title did not open for editing";
+            ASSERT_TRUE(waitUntil([&] { return title->editing(); }, 10000)) << "the title did not open for editing";
             QTest::keyClick(title, Qt::Key_End);
             QTest::keyClicks(title, QStringLiteral(" today"));
             QTest::keyClick(title, Qt::Key_Return);
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return taskTitles(page->detail()).contains(renamed); }, 10000))
+        ASSERT_TRUE(waitUntil([&] { return taskTitles(page->detail()).contains(renamed); }, 10000))
             << taskTitles(page->detail()).join(',').toStdString();
-        ASSERT_TRUE(QTest::qWaitFor(sent, 20000));
+        ASSERT_TRUE(waitUntil(sent, 20000));
         QTest::qWait(800);
         {
             QWidget *row = nullptr;
-            ASSERT_TRUE(QTest::qWaitFor([&] { return (row = card->row(keptID)) != nullptr && card->editingID() == keptID; }, 10000));
+            ASSERT_TRUE(waitUntil([&] { return (row = card->row(keptID)) != nullptr && card->editingID() == keptID; }, 10000));
             auto *priority = row->findChild<QAbstractButton *>(QStringLiteral("meetings.detail.task.priority"));
             ASSERT_TRUE(priority && priority->isVisible());
             ASSERT_NO_FATAL_FAILURE(clickOnScreen(centreOf(priority)));
             // The task pages' flag tiles, none to high.
             TaskCapturePriorityPicker *flags = nullptr;
-            ASSERT_TRUE(QTest::qWaitFor([&] {
+            ASSERT_TRUE(waitUntil([&] {
                 flags = card->findChild<TaskCapturePriorityPicker *>(QStringLiteral("meetings.detail.task.priorityPicker"));
                 return flags && flags->isVisible();
             }, 15000)) << "no flag tiles for the priority";
@@ -351,9 +352,9 @@ TEST(MeetingEditsLife, Run)
                     return t.priority;
             return std::int64_t(-1);
         };
-        ASSERT_TRUE(QTest::qWaitFor([&] { return priorityOf(keptID) == 3; }, 10000)) << priorityOf(keptID);
+        ASSERT_TRUE(waitUntil([&] { return priorityOf(keptID) == 3; }, 10000)) << priorityOf(keptID);
         std::cout << "KEPT " << renamed.toStdString() << std::endl;
-        ASSERT_TRUE(QTest::qWaitFor(sent, 30000)) << "the edits did not reach the service";
+        ASSERT_TRUE(waitUntil(sent, 30000)) << "the edits did not reach the service";
         life.quit();
         return;
     }
@@ -366,34 +367,34 @@ TEST(MeetingEditsLife, Run)
     if (step == QLatin1String("back")) {
         // After the restart the cited meeting still offers the way back, to the answer and the
         // transcript it was read beside.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return launcher->isVisible() && launcher->text() == QLatin1String("Back to answer"); }, 10000))
+        ASSERT_TRUE(waitUntil([&] { return launcher->isVisible() && launcher->text() == QLatin1String("Back to answer"); }, 10000))
             << "no way back to the answer: " << launcher->text().toStdString();
         QTest::mouseClick(launcher, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page->detail().content() && page->detail().content()->id == kPlanning; }, 20000));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return conversation->isVisible() && conversationItem(dock, QStringLiteral("source")); }, 10000))
+        ASSERT_TRUE(waitUntil([&] { return page->detail().content() && page->detail().content()->id == kPlanning; }, 20000));
+        EXPECT_TRUE(waitUntil([&] { return conversation->isVisible() && conversationItem(dock, QStringLiteral("source")); }, 10000))
             << "the series answer is not shown again";
-        EXPECT_TRUE(QTest::qWaitFor([&] { return turns->isVisible(); }, 5000)) << "not back in the transcript";
+        EXPECT_TRUE(waitUntil([&] { return turns->isVisible(); }, 5000)) << "not back in the transcript";
         life.quit();
         return;
     }
 
     // The question dock: a quote chip goes to the turn it cites, highlighted.
     QTest::mouseClick(launcher, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return composer->isVisible(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return composer->isVisible(); }, 10000));
     const auto ask = [&](const QString &question, const QString &scheme) {
         QTest::mouseClick(composer->viewport(), Qt::LeftButton);
         QTest::keyClicks(composer, question);
         QTest::keyClick(composer, Qt::Key_Return);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return conversationItem(dock, scheme) != nullptr; }, 20000)) << "no " << scheme.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return conversationItem(dock, scheme) != nullptr; }, 20000)) << "no " << scheme.toStdString();
         QTest::qWait(200);
         QTest::mouseClick(conversationItem(dock, scheme), Qt::LeftButton);
     };
     ASSERT_NO_FATAL_FAILURE(ask(QStringLiteral("When does the beta ship?"), QStringLiteral("quote")));
     auto *jump = dock->findChild<QAbstractButton *>(QStringLiteral("meetings.dock.quote-card.jump"));
     ASSERT_NE(jump, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return jump->isVisible(); }, 10000)) << "the quote could not be placed";
+    ASSERT_TRUE(waitUntil([&] { return jump->isVisible(); }, 10000)) << "the quote could not be placed";
     QTest::mouseClick(jump, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->transcriptPane()->model() && page->transcriptPane()->model()->flashID() == 0; }, 1500)) << "no turn highlighted";
+    ASSERT_TRUE(waitUntil([&] { return page->transcriptPane()->model() && page->transcriptPane()->model()->flashID() == 0; }, 1500)) << "no turn highlighted";
     EXPECT_TRUE(turns->isVisible());
     ASSERT_NE(turns->currentItem(), nullptr);
     EXPECT_TRUE(turns->currentItem()->text().contains(QStringLiteral("We ship the beta on Friday."))) << turns->currentItem()->text().toStdString();
@@ -405,11 +406,11 @@ TEST(MeetingEditsLife, Run)
     ASSERT_NO_FATAL_FAILURE(ask(QStringLiteral("What did the series decide?"), QStringLiteral("source")));
     auto *openSource = dock->findChild<QAbstractButton *>(QStringLiteral("meetings.dock.source-card.open"));
     ASSERT_NE(openSource, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return openSource->isVisible() && openSource->isEnabled(); }, 10000)) << "the source was not confirmed";
+    ASSERT_TRUE(waitUntil([&] { return openSource->isVisible() && openSource->isEnabled(); }, 10000)) << "the source was not confirmed";
     QTest::mouseClick(openSource, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->detail().content() && page->detail().content()->id == kRetro; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return page->detail().content() && page->detail().content()->id == kRetro; }, 20000));
     // The cited meeting's dock offers the way back, in its launcher; taken after a restart.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return launcher->isVisible() && launcher->text() == QLatin1String("Back to answer"); }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return launcher->isVisible() && launcher->text() == QLatin1String("Back to answer"); }, 10000))
         << "no way back to the answer: " << launcher->text().toStdString();
     life.quit();
 }

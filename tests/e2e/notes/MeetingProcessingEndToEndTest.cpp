@@ -9,6 +9,7 @@
 #include "Ostrel/App/WindowContent.h"
 
 #include "tests/e2e/notes/ProgramLife.h"
+#include "tests/support/EventLoopWait.h"
 #include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
 #include "tests/support/TempFolder.h"
@@ -36,9 +37,9 @@ TEST(MeetingProcessingLife, Run)
     app::MainWindow *window = life.window();
     window->shell()->state().switchSection(AppSection::meetings);
     MeetingsPage *page = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (page = window->findChild<MeetingsPage *>()) != nullptr && page->isVisible(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return (page = window->findChild<MeetingsPage *>()) != nullptr && page->isVisible(); }, 30000));
     window->shell()->meetings().showMeeting(kProcessingMeeting);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->detail().content() && page->detail().content()->id == kProcessingMeeting; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return page->detail().content() && page->detail().content()->id == kProcessingMeeting; }, 30000));
 
     QWidget *stages = page->findChild<QWidget *>(QStringLiteral("meetings.detail.processing"));
     ASSERT_NE(stages, nullptr);
@@ -46,7 +47,7 @@ TEST(MeetingProcessingLife, Run)
         auto *row = stages->findChild<QWidget *>(QStringLiteral("ostrel.pipeline.") + QString::fromLatin1(id));
         return row && row->isVisible() ? row->accessibleName() : QString();
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stages->isVisible() && !rowName("write").isEmpty(); }, 30000)) << "no checklist";
+    ASSERT_TRUE(waitUntil([&] { return stages->isVisible() && !rowName("write").isEmpty(); }, 30000)) << "no checklist";
     EXPECT_EQ(rowName("transcribe"), QStringLiteral("Transcribing, done"));
     EXPECT_EQ(rowName("enhance"), QStringLiteral("Writing notes, in progress"));
     EXPECT_EQ(rowName("write"), QStringLiteral("Finalizing, in progress"));

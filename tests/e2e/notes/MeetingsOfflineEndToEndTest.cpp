@@ -18,6 +18,7 @@
 #include "OstrelKit/Sync/OpHub.h"
 
 #include "tests/e2e/notes/ProgramLife.h"
+#include "tests/support/EventLoopWait.h"
 #include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
 #include "tests/support/TempFolder.h"
@@ -50,7 +51,7 @@ TEST(MeetingsOfflineLife, Run)
     app::MainWindow *window = life.window();
     window->shell()->state().switchSection(AppSection::meetings);
     MeetingsPage *page = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (page = window->findChild<MeetingsPage *>()) != nullptr && page->isVisible(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return (page = window->findChild<MeetingsPage *>()) != nullptr && page->isVisible(); }, 30000));
     MeetingsSection &section = window->shell()->meetings();
     const auto sent = [] {
         return OpHub::shared().queue().empty() && !SaveHub::shared().isSaving() && SaveHub::shared().pendingIDs(SaveHub::Kind::meetingNotes).isEmpty()
@@ -58,7 +59,7 @@ TEST(MeetingsOfflineLife, Run)
     };
     const auto open = [&](const QString &id) {
         section.showMeeting(id);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page->detail().content() && page->detail().content()->id == id && page->notesPane()->summaryEditor(); }, 30000))
+        ASSERT_TRUE(waitUntil([&] { return page->detail().content() && page->detail().content()->id == id && page->notesPane()->summaryEditor(); }, 30000))
             << "meeting " << id.toStdString() << " did not show";
     };
     // Types at the end of one of the detail's rich editors, with real keys.
@@ -66,7 +67,7 @@ TEST(MeetingsOfflineLife, Run)
         auto *rich = qobject_cast<MeetingNotesWebEditor *>(notes);
         ASSERT_NE(rich, nullptr);
         VeskEditor *editor = rich->editor();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return editor->coordinator()->ready() && editor->coordinator()->generation() >= 1; }, 60000));
+        ASSERT_TRUE(waitUntil([&] { return editor->coordinator()->ready() && editor->coordinator()->generation() >= 1; }, 60000));
         runTask(editor->webView()->pageView()->evaluateAwaited(QStringLiteral("window.vesk.editor.commands.focus('end')")));
         QTest::qWait(200);
         QWidget *input = editor->webView()->focusProxy();
@@ -82,7 +83,7 @@ TEST(MeetingsOfflineLife, Run)
         // copy has come.
         for (const QString &id : {kFirst, kSecond}) {
             ASSERT_NO_FATAL_FAILURE(open(id));
-            ASSERT_TRUE(QTest::qWaitFor([&] {
+            ASSERT_TRUE(waitUntil([&] {
                 const auto &listed = section.meetings();
                 return std::any_of(listed.begin(), listed.end(), [&](const MeetingOut &m) { return m.id == id; })
                        || (section.sourceMeeting() && section.sourceMeeting()->id == id);
@@ -95,11 +96,11 @@ TEST(MeetingsOfflineLife, Run)
                     ids << m.id;
                 return ids;
             };
-            ASSERT_TRUE(QTest::qWaitFor([&] { return listed().contains(kFirst) && listed().contains(kSecond); }, 30000))
+            ASSERT_TRUE(waitUntil([&] { return listed().contains(kFirst) && listed().contains(kSecond); }, 30000))
                 << "listed: " << listed().join(',').toStdString();
         }
         QTest::qWait(500);
-        ASSERT_TRUE(QTest::qWaitFor(sent, 60000)) << "the waiting changes did not reach the service";
+        ASSERT_TRUE(waitUntil(sent, 60000)) << "the waiting changes did not reach the service";
         life.quit();
         return;
     }
@@ -120,7 +121,7 @@ TEST(MeetingsOfflineLife, Run)
     QTest::mouseClick(newTask, Qt::LeftButton);
     QTest::keyClicks(newTask, QStringLiteral("Send the offline minutes"));
     QTest::keyClick(newTask, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(waitUntil(
         [&] {
             for (const TaskOut &t : page->detail().meetingTasks())
                 if (t.title == QLatin1String("Send the offline minutes"))
@@ -136,7 +137,7 @@ TEST(MeetingsOfflineLife, Run)
     // (the page knows the listed meetings and the one it shows), each change waiting in the outbox.
     for (const QString &id : {kFirst, kSecond}) {
         // The section takes no new change while one is in flight; a person waits for it too.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !section.actions().selectionBusy(); }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return !section.actions().selectionBusy(); }, 20000));
         ASSERT_NO_FATAL_FAILURE(open(id));
         const std::size_t before = OpHub::shared().queue().size();
         page->toggleArchived(id);
@@ -149,7 +150,7 @@ TEST(MeetingsOfflineLife, Run)
                     return true;
             return false;
         };
-        ASSERT_TRUE(QTest::qWaitFor([&] { return queued() && !section.actions().selectionBusy(); }, 20000))
+        ASSERT_TRUE(waitUntil([&] { return queued() && !section.actions().selectionBusy(); }, 20000))
             << id.toStdString() << " was not archived; busy " << section.actions().selectionBusy();
     }
     QTest::qWait(1000);

@@ -18,6 +18,7 @@
 #include "ScreenPointer.h"
 
 #include "tests/e2e/notes/ProgramLife.h"
+#include "tests/support/EventLoopWait.h"
 #include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
 #include "tests/support/TempFolder.h"
@@ -76,15 +77,15 @@ TEST(NoteChecklistLockLife, Run)
     window->activateWindow();
     window->shell()->state().switchSection(AppSection::notes);
     NotesPage *page = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (page = window->findChild<NotesPage *>()) != nullptr && page->isVisible(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return (page = window->findChild<NotesPage *>()) != nullptr && page->isVisible(); }, 20000));
     VeskEditor *editor = page->editor();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->coordinator()->ready(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return editor->coordinator()->ready(); }, 60000));
     NotesListColumn *list = page->listColumn();
     const auto openNote = [&](const QString &id) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return list->rowIDs().contains(id); }, 20000)) << list->rowIDs().join(',').toStdString();
+        ASSERT_TRUE(waitUntil([&] { return list->rowIDs().contains(id); }, 20000)) << list->rowIDs().join(',').toStdString();
         QListWidget *rows = list->list();
         ASSERT_NO_FATAL_FAILURE(clickOnScreen(rows->viewport()->mapToGlobal(rows->visualItemRect(list->rowItem(id)).center())));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().selection() == id && page->model().currentNote() && page->model().body(); }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return page->model().selection() == id && page->model().currentNote() && page->model().body(); }, 20000));
     };
     const auto sent = [] {
         return OpHub::shared().queue().empty() && !SaveHub::shared().isSaving() && SaveHub::shared().pendingIDs(SaveHub::Kind::note).isEmpty();
@@ -95,7 +96,7 @@ TEST(NoteChecklistLockLife, Run)
         // The stored checklist shows as one: two boxes, the first ticked, the bullet a bullet, and no
         // bracket as text.
         const auto boxes = [&] { return pageValue(editor, QStringLiteral("document.querySelectorAll(\"ul[data-type='taskList'] > li\").length")).toInt(); };
-        ASSERT_TRUE(QTest::qWaitFor([&] { return boxes() == 2; }, 20000))
+        ASSERT_TRUE(waitUntil([&] { return boxes() == 2; }, 20000))
             << pageValue(editor, QStringLiteral("document.querySelector('.editor-surface').innerHTML")).toString().toStdString();
         EXPECT_EQ(pageValue(editor, QStringLiteral("document.querySelector(\"ul[data-type='taskList'] > li\").dataset.checked")).toString(),
                   QStringLiteral("true"));
@@ -105,40 +106,40 @@ TEST(NoteChecklistLockLife, Run)
         const auto box = pagePoint(editor, QStringLiteral("ul[data-type='taskList'] > li:nth-child(2) input[type='checkbox']"));
         ASSERT_TRUE(box.has_value());
         ASSERT_NO_FATAL_FAILURE(clickOnScreen(*box));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().body() == kTripTicked; }, 20000)) << page->model().body()->toStdString();
+        ASSERT_TRUE(waitUntil([&] { return page->model().body() == kTripTicked; }, 20000)) << page->model().body()->toStdString();
     } else if (step == QLatin1String("lock")) {
         ASSERT_NO_FATAL_FAILURE(openNote(kPlans));
         // First a category, from the editor's tag row and the picker, as a person files a note.
         std::optional<QPoint> add;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (add = pagePoint(editor, QStringLiteral(".tag-row .tag-add"))).has_value(); }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return (add = pagePoint(editor, QStringLiteral(".tag-row .tag-add"))).has_value(); }, 20000));
         ASSERT_NO_FATAL_FAILURE(clickOnScreen(*add));
         QWidget *picker = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             picker = window->findChild<QWidget *>(QStringLiteral("ostrel.note-categories.picker"));
             return picker && picker->isVisible();
         }, 10000)) << "no category picker";
         ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("type"), QStringLiteral("--delay"),
                                          QStringLiteral("40"), QStringLiteral("--"), QStringLiteral("Party")}));
         ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return pageValue(editor, QStringLiteral("document.querySelectorAll('.tag-row .tag').length")).toInt() == 1; }, 20000))
+        ASSERT_TRUE(waitUntil([&] { return pageValue(editor, QStringLiteral("document.querySelectorAll('.tag-row .tag').length")).toInt() == 1; }, 20000))
             << "the category was not given";
         auto *closePicker = window->findChild<QWidget *>(QStringLiteral("ostrel.note-categories.close"));
         ASSERT_TRUE(closePicker && closePicker->isVisible());
         ASSERT_NO_FATAL_FAILURE(clickOnScreen(closePicker->mapToGlobal(closePicker->rect().center())));
-        ASSERT_TRUE(QTest::qWaitFor(sent, 30000));
+        ASSERT_TRUE(waitUntil(sent, 30000));
         auto *actions = page->findChild<QAbstractButton *>(QStringLiteral("ostrel.notes.actions"));
         ASSERT_TRUE(actions && actions->isVisible());
         MenuClick lock(Strings::Notes::lockNote());
         ASSERT_NO_FATAL_FAILURE(clickOnScreen(actions->mapToGlobal(actions->rect().center())));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return lock.finished(); }, 10000)) << "no Lock note in the note's menu";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().currentNote() && page->model().currentNote()->locked; }, 20000))
+        ASSERT_TRUE(waitUntil([&] { return lock.finished(); }, 10000)) << "no Lock note in the note's menu";
+        ASSERT_TRUE(waitUntil([&] { return page->model().currentNote() && page->model().currentNote()->locked; }, 20000))
             << "the note did not lock: " << page->model().notices().notice().value_or(DetailNotice{}).message.toStdString();
         // Locked on this device too: the placeholder takes the editor's place.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !page->model().locks().isReadable(kPlans); }, 5000));
+        EXPECT_TRUE(waitUntil([&] { return !page->model().locks().isReadable(kPlans); }, 5000));
         EXPECT_FALSE(page->model().notices().notice() && page->model().notices().notice()->tone == DetailNotice::Tone::failure)
             << page->model().notices().notice()->message.toStdString();
     }
-    ASSERT_TRUE(QTest::qWaitFor(sent, 30000));
+    ASSERT_TRUE(waitUntil(sent, 30000));
     life.quit();
 }
 

@@ -18,6 +18,7 @@
 #include "OstrelKit/Sync/OpHub.h"
 
 #include "tests/e2e/notes/ProgramLife.h"
+#include "tests/support/EventLoopWait.h"
 #include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
 #include "tests/support/TempFolder.h"
@@ -59,7 +60,7 @@ public:
     void holds(const std::string &step) const
     {
         std::string differing;
-        const bool same = QTest::qWaitFor([&] {
+        const bool same = waitUntil([&] {
             differing.clear();
             for (const auto &[id, body] : m_bodies) {
                 const QJsonObject note = callService("GET", QUrl(m_serverURL + QStringLiteral("/api/notes/") + id), m_token).toObject();
@@ -88,10 +89,10 @@ TEST(NoteSwitchLife, Run)
     WindowState &state = window->shell()->state();
     state.switchSection(AppSection::notes);
     NotesPage *page = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (page = window->findChild<NotesPage *>()) != nullptr && page->isVisible(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return (page = window->findChild<NotesPage *>()) != nullptr && page->isVisible(); }, 20000));
     VeskEditor *editor = page->editor();
     VeskEditorCoordinator *coordinator = editor->coordinator();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->ready(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return coordinator->ready(); }, 60000));
     NotesListColumn *list = page->listColumn();
     const QString pesto = lifeValue("OSTREL_SWITCH_PESTO");
     const QString lentil = lifeValue("OSTREL_SWITCH_LENTIL");
@@ -106,7 +107,7 @@ TEST(NoteSwitchLife, Run)
     };
     // The note shown: the editor holds that note and its text, once the page has settled.
     const auto shows = [&](const QString &id, const std::string &step) {
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             return page->model().selection() == id && coordinator->contentDocID() == id && !coordinator->swapInFlight()
                    && page->model().currentNote() && page->model().currentNote()->id == id && pageText() == page->model().body();
         }, 20000)) << step << ": selection " << page->model().selection().value_or(QString()).toStdString() << " editor "
@@ -126,14 +127,14 @@ TEST(NoteSwitchLife, Run)
         const QString before = pageText();
         QTest::keyClicks(editor->webView()->focusProxy(), words, Qt::NoModifier, 10);
         // A new note's first line becomes its title's heading: the words end the text either way.
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             const QString now = pageText();
             return now.endsWith(words) && (before.isEmpty() || now == before + words);
         }, 10000)) << pageText().toStdString();
         typed.set(id, pageText());
     };
     const auto clickRow = [&](const QString &id) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return list->rowIDs().contains(id); }, 20000)) << list->rowIDs().join(',').toStdString();
+        ASSERT_TRUE(waitUntil([&] { return list->rowIDs().contains(id); }, 20000)) << list->rowIDs().join(',').toStdString();
         QListWidget *rows = list->list();
         QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier, rows->visualItemRect(list->rowItem(id)).center());
     };
@@ -144,7 +145,7 @@ TEST(NoteSwitchLife, Run)
         QTest::keyClick(field, Qt::Key_Backspace);
         if (!text.isEmpty())
             QTest::keyClicks(field, text);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return only.isEmpty() ? list->rowIDs().size() >= 3 : list->rowIDs() == QStringList{only}; }, 20000))
+        ASSERT_TRUE(waitUntil([&] { return only.isEmpty() ? list->rowIDs().size() >= 3 : list->rowIDs() == QStringList{only}; }, 20000))
             << text.toStdString() << ": " << list->rowIDs().join(',').toStdString();
     };
     // The service's bodies as the editor first shows them.
@@ -170,11 +171,11 @@ TEST(NoteSwitchLife, Run)
     QuickOpenPaletteView *palette = window->findChild<QuickOpenPaletteView *>();
     ASSERT_NE(palette, nullptr);
     QTest::mouseClick(palette->field(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state.showQuickOpen(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return state.showQuickOpen(); }, 5000));
     QTest::keyClicks(palette->field(), QStringLiteral("Design review"));
     QuickOpenPalette *quick = window->findChild<QuickOpenPalette *>();
     ASSERT_NE(quick, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         for (const auto &item : quick->items())
             if (item.id == meeting)
                 return true;
@@ -201,7 +202,7 @@ TEST(NoteSwitchLife, Run)
     ASSERT_NO_FATAL_FAILURE(shows(pesto, "pesto under a search"));
     ASSERT_NO_FATAL_FAILURE(typeAtEnd(pesto, QStringLiteral(", garlic")));
     QTest::mouseClick(list->newNoteButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().selection() && *page->model().selection() != pesto; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return page->model().selection() && *page->model().selection() != pesto; }, 20000));
     const QString fresh = *page->model().selection();
     ASSERT_NO_FATAL_FAILURE(shows(fresh, "new note"));
     typed.set(fresh, pageText());
@@ -240,7 +241,7 @@ TEST(NoteSwitchLife, Run)
     answer.start();
     const QSet<QString> known{pesto, lentil, meeting, fresh};
     life.program().routeIncomingURL(QStringLiteral("ostrel://capture?text=Shared%20recipe%0A%0AFrom%20a%20friend"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().selection() && !known.contains(*page->model().selection()); }, 20000))
+    ASSERT_TRUE(waitUntil([&] { return page->model().selection() && !known.contains(*page->model().selection()); }, 20000))
         << "asked " << asked.join('|').toStdString();
     answer.stop();
     const QString shared = *page->model().selection();

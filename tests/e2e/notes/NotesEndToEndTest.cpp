@@ -27,6 +27,7 @@
 
 #include "tests/e2e/notes/ProgramLife.h"
 #include "tests/support/ChildTest.h"
+#include "tests/support/EventLoopWait.h"
 #include "tests/support/SecretServiceSession.h"
 #include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
@@ -80,20 +81,20 @@ TEST(NotesLife, Run)
     app::MainWindow *window = life.window();
     window->shell()->state().switchSection(AppSection::notes);
     NotesPage *page = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (page = window->findChild<NotesPage *>()) != nullptr && page->isVisible(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return (page = window->findChild<NotesPage *>()) != nullptr && page->isVisible(); }, 20000));
     VeskEditor *editor = page->editor();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->coordinator()->ready(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return editor->coordinator()->ready(); }, 60000));
     NotesListColumn *list = page->listColumn();
 
     const auto openNote = [&](const QString &id) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return list->rowIDs().contains(id); }, 20000))
+        ASSERT_TRUE(waitUntil([&] { return list->rowIDs().contains(id); }, 20000))
             << id.toStdString() << " rows " << list->rowIDs().join(',').toStdString() << " loaded "
             << page->model().notes().size() << " error " << page->model().loadError().value_or(QString()).toStdString();
         QListWidget *rows = list->list();
         const QRect rect = rows->visualItemRect(list->rowItem(id));
         QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().selection() == id && page->model().body().has_value(); }, 20000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return editor->coordinator()->generation() >= 1; }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return page->model().selection() == id && page->model().body().has_value(); }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return editor->coordinator()->generation() >= 1; }, 20000));
         // The caret at the end of the text, as after a click below it.
         runTask(editor->webView()->pageView()->evaluateAwaited(QStringLiteral("window.vesk.editor.commands.focus('end')")));
         QTest::qWait(200);
@@ -101,9 +102,9 @@ TEST(NotesLife, Run)
 
     if (step == QLatin1String("create")) {
         QTest::mouseClick(list->newNoteButton(), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().selection().has_value() && page->model().body().has_value(); }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return page->model().selection().has_value() && page->model().body().has_value(); }, 20000));
         const QString id = *page->model().selection();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return editor->coordinator()->generation() >= 1; }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return editor->coordinator()->generation() >= 1; }, 20000));
         runTask(editor->webView()->pageView()->evaluateAwaited(QStringLiteral("window.vesk.editor.commands.focus('end')")));
         QTest::qWait(200);
         const auto pageValue = [&](const char *script) {
@@ -112,28 +113,28 @@ TEST(NotesLife, Run)
         // No standing row of commands: "/" offers them by their titles, and goes with its menu.
         EXPECT_FALSE(pageValue("document.body.innerText.includes('bulletList')").toBool());
         QTest::keyClicks(editor->webView()->focusProxy(), QStringLiteral("/"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return pageValue("window.vesk.state.menu.length").toInt() > 0; }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return pageValue("window.vesk.state.menu.length").toInt() > 0; }, 10000));
         const QStringList offered = pageValue("window.vesk.state.menu").toStringList();
         EXPECT_TRUE(offered.contains(QStringLiteral("Bullet list")) && offered.contains(QStringLiteral("Generate a template\u2026")))
             << offered.join(',').toStdString();
         EXPECT_FALSE(offered.contains(QStringLiteral("bulletList")));
         QTest::keyClick(editor->webView()->focusProxy(), Qt::Key_Backspace);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return pageValue("window.vesk.state.menu.length").toInt() == 0; }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return pageValue("window.vesk.state.menu.length").toInt() == 0; }, 10000));
         auto *words = page->findChild<QLabel *>(QStringLiteral("ostrel.notes.wordCount"));
         ASSERT_NE(words, nullptr);
         EXPECT_EQ(words->text(), QString()) << "an empty note shows no count";
         typeInEditor(editor, QStringLiteral("Groceries\nBuy for the weekend\n[ ] milk"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().body()->contains(QStringLiteral("milk")); }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return page->model().body()->contains(QStringLiteral("milk")); }, 20000));
         // The count follows the typing (the checklist box is no word).
-        EXPECT_TRUE(QTest::qWaitFor([&] { return words->text() == QStringLiteral("6 words"); }, 5000)) << words->text().toStdString();
+        EXPECT_TRUE(waitUntil([&] { return words->text() == QStringLiteral("6 words"); }, 5000)) << words->text().toStdString();
         // The toolbar's writing menu: "Continue writing" from the service, reviewed, then appended.
         NoteToolbar *toolbar = page->toolbar();
         ASSERT_TRUE(toolbar->isVisible());
         WritingToolsMenu *writing = toolbar->aiButton()->menu();
         const auto continueWriting = [&] {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return writing->isVisible() && writing->isEnabled(); }, 20000));
+            ASSERT_TRUE(waitUntil([&] { return writing->isVisible() && writing->isEnabled(); }, 20000));
             QTest::mouseClick(writing, Qt::LeftButton);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return writing->openMenu() != nullptr; }, 5000));
+            ASSERT_TRUE(waitUntil([&] { return writing->openMenu() != nullptr; }, 5000));
             QAction *next = nullptr;
             for (QAction *action : writing->openMenu()->actions())
                 if (action->text().startsWith(QStringLiteral("Continue writing")))
@@ -141,23 +142,23 @@ TEST(NotesLife, Run)
             ASSERT_NE(next, nullptr);
             next->trigger();
             writing->openMenu()->close();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return toolbar->aiButton()->sheet() != nullptr; }, 20000));
+            ASSERT_TRUE(waitUntil([&] { return toolbar->aiButton()->sheet() != nullptr; }, 20000));
             QTest::mouseClick(toolbar->aiButton()->sheet()->confirmButton(), Qt::LeftButton);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().body()->contains(QStringLiteral("## Next steps")); }, 20000))
+            ASSERT_TRUE(waitUntil([&] { return page->model().body()->contains(QStringLiteral("## Next steps")); }, 20000))
                 << page->model().body()->toStdString();
         };
         const QString written = *page->model().body();
         continueWriting();
         // The window's card offers Undo, which gives the body back exactly; then once more.
         ActionFeedbackStore &feedback = window->feedback();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !feedback.entries().empty() && feedback.entries().back().content.primaryLabel; }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return !feedback.entries().empty() && feedback.entries().back().content.primaryLabel; }, 20000));
         EXPECT_EQ(feedback.entries().back().content.headline, QStringLiteral("Continue writing applied."));
         runTask(feedback.runAction(feedback.entries().back().id));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().body() == written; }, 20000)) << page->model().body()->toStdString();
+        ASSERT_TRUE(waitUntil([&] { return page->model().body() == written; }, 20000)) << page->model().body()->toStdString();
         EXPECT_TRUE(feedback.entries().empty());
         continueWriting();
         // The editor shows what the page wrote.
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             return runTask(editor->webView()->pageView()->evaluateAwaited(QStringLiteral("window.vesk.editor.getText()")))
                 .toString()
                 .contains(QStringLiteral("Next steps"));
@@ -165,24 +166,24 @@ TEST(NotesLife, Run)
         std::cout << "note-id: " << id.toStdString() << std::endl;
     } else if (step == QLatin1String("browse")) {
         const QString id = lifeValue("OSTREL_NOTES_ID");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return list->rowIDs().contains(id); }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return list->rowIDs().contains(id); }, 20000));
         QListWidget *rows = list->list();
         const QRect rect = rows->visualItemRect(list->rowItem(id));
         QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().currentNote() && page->model().currentNote()->id == id; }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return page->model().currentNote() && page->model().currentNote()->id == id; }, 20000));
         // Locked and not unlocked on this machine: the placeholder, not the editor.
         EXPECT_NE(page->detailStateWidget(), editor->parentWidget());
         EXPECT_FALSE(page->model().locks().isReadable(id));
         // The window's back and forward history holds the open note.
         const QString other = lifeValue("OSTREL_NOTES_OTHER");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return list->rowIDs().contains(other); }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return list->rowIDs().contains(other); }, 20000));
         const QRect otherRect = rows->visualItemRect(list->rowItem(other));
         QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier, otherRect.center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().selection() == other; }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return page->model().selection() == other; }, 20000));
         window->shell()->state().goBack();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().selection() == id; }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return page->model().selection() == id; }, 20000));
         window->shell()->state().goForward();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().selection() == other; }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return page->model().selection() == other; }, 20000));
     } else if (step == QLatin1String("shorten")) {
         // The writing menu's Shorten, reviewed and applied; Undo gives the body back exactly.
         openNote(lifeValue("OSTREL_NOTES_ID"));
@@ -190,9 +191,9 @@ TEST(NotesLife, Run)
         NoteToolbar *toolbar = page->toolbar();
         WritingToolsMenu *writing = toolbar->aiButton()->menu();
         const auto runAction = [&](const QString &title) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return writing->isVisible() && writing->isEnabled(); }, 20000));
+            ASSERT_TRUE(waitUntil([&] { return writing->isVisible() && writing->isEnabled(); }, 20000));
             QTest::mouseClick(writing, Qt::LeftButton);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return writing->openMenu() != nullptr; }, 5000));
+            ASSERT_TRUE(waitUntil([&] { return writing->openMenu() != nullptr; }, 5000));
             QAction *chosen = nullptr;
             for (QAction *action : writing->openMenu()->actions())
                 if (action->text().startsWith(title))
@@ -202,22 +203,22 @@ TEST(NotesLife, Run)
             writing->openMenu()->close();
         };
         ASSERT_NO_FATAL_FAILURE(runAction(Strings::Notes::shorten()));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return toolbar->aiButton()->sheet() != nullptr; }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return toolbar->aiButton()->sheet() != nullptr; }, 20000));
         QTest::mouseClick(toolbar->aiButton()->sheet()->confirmButton(), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().body() != original; }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return page->model().body() != original; }, 20000));
         const QString shortened = *page->model().body();
         EXPECT_FALSE(shortened.contains(QStringLiteral("  "))) << shortened.toStdString();
         // The note's title ("Quarter", set on the service) heads the body the editor shows, above
         // the hashtag line, which stays a line of its own.
         EXPECT_TRUE(shortened.startsWith(QStringLiteral("# Quarter\n\n#work #q3\n"))) << shortened.toStdString();
         ActionFeedbackStore &feedback = window->feedback();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !feedback.entries().empty() && feedback.entries().back().content.primaryLabel; }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return !feedback.entries().empty() && feedback.entries().back().content.primaryLabel; }, 20000));
         runTask(feedback.runAction(feedback.entries().back().id));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().body() == original; }, 20000)) << page->model().body()->toStdString();
+        ASSERT_TRUE(waitUntil([&] { return page->model().body() == original; }, 20000)) << page->model().body()->toStdString();
         // Retitled: the hashtag line on top is no heading and stays.
         // (A title is applied at once, with no review.)
         ASSERT_NO_FATAL_FAILURE(runAction(Strings::Notes::retitle()));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().body() != original; }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return page->model().body() != original; }, 20000));
         const QStringList lines = page->model().body()->split(QLatin1Char('\n'));
         EXPECT_TRUE(lines.first().startsWith(QStringLiteral("# "))) << page->model().body()->toStdString();
         EXPECT_FALSE(lines.contains(QStringLiteral("# Quarter"))) << "the title line was not replaced: " << page->model().body()->toStdString();
@@ -230,9 +231,9 @@ TEST(NotesLife, Run)
         NoteToolbar *toolbar = page->toolbar();
         AIActionsButton *ai = toolbar->aiButton();
         WritingToolsMenu *writing = ai->menu();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return writing->isVisible() && writing->isEnabled(); }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return writing->isVisible() && writing->isEnabled(); }, 20000));
         QTest::mouseClick(writing, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return writing->openMenu() != nullptr; }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return writing->openMenu() != nullptr; }, 5000));
         QAction *shorten = nullptr;
         for (QAction *action : writing->openMenu()->actions())
             if (action->text().startsWith(Strings::Notes::shorten()))
@@ -240,12 +241,12 @@ TEST(NotesLife, Run)
         ASSERT_NE(shorten, nullptr);
         shorten->trigger();
         writing->openMenu()->close();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return ai->busyButton()->isVisible(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return ai->busyButton()->isVisible(); }, 5000));
         runTask(editor->webView()->pageView()->evaluateAwaited(QStringLiteral("window.vesk.editor.commands.focus('end')")));
         typeInEditor(editor, QStringLiteral(" typed meanwhile"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().body()->contains(QStringLiteral("typed meanwhile")); }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return page->model().body()->contains(QStringLiteral("typed meanwhile")); }, 20000));
         // The menu is back at once; the answer comes later and changes nothing.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return writing->isVisible() && !ai->model().running(); }, 2000));
+        EXPECT_TRUE(waitUntil([&] { return writing->isVisible() && !ai->model().running(); }, 2000));
         QTest::qWait(lifeValue("OSTREL_NOTES_WAIT").toInt());
         EXPECT_EQ(ai->sheet(), nullptr);
         EXPECT_FALSE(ai->model().preview());
@@ -259,7 +260,7 @@ TEST(NotesLife, Run)
     // Every life ends with what it typed committed and, when the service is there, sent.
     QTest::qWait(500);
     if (step != QLatin1String("edit") || lifeValue("OSTREL_NOTES_ONLINE") == QLatin1String("1")) {
-        ASSERT_TRUE(QTest::qWaitFor([] { return OpHub::shared().queue().empty() && !SaveHub::shared().isSaving()
+        ASSERT_TRUE(waitUntil([] { return OpHub::shared().queue().empty() && !SaveHub::shared().isSaving()
                                                 && SaveHub::shared().pendingIDs(SaveHub::Kind::note).isEmpty(); }, 30000));
     }
     life.quit();

@@ -7,6 +7,7 @@
 #include "Ostrel/Design/NotificationCard.h"
 
 #include "tests/e2e/notes/ProgramLife.h"
+#include "tests/support/EventLoopWait.h"
 #include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
 #include "tests/support/TempFolder.h"
@@ -29,7 +30,7 @@ TEST(NudgeLife, Run)
     ASSERT_NO_FATAL_FAILURE(life.start(lifeValue("OSTREL_NUDGE_EMAIL"), lifeValue("OSTREL_NUDGE_PASSWORD"), QSize(1300, 800), false));
     app::RecordNudge &nudge = app::RecordNudge::shared();
     NotificationCard *card = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         card = nudge.panel() && nudge.panel()->isVisible() ? nudge.panel()->findChild<NotificationCard *>() : nullptr;
         return card && card->content().context == QLatin1String("Design review");
     }, 60000)) << "no nudge for the meeting starting now";
@@ -37,7 +38,7 @@ TEST(NudgeLife, Run)
     auto *close = card->findChild<QAbstractButton *>(QStringLiteral("notification.dismiss"));
     ASSERT_NE(close, nullptr);
     QTest::mouseClick(close, Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !nudge.panel()->isVisible(); }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return !nudge.panel()->isVisible(); }, 10000));
     life.quit();
 }
 

@@ -20,6 +20,7 @@
 #include "ScreenPointer.h"
 
 #include "tests/e2e/notes/ProgramLife.h"
+#include "tests/support/EventLoopWait.h"
 #include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
 #include "tests/support/TempFolder.h"
@@ -80,13 +81,13 @@ TEST(OrganizeLife, Run)
     app::MainWindow *window = life.window();
     window->shell()->state().switchSection(AppSection::notes);
     NotesPage *page = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (page = window->findChild<NotesPage *>()) != nullptr && page->isVisible(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return (page = window->findChild<NotesPage *>()) != nullptr && page->isVisible(); }, 20000));
     window->activateWindow();
     QApplication::setActiveWindow(window);
     NotesSidebar *sidebar = page->sidebar();
     QListWidget *places = sidebar->list();
     NotesListColumn *list = page->listColumn();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownOrder(sidebar).size() == kCategoryNames.size(); }, 30000))
+    ASSERT_TRUE(waitUntil([&] { return shownOrder(sidebar).size() == kCategoryNames.size(); }, 30000))
         << shownOrder(sidebar).join(',').toStdString();
     const auto order = [&] { return shownOrder(sidebar).join(QLatin1Char(',')); };
 
@@ -109,7 +110,7 @@ TEST(OrganizeLife, Run)
             destination.kind = link.kind;
             destination.name = link.name;
             shell.openImportDestination(destination);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return page->isVisible() && page->model().scope() == link.expected; }, 10000))
+            EXPECT_TRUE(waitUntil([&] { return page->isVisible() && page->model().scope() == link.expected; }, 10000))
                 << int(link.kind) << " landed on " << int(page->model().scope().kind) << " " << page->model().scope().tag.toStdString();
         }
     }
@@ -129,7 +130,7 @@ TEST(OrganizeLife, Run)
     };
 
     // A note dragged from the list onto a category row is filed there.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->rowIDs().contains(kPlainNote) && list->rowIDs().contains(kFullNote); }, 20000))
+    ASSERT_TRUE(waitUntil([&] { return list->rowIDs().contains(kPlainNote) && list->rowIDs().contains(kFullNote); }, 20000))
         << list->rowIDs().join(',').toStdString();
     QListWidgetItem *work = sidebar->categoryItem(categoryID(0));
     ASSERT_TRUE(work);
@@ -140,13 +141,13 @@ TEST(OrganizeLife, Run)
                 return std::find(n.categoryIds.begin(), n.categoryIds.end(), category) != n.categoryIds.end();
         return false;
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return filedIn(kPlainNote, categoryID(0)); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return filedIn(kPlainNote, categoryID(0)); }, 20000));
 
     // A thirteenth category is refused with the notice. The rows are taken once the page shows the
     // service's answer to the filing: its reload after the queue drains dates the filed note anew,
     // re-sorts the list and draws the sidebar again, on a loaded machine long after the queue is
     // empty (a row taken before that is another note's by the time it is pressed).
-    ASSERT_TRUE(QTest::qWaitFor([] { return OpHub::shared().queue().empty(); }, 30000));
+    ASSERT_TRUE(waitUntil([] { return OpHub::shared().queue().empty(); }, 30000));
     const ServerClient client;
     const NoteOut served = runTask(client.fetchNote(kPlainNote));
     const auto listedIDs = [&] {
@@ -155,7 +156,7 @@ TEST(OrganizeLife, Run)
             ids << n.id;
         return ids;
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         const auto &notes = page->model().notes();
         const auto shown = std::find_if(notes.begin(), notes.end(), [](const NoteOut &n) { return n.id == kPlainNote; });
         return shown != notes.end() && shown->updatedAtRaw == served.updatedAtRaw && !page->model().listLoading()
@@ -174,7 +175,7 @@ TEST(OrganizeLife, Run)
     // The page hands its notice to the window's cards.
     ActionFeedbackStore &feedback = window->feedback();
     const QString limit = QStringLiteral("A note can have up to 12 categories.");
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         return std::any_of(feedback.entries().begin(), feedback.entries().end(),
                            [&](const ActionFeedbackStore::Entry &e) { return e.content.headline == limit; });
     }, 20000)) << "held " << categoriesHeld(kFullNote);
@@ -192,15 +193,15 @@ TEST(OrganizeLife, Run)
     const QPoint beforeIdeas = rowCentre(places, ideas, -places->visualItemRect(ideas).height() / 4);
     ASSERT_EQ(extraAt, rowCentre(places, extra));
     ASSERT_NO_FATAL_FAILURE(dragOnScreen(extraAt, beforeIdeas));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownOrder(sidebar) == expected; }, 10000)) << order().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return shownOrder(sidebar) == expected; }, 10000)) << order().toStdString();
     const QString dragged = order();
 
     // Ctrl+Z puts it back, Ctrl+Shift+Z moves it again.
     ASSERT_NO_FATAL_FAILURE(clickOnScreen(rowCentre(places, places->item(0))));
     ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+z")}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return order() == first; }, 10000)) << order().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return order() == first; }, 10000)) << order().toStdString();
     ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+z")}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return order() == dragged; }, 10000)) << order().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return order() == dragged; }, 10000)) << order().toStdString();
 
     // The header's sort menu: alphabetical, then Ctrl+Z gives the dragged order back.
     QTest::qWait(500);
@@ -237,17 +238,17 @@ TEST(OrganizeLife, Run)
     watch.start();
     ASSERT_NO_FATAL_FAILURE(clickOnScreen(sortAt));
     // (Once chosen, the sidebar is drawn again and the old menu goes: what was seen is kept apart.)
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !watch.isActive() && menuClick.state() == QProcess::NotRunning; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !watch.isActive() && menuClick.state() == QProcess::NotRunning; }, 20000));
     EXPECT_TRUE(keptOpen);
     ASSERT_TRUE(offered);
     QStringList sorted = kCategoryNames;
     sorted.sort(Qt::CaseInsensitive);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownOrder(sidebar) == sorted; }, 10000)) << order().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return shownOrder(sidebar) == sorted; }, 10000)) << order().toStdString();
     ASSERT_NO_FATAL_FAILURE(clickOnScreen(rowCentre(places, places->item(0))));
     ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+z")}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return order() == dragged; }, 10000)) << order().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return order() == dragged; }, 10000)) << order().toStdString();
 
-    ASSERT_TRUE(QTest::qWaitFor([] { return OpHub::shared().queue().empty(); }, 30000));
+    ASSERT_TRUE(waitUntil([] { return OpHub::shared().queue().empty(); }, 30000));
     std::cout << "order: " << order().toStdString() << std::endl;
     life.quit();
 }

@@ -10,6 +10,7 @@
 #include "OstrelKit/Base/Coro.h"
 
 #include "tests/support/ChildTest.h"
+#include "tests/support/EventLoopWait.h"
 #include "tests/support/SecretServiceSession.h"
 #include "tests/support/TempFolder.h"
 
@@ -153,7 +154,7 @@ void ProgramLife::start(const QString &email, const QString &password, QSize siz
     if (!AuthClient::shared().isSignedIn())
         runTask(AuthClient::shared().login(email, password));
     ASSERT_TRUE(AuthClient::shared().isSignedIn());
-    ASSERT_TRUE(QTest::qWaitFor([] { return lifeMainWindow() != nullptr && lifeMainWindow()->shell() != nullptr; }, 20000));
+    ASSERT_TRUE(waitUntil([] { return lifeMainWindow() != nullptr && lifeMainWindow()->shell() != nullptr; }, 20000));
     m_window = lifeMainWindow();
     m_window->resize(size);
     m_window->show();
@@ -162,7 +163,7 @@ void ProgramLife::start(const QString &email, const QString &password, QSize siz
 void ProgramLife::quit()
 {
     m_program->delegate().requestQuit();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return m_ended; }, 20000));
+    ASSERT_TRUE(waitUntil([this] { return m_ended; }, 20000));
 }
 
 namespace {
@@ -188,12 +189,12 @@ QString phaseText(const app::AppState &state)
 void ProgramLife::startRecording(QWidget *takeNotes, bool *consentAsked)
 {
     ASSERT_NE(takeNotes, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return takeNotes->isVisible() && takeNotes->isEnabled(); }, 20000)) << "the button never took a click";
+    ASSERT_TRUE(waitUntil([&] { return takeNotes->isVisible() && takeNotes->isEnabled(); }, 20000)) << "the button never took a click";
     app::AppState &state = m_program->state();
     QTest::mouseClick(takeNotes, Qt::LeftButton, Qt::NoModifier, takeNotes->rect().center());
     // The first meeting of an account on this computer asks first.
     QWidget *start = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         start = shownWidget(QStringLiteral("ostrel.meeting.consent.start"));
         return start || state.phase().kind == app::AppPhase::Case::recording;
     }, 20000)) << "no consent sheet and no recording: " << phaseText(state).toStdString();
@@ -201,7 +202,7 @@ void ProgramLife::startRecording(QWidget *takeNotes, bool *consentAsked)
         *consentAsked = start != nullptr;
     if (start)
         QTest::mouseClick(start, Qt::LeftButton, Qt::NoModifier, start->rect().center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state.phase().kind == app::AppPhase::Case::recording && !state.isStarting(); }, 30000))
+    ASSERT_TRUE(waitUntil([&] { return state.phase().kind == app::AppPhase::Case::recording && !state.isStarting(); }, 30000))
         << "the meeting never recorded: " << phaseText(state).toStdString();
 }
 
@@ -211,16 +212,16 @@ void ProgramLife::stopRecording()
     // A shorter one would be thrown away as no meeting at all (counted from the worker's start).
     ASSERT_TRUE(state.captureClock().has_value());
     const Date started = state.captureClock()->startedAt;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Date::now().secondsSince(started) > app::AppState::kMinimumRecordedSeconds + 1; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return Date::now().secondsSince(started) > app::AppState::kMinimumRecordedSeconds + 1; }, 30000));
     auto *control = m_window->findChild<QWidget *>(QStringLiteral("ostrel.meeting.status"));
     ASSERT_NE(control, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return control->isVisible(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return control->isVisible(); }, 10000));
     QTest::mouseClick(control, Qt::LeftButton, Qt::NoModifier, control->rect().center());
     QWidget *stop = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (stop = shownWidget(QStringLiteral("ostrel.meeting.status.stop"))) != nullptr; }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return (stop = shownWidget(QStringLiteral("ostrel.meeting.status.stop"))) != nullptr; }, 10000))
         << "the status control offered no stop: " << phaseText(state).toStdString();
     QTest::mouseClick(stop, Qt::LeftButton, Qt::NoModifier, stop->rect().center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state.phase().kind != app::AppPhase::Case::recording; }, 30000))
+    ASSERT_TRUE(waitUntil([&] { return state.phase().kind != app::AppPhase::Case::recording; }, 30000))
         << "the recording never stopped: " << phaseText(state).toStdString();
 }
 

@@ -17,6 +17,7 @@
 
 #include "tests/e2e/notes/ProgramLife.h"
 #include "tests/support/ChildTest.h"
+#include "tests/support/EventLoopWait.h"
 #include "tests/support/SecretServiceSession.h"
 #include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
@@ -168,7 +169,7 @@ TEST(QuickCaptureLife, Run)
     runTask(AuthClient::shared().login(qEnvironmentVariable("OSTREL_CAPTURE_EMAIL"), qEnvironmentVariable("OSTREL_CAPTURE_PASSWORD")));
     ASSERT_TRUE(AuthClient::shared().isSignedIn());
     app::MainWindow *window = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         for (QWidget *w : QApplication::topLevelWidgets())
             if (auto *main = qobject_cast<app::MainWindow *>(w); main && main->shell())
                 window = main;
@@ -180,9 +181,9 @@ TEST(QuickCaptureLife, Run)
 
     // Ctrl+Alt+Space from the X server's keyboard: the panel comes up with the keyboard.
     runXdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")});
-    ASSERT_TRUE(QTest::qWaitFor(panelShown, 10000)) << "the hot key brought no panel";
+    ASSERT_TRUE(waitUntil(panelShown, 10000)) << "the hot key brought no panel";
     QWidget *panel = capturePanel();
-    ASSERT_TRUE(QTest::qWaitFor(panelHasKeyboard, 10000));
+    ASSERT_TRUE(waitUntil(panelHasKeyboard, 10000));
     // "friday 9am" is the next Friday's 09:00 after the moment it is typed, whatever the day and
     // hour of the run (the program's clock; CTest runs this life at fixed instants too).
     const GregorianCalendar calendar = GregorianCalendar::current();
@@ -190,18 +191,18 @@ TEST(QuickCaptureLife, Run)
     runXdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("--"), QStringLiteral("Pay rent friday 9am #Home !high")});
     auto *field = panel->findChild<QuickAddField *>(QStringLiteral("ostrel.capture.field"));
     ASSERT_TRUE(field);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field->text() == QStringLiteral("Pay rent friday 9am #Home !high"); }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return field->text() == QStringLiteral("Pay rent friday 9am #Home !high"); }, 10000))
         << field->text().toStdString();
     // The lists are read when the panel opens; "#Home" is the existing list once they are in.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return chipShown(panel, QStringLiteral("Home")); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return chipShown(panel, QStringLiteral("Home")); }, 15000));
     const Date friday = nextFridayAtNine(typed, calendar);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return chipShown(panel, taskDateLabel(friday, true, Date::now(), calendar)); }, 5000))
+    EXPECT_TRUE(waitUntil([&] { return chipShown(panel, taskDateLabel(friday, true, Date::now(), calendar)); }, 5000))
         << "no chip " << taskDateLabel(friday, true, Date::now(), calendar).toStdString();
     runXdotool({QStringLiteral("key"), QStringLiteral("Return")});
     const Date sent = Date::now();
-    ASSERT_TRUE(QTest::qWaitFor([] { return !panelShown(); }, 5000));
+    ASSERT_TRUE(waitUntil([] { return !panelShown(); }, 5000));
     QJsonObject task;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !(task = service.taskTitled(QStringLiteral("Pay rent"))).isEmpty(); }, 30000))
+    ASSERT_TRUE(waitUntil([&] { return !(task = service.taskTitled(QStringLiteral("Pay rent"))).isEmpty(); }, 30000))
         << "the task never reached the service";
     EXPECT_EQ(task.value(QStringLiteral("list_id")).toInteger(), qEnvironmentVariable("OSTREL_CAPTURE_HOME_LIST").toLongLong());
     EXPECT_EQ(task.value(QStringLiteral("priority")).toInteger(), 3);
@@ -215,35 +216,35 @@ TEST(QuickCaptureLife, Run)
 
     // A list that does not exist yet: Return makes it, as its chip says, and files the task there.
     runXdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")});
-    ASSERT_TRUE(QTest::qWaitFor(panelHasKeyboard, 10000));
+    ASSERT_TRUE(waitUntil(panelHasKeyboard, 10000));
     runXdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("--"), QStringLiteral("Plant roses #Garden")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return chipShown(panel, QStringLiteral("New list \u201CGarden\u201D")); }, 10000)) << field->text().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return chipShown(panel, QStringLiteral("New list \u201CGarden\u201D")); }, 10000)) << field->text().toStdString();
     runXdotool({QStringLiteral("key"), QStringLiteral("Return")});
-    ASSERT_TRUE(QTest::qWaitFor([] { return !panelShown(); }, 5000));
+    ASSERT_TRUE(waitUntil([] { return !panelShown(); }, 5000));
     QJsonObject roses;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !(roses = service.taskTitled(QStringLiteral("Plant roses"))).isEmpty(); }, 30000))
+    ASSERT_TRUE(waitUntil([&] { return !(roses = service.taskTitled(QStringLiteral("Plant roses"))).isEmpty(); }, 30000))
         << "the task never reached the service under its title without \"#Garden\"";
     EXPECT_EQ(service.listName(roses.value(QStringLiteral("list_id")).toInteger()), QStringLiteral("Garden"));
 
     // Escape: the line goes, nothing is sent.
     runXdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")});
-    ASSERT_TRUE(QTest::qWaitFor(panelHasKeyboard, 10000)) << "the hot key again brought no panel with the keyboard";
+    ASSERT_TRUE(waitUntil(panelHasKeyboard, 10000)) << "the hot key again brought no panel with the keyboard";
     EXPECT_TRUE(field->text().isEmpty());
     runXdotool({QStringLiteral("type"), QStringLiteral("--"), QStringLiteral("Never mind this")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field->text() == QStringLiteral("Never mind this"); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return field->text() == QStringLiteral("Never mind this"); }, 10000));
     runXdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-    ASSERT_TRUE(QTest::qWaitFor([] { return !panelShown(); }, 5000));
+    ASSERT_TRUE(waitUntil([] { return !panelShown(); }, 5000));
 
     // Typed at once after the hot key, as a person does, before the panel can have the keyboard:
     // every key lands in the field, in order, with no pause between keys and with 30 ms.
     for (const QString &delay : {QStringLiteral("0"), QStringLiteral("30")}) {
         runXdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+space"), QStringLiteral("type"), QStringLiteral("--delay"), delay,
                     QStringLiteral("--"), QStringLiteral("Buy Milk, 2 eggs")});
-        ASSERT_TRUE(QTest::qWaitFor(panelHasKeyboard, 10000)) << "delay " << delay.toStdString();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return field->text() == QStringLiteral("Buy Milk, 2 eggs"); }, 10000))
+        ASSERT_TRUE(waitUntil(panelHasKeyboard, 10000)) << "delay " << delay.toStdString();
+        EXPECT_TRUE(waitUntil([&] { return field->text() == QStringLiteral("Buy Milk, 2 eggs"); }, 10000))
             << "delay " << delay.toStdString() << ": " << field->text().toStdString();
         runXdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-        ASSERT_TRUE(QTest::qWaitFor([] { return !panelShown(); }, 5000));
+        ASSERT_TRUE(waitUntil([] { return !panelShown(); }, 5000));
     }
 
     // Note mode (Tab), two lines (Shift+Return), then a click into another program's window: the
@@ -255,27 +256,27 @@ TEST(QuickCaptureLife, Run)
     bystander.setProcessEnvironment(bystanderEnvironment);
     bystander.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=QuickCaptureBystander.Window")});
     ASSERT_TRUE(bystander.waitForStarted(10000));
-    ASSERT_TRUE(QTest::qWaitFor([] {
+    ASSERT_TRUE(waitUntil([] {
         QProcess search;
         search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("Bystander")});
         return search.waitForFinished(5000) && search.exitCode() == 0;
     }, 20000)) << "the other program's window never appeared";
     window->showMinimized();
     runXdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")});
-    ASSERT_TRUE(QTest::qWaitFor(panelHasKeyboard, 10000));
+    ASSERT_TRUE(waitUntil(panelHasKeyboard, 10000));
     runXdotool({QStringLiteral("key"), QStringLiteral("Tab")});
     auto *note = panel->findChild<QPlainTextEdit *>(QStringLiteral("ostrel.capture.note"));
     ASSERT_TRUE(note);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return note->isVisible() && note->hasFocus(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return note->isVisible() && note->hasFocus(); }, 5000));
     runXdotool({QStringLiteral("type"), QStringLiteral("--"), QStringLiteral("Call the plumber")});
     runXdotool({QStringLiteral("key"), QStringLiteral("shift+Return")});
     runXdotool({QStringLiteral("type"), QStringLiteral("--"), QStringLiteral("about the kitchen tap")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return note->toPlainText() == QStringLiteral("Call the plumber\nabout the kitchen tap"); }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return note->toPlainText() == QStringLiteral("Call the plumber\nabout the kitchen tap"); }, 10000))
         << note->toPlainText().toStdString();
     EXPECT_TRUE(panelShown()) << "Shift+Return is a new line, not a send";
     runXdotool({QStringLiteral("mousemove"), QStringLiteral("1050"), QStringLiteral("800"), QStringLiteral("click"), QStringLiteral("1")});
-    ASSERT_TRUE(QTest::qWaitFor([] { return !panelShown(); }, 10000)) << "the panel stayed after the click elsewhere";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service.noteContaining(QStringLiteral("about the kitchen tap")); }, 30000))
+    ASSERT_TRUE(waitUntil([] { return !panelShown(); }, 10000)) << "the panel stayed after the click elsewhere";
+    ASSERT_TRUE(waitUntil([&] { return service.noteContaining(QStringLiteral("about the kitchen tap")); }, 30000))
         << "the note never reached the service";
     EXPECT_TRUE(window->isMinimized()) << "the note was opened";
     EXPECT_TRUE(service.taskTitled(QStringLiteral("Never mind this")).isEmpty());
@@ -284,7 +285,7 @@ TEST(QuickCaptureLife, Run)
     bystander.waitForFinished(5000);
 
     program.delegate().requestQuit();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return ended; }, 20000));
 }
 
 // ---- the parent ----

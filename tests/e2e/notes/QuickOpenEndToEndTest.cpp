@@ -12,6 +12,7 @@
 #include "OstrelKit/Base/Coro.h"
 
 #include "tests/e2e/notes/ProgramLife.h"
+#include "tests/support/EventLoopWait.h"
 #include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
 #include "tests/support/TempFolder.h"
@@ -54,12 +55,12 @@ TEST(QuickOpenLife, Run)
     // Notes are not the preferred kind on the meetings page: they rank among the local hits.
     state.switchSection(AppSection::meetings);
     QuickOpenPaletteView *view = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (view = window->findChild<QuickOpenPaletteView *>()) != nullptr && view->isVisible(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return (view = window->findChild<QuickOpenPaletteView *>()) != nullptr && view->isVisible(); }, 20000));
     QuickOpenPalette *palette = window->findChild<QuickOpenPalette *>();
     ASSERT_TRUE(palette);
     QLineEdit *field = view->field();
     QTest::mouseClick(field, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state.showQuickOpen(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return state.showQuickOpen(); }, 5000));
     const QString budget = lifeValue("OSTREL_QUICKOPEN_BUDGET");
     const auto dump = [&] {
         const auto &p = palette->projection();
@@ -72,7 +73,7 @@ TEST(QuickOpenLife, Run)
 
     if (step == QLatin1String("recents")) {
         // Reopened: what was chosen last leads the recents.
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             const auto lines = view->spec().lines;
             for (const auto &line : lines)
                 if (line.kind == QuickOpenPanelSpec::Line::Kind::row)
@@ -104,11 +105,11 @@ TEST(QuickOpenLife, Run)
             EXPECT_NE(line.kind, QuickOpenPanelSpec::Line::Kind::row) << dump();
     }
     QTest::keyClicks(field, QStringLiteral("quarterly"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownLines(*view).contains(QStringLiteral("Quarterly planning")); }, 20000)) << dump();
+    ASSERT_TRUE(waitUntil([&] { return shownLines(*view).contains(QStringLiteral("Quarterly planning")); }, 20000)) << dump();
 
     if (step == QLatin1String("offline")) {
         // The service is gone: the local hit stays and the search says it is unavailable.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return palette->unavailable(); }, 20000)) << dump();
+        ASSERT_TRUE(waitUntil([&] { return palette->unavailable(); }, 20000)) << dump();
         EXPECT_TRUE(shownLines(*view).contains(QStringLiteral("Quarterly planning"))) << dump();
         EXPECT_FALSE(shownLines(*view).contains(QStringLiteral("Budget"))) << dump();
         life.quit();
@@ -118,16 +119,16 @@ TEST(QuickOpenLife, Run)
     // Online: the service's search adds the note whose body alone holds the word, and the
     // calendar event its calendar search finds far beyond anything the calendar has read.
     const QString more = QStringLiteral("More from search");
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         const QStringList lines = shownLines(*view);
         return lines.contains(more) && lines.indexOf(QStringLiteral("Budget")) > lines.indexOf(more);
     }, 20000)) << dump();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownLines(*view).contains(QStringLiteral("Quarterly review")); }, 20000)) << dump();
+    ASSERT_TRUE(waitUntil([&] { return shownLines(*view).contains(QStringLiteral("Quarterly review")); }, 20000)) << dump();
     for (int i = 0; i < 30 && !(palette->selectedItem() && palette->selectedItem()->id == budget); ++i)
         QTest::keyClick(field, Qt::Key_Down);
     ASSERT_TRUE(palette->selectedItem() && palette->selectedItem()->id == budget) << dump();
     QTest::keyClick(field, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state.notesSelection() == budget; }, 20000))
+    ASSERT_TRUE(waitUntil([&] { return state.notesSelection() == budget; }, 20000))
         << state.notesSelection().value_or(QStringLiteral("none")).toStdString();
     std::cout << "opened: " << budget.toStdString() << '\n';
     life.quit();

@@ -18,6 +18,7 @@
 #include "OstrelKit/Sync/OpHub.h"
 
 #include "tests/e2e/notes/ProgramLife.h"
+#include "tests/support/EventLoopWait.h"
 #include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
 #include "tests/support/TempFolder.h"
@@ -69,12 +70,12 @@ TEST(QuitLife, Run)
     app::MainWindow *window = life.window();
     window->shell()->state().switchSection(AppSection::notes);
     NotesPage *page = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (page = window->findChild<NotesPage *>()) != nullptr && page->isVisible(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return (page = window->findChild<NotesPage *>()) != nullptr && page->isVisible(); }, 30000));
     VeskEditor *editor = page->editor();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->coordinator()->ready(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return editor->coordinator()->ready(); }, 60000));
     NotesListColumn *list = page->listColumn();
     const auto focusEnd = [&] {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return editor->coordinator()->generation() >= 1; }, 30000));
+        ASSERT_TRUE(waitUntil([&] { return editor->coordinator()->generation() >= 1; }, 30000));
         runTask(editor->webView()->pageView()->evaluateAwaited(QStringLiteral("window.vesk.editor.commands.focus('end')")));
         QTest::qWait(200);
     };
@@ -85,12 +86,12 @@ TEST(QuitLife, Run)
     const auto rail = [&] { return window->findChild<SyncStatusRailItem *>(); };
     if (step == QLatin1String("rail")) {
         // Offline with a note waiting: the rail shows it, and its popover names what waits.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return SyncPendingSummary::current().notes >= 1; }, 30000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return rail() && rail()->isVisible(); }, 60000)) << "no sync item in the rail while offline";
+        ASSERT_TRUE(waitUntil([&] { return SyncPendingSummary::current().notes >= 1; }, 30000));
+        ASSERT_TRUE(waitUntil([&] { return rail() && rail()->isVisible(); }, 60000)) << "no sync item in the rail while offline";
         const auto state = [&] { return rail()->button()->presentation().state; };
-        ASSERT_TRUE(QTest::qWaitFor([&] { return state() == SyncStatusPresentation::State::unreachable; }, 60000)) << int(state());
+        ASSERT_TRUE(waitUntil([&] { return state() == SyncStatusPresentation::State::unreachable; }, 60000)) << int(state());
         QTest::mouseClick(rail()->button(), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([] { return SyncStatusRailItem::popover() && SyncStatusRailItem::popover()->isVisible(); }, 10000));
+        ASSERT_TRUE(waitUntil([] { return SyncStatusRailItem::popover() && SyncStatusRailItem::popover()->isVisible(); }, 10000));
         auto *content = SyncStatusRailItem::popover()->findChild<SyncStatusPopoverContent *>();
         ASSERT_NE(content, nullptr);
         const QStringList texts = content->texts();
@@ -105,17 +106,17 @@ TEST(QuitLife, Run)
     if (step == QLatin1String("create") || step == QLatin1String("online")) {
         if (step == QLatin1String("create")) {
             QTest::mouseClick(list->newNoteButton(), Qt::LeftButton);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().selection().has_value() && page->model().body().has_value(); }, 30000));
+            ASSERT_TRUE(waitUntil([&] { return page->model().selection().has_value() && page->model().body().has_value(); }, 30000));
             ASSERT_NO_FATAL_FAILURE(focusEnd());
             QTest::keyClicks(editor->webView()->focusProxy(), QStringLiteral("Quit check"), Qt::NoModifier, 15);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().body()->contains(QStringLiteral("Quit check")); }, 30000));
+            ASSERT_TRUE(waitUntil([&] { return page->model().body()->contains(QStringLiteral("Quit check")); }, 30000));
             std::cout << "note-id: " << page->model().selection()->toStdString() << std::endl;
         }
         // What waited reaches the service before this life ends.
         QTest::qWait(500);
-        ASSERT_TRUE(QTest::qWaitFor(sent, 60000));
+        ASSERT_TRUE(waitUntil(sent, 60000));
         // Synced: the rail keeps no sync item in view.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !rail() || !rail()->isVisible(); }, 60000))
+        EXPECT_TRUE(waitUntil([&] { return !rail() || !rail()->isVisible(); }, 60000))
             << int(rail()->button()->presentation().state);
         // Signed in and online with the note open in the editor: the quit ends promptly too.
         QElapsedTimer clock;
@@ -127,10 +128,10 @@ TEST(QuitLife, Run)
 
     // Offline: open the note, type, and quit at once, before any pause could save the keys.
     const QString id = lifeValue("OSTREL_QUIT_ID");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->rowIDs().contains(id); }, 30000)) << list->rowIDs().join(',').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return list->rowIDs().contains(id); }, 30000)) << list->rowIDs().join(',').toStdString();
     QListWidget *rows = list->list();
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier, rows->visualItemRect(list->rowItem(id)).center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().selection() == id && page->model().body().has_value(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return page->model().selection() == id && page->model().body().has_value(); }, 30000));
     ASSERT_NO_FATAL_FAILURE(focusEnd());
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
@@ -141,14 +142,14 @@ TEST(QuitLife, Run)
         QElapsedTimer clock;
         clock.start();
         QTest::keyClick(input, Qt::Key_Q, Qt::ControlModifier);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return life.ended(); }, 30000)) << "Ctrl+Q did not end the program";
+        ASSERT_TRUE(waitUntil([&] { return life.ended(); }, 30000)) << "Ctrl+Q did not end the program";
         EXPECT_LT(clock.elapsed(), kPromptQuit) << "Ctrl+Q lingered before the program ended";
         return;
     }
     ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
     // The orderly quit ends here; the signal's failsafe may end the process before this test
     // reports, so the line below is what the parent looks for.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return life.ended(); }, 30000)) << "SIGTERM did not end the program";
+    ASSERT_TRUE(waitUntil([&] { return life.ended(); }, 30000)) << "SIGTERM did not end the program";
     std::cout << "ended-by-signal" << std::endl;
 }
 

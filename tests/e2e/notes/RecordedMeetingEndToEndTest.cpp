@@ -27,6 +27,7 @@
 
 #include "SoundServer.h"
 #include "tests/e2e/notes/ProgramLife.h"
+#include "tests/support/EventLoopWait.h"
 #include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
 #include "tests/support/TempFolder.h"
@@ -113,7 +114,7 @@ void play(const QString &file, const char *sink)
 {
     QProcess player;
     player.start(QStringLiteral("paplay"), {QStringLiteral("--device=") + QString::fromLatin1(sink), file});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == QProcess::NotRunning; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return player.state() == QProcess::NotRunning; }, 30000));
     ASSERT_EQ(player.exitCode(), 0) << player.readAllStandardError().toStdString();
 }
 
@@ -128,9 +129,9 @@ TEST(RecordedMeetingLife, Run)
     QApplication::setActiveWindow(window);
     window->shell()->state().switchSection(AppSection::meetings);
     MeetingsPage *page = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (page = window->findChild<MeetingsPage *>()) != nullptr && page->isVisible(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return (page = window->findChild<MeetingsPage *>()) != nullptr && page->isVisible(); }, 30000));
     QWidget *takeNotes = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (takeNotes = shown(window, "meetings.takeNotes")) != nullptr; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return (takeNotes = shown(window, "meetings.takeNotes")) != nullptr; }, 30000));
     ASSERT_NO_FATAL_FAILURE(life.startRecording(takeNotes));
     app::AppState &state = life.program().state();
     ASSERT_TRUE(state.activeJob().has_value());
@@ -139,7 +140,7 @@ TEST(RecordedMeetingLife, Run)
     // The capture page's notes: a click in the empty space below the text, then typing.
     QWidget *notes = nullptr;
     VeskEditor *editor = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         notes = shown(window, "meetings.capture.richNotes");
         editor = notes ? notes->findChild<VeskEditor *>() : nullptr;
         return editor && editor->coordinator() && editor->coordinator()->ready() && notes->height() > 120;
@@ -148,7 +149,7 @@ TEST(RecordedMeetingLife, Run)
     ASSERT_NO_FATAL_FAILURE(clickOnScreen(notes->mapToGlobal(QPoint(notes->width() / 2, notes->height() - 40))));
     ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("--"), kNotes}));
     capture::JobStore jobs;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return jobs.loadCaptureNotes(jobID).contains(kNotes); }, 15000))
+    EXPECT_TRUE(waitUntil([&] { return jobs.loadCaptureNotes(jobID).contains(kNotes); }, 15000))
         << "what was typed after the click was lost: " << jobs.loadCaptureNotes(jobID).toStdString();
 
     // Two voices taking turns: the person at the microphone and the call's far side.
@@ -161,7 +162,7 @@ TEST(RecordedMeetingLife, Run)
     const auto heardOn = [&](std::int64_t channel) {
         return live() && std::any_of(live()->words().begin(), live()->words().end(), [&](const auto &w) { return w.channel == channel; });
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return heardOn(0) && heardOn(1); }, 60000)) << "the relay did not hear both voices";
+    ASSERT_TRUE(waitUntil([&] { return heardOn(0) && heardOn(1); }, 60000)) << "the relay did not hear both voices";
     // While it records, the microphone's words are the person's own.
     for (const auto &word : live()->words()) {
         if (word.channel == 0) {
@@ -172,7 +173,7 @@ TEST(RecordedMeetingLife, Run)
 
     // The meeting's page once the service has processed it.
     std::optional<QString> meetingID;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         if (const auto job = jobs.load(jobID))
             meetingID = job->serverMeetingID;
         return meetingID.has_value();
@@ -181,7 +182,7 @@ TEST(RecordedMeetingLife, Run)
     // Opened once; the section's own timed reads bring its finished state and transcript.
     MeetingsSection &section = window->shell()->meetings();
     section.showMeeting(*meetingID);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         return page->detail().content() && page->detail().content()->id == *meetingID && page->transcriptPane()->model()
                && !page->transcriptPane()->model()->turns().empty();
     }, 90000)) << "the meeting's transcript never showed: content "
@@ -201,14 +202,14 @@ TEST(RecordedMeetingLife, Run)
                 return m.status.rawValue();
         return QStringLiteral("(not listed)");
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return listedStatus() == QLatin1String("complete"); }, 40000))
+    EXPECT_TRUE(waitUntil([&] { return listedStatus() == QLatin1String("complete"); }, 40000))
         << "the list still reads " << listedStatus().toStdString();
     QAbstractButton *transcriptTab = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (transcriptTab = qobject_cast<QAbstractButton *>(shown(page, "meetings.detail.transcriptTab"))); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return (transcriptTab = qobject_cast<QAbstractButton *>(shown(page, "meetings.detail.transcriptTab"))); }, 10000));
     QTest::mouseClick(transcriptTab, Qt::LeftButton);
     auto *turns = page->findChild<QListWidget *>(QStringLiteral("meetings.transcript"));
     ASSERT_TRUE(turns);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return turns->isVisible() && turns->count() >= 2; }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return turns->isVisible() && turns->count() >= 2; }, 10000))
         << "the transcript shows as one block: " << rowTexts(turns).join(QStringLiteral(" | ")).toStdString();
     std::set<QString> speakers;
     for (const TranscriptTurn &t : page->transcriptPane()->model()->turns())
@@ -224,14 +225,14 @@ TEST(RecordedMeetingLife, Run)
                                      QStringLiteral("0.3"), QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
                                      QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")}));
     QPlainTextEdit *text = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (text = qobject_cast<QPlainTextEdit *>(shown(turns, "meetings.transcript.editor.text"))); }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return (text = qobject_cast<QPlainTextEdit *>(shown(turns, "meetings.transcript.editor.text"))); }, 10000))
         << "a double click did not open the turn";
     ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
     ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("--"), kCorrected}));
     QWidget *save = shown(turns, "meetings.transcript.editor.save");
     ASSERT_TRUE(save && save->isEnabled());
     ASSERT_NO_FATAL_FAILURE(clickOnScreen(save->mapToGlobal(save->rect().center())));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rowStarting(turns, QStringLiteral("You")) && rowTexts(turns).join('\n').contains(kCorrected); }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return rowStarting(turns, QStringLiteral("You")) && rowTexts(turns).join('\n').contains(kCorrected); }, 10000))
         << rowTexts(turns).join(QStringLiteral(" | ")).toStdString();
 
     // The far side's turn given to a new name from the turn's menu.
@@ -253,13 +254,13 @@ TEST(RecordedMeetingLife, Run)
             return true;
         });
         ASSERT_NO_FATAL_FAILURE(clickOnScreen(rowCentre(turns, rowStarting(turns, QStringLiteral("Speaker 1"))), 3));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return menu.finished() && dialog.finished(); }, 20000)) << "no new name could be given";
+        ASSERT_TRUE(waitUntil([&] { return menu.finished() && dialog.finished(); }, 20000)) << "no new name could be given";
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rowStarting(turns, QStringLiteral("Maria Silva")) != nullptr; }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return rowStarting(turns, QStringLiteral("Maria Silva")) != nullptr; }, 10000))
         << "the new speaker does not show: " << rowTexts(turns).join(QStringLiteral(" | ")).toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([] { return OpHub::shared().queue().empty() && !SaveHub::shared().isSaving(); }, 30000));
+    ASSERT_TRUE(waitUntil([] { return OpHub::shared().queue().empty() && !SaveHub::shared().isSaving(); }, 30000));
     // The transcript's saves answered: the kept copy is written from the service's answer.
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         const auto content = ReadCache::shared().read<MeetingContent>(ReadCache::Kind::meetingContent, *meetingID);
         return content && content->transcript && content->transcript->contains(QStringLiteral("**Maria Silva** [")) && content->transcript->contains(kCorrected);
     }, 30000)) << "the corrected and reassigned transcript was not saved";
@@ -268,7 +269,7 @@ TEST(RecordedMeetingLife, Run)
     auto *list = page->findChild<QListWidget *>(QStringLiteral("meetings.list"));
     ASSERT_TRUE(list);
     QListWidgetItem *row = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         for (int i = 0; i < list->count() && !row; ++i)
             if (list->item(i)->isSelected() || list->count() == 1)
                 row = list->item(i);
@@ -290,11 +291,11 @@ TEST(RecordedMeetingLife, Run)
             return false;
         });
         ASSERT_NO_FATAL_FAILURE(clickOnScreen(rowCentre(list, row), 3));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return menu.finished() && dialog.finished(); }, 30000)) << "no save dialog for the export";
+        ASSERT_TRUE(waitUntil([&] { return menu.finished() && dialog.finished(); }, 30000)) << "no save dialog for the export";
     }
     const QString documents = lifeValue("OSTREL_RECORDED_DOCUMENTS");
     EXPECT_EQ(proposed, documents + QStringLiteral("/Meetings.md"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(proposed); }, 10000)) << proposed.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(proposed); }, 10000)) << proposed.toStdString();
     std::cout << "EXPORTED " << proposed.toStdString() << std::endl;
     life.quit();
 }

@@ -26,6 +26,7 @@
 
 #include "tests/e2e/notes/DesktopStoreLife.h"
 #include "tests/e2e/notes/ProgramLife.h"
+#include "tests/support/EventLoopWait.h"
 #include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
 #include "tests/support/TempFolder.h"
@@ -62,7 +63,7 @@ QWidget *visibleWidget(const QString &name)
 void typeInto(QWidget *field, const QString &text)
 {
     ASSERT_NO_FATAL_FAILURE(clickOnScreen(field->mapToGlobal(field->rect().center())));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 5000)) << "the click gave " << field->objectName().toStdString() << " no focus";
+    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }, 5000)) << "the click gave " << field->objectName().toStdString() << " no focus";
     ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+End")}));
     ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("--"), text}));
 }
@@ -98,9 +99,9 @@ TEST(RecordedMeetingNotesLife, Run)
         ASSERT_NE(signOut, nullptr);
         ASSERT_FALSE(capture::JobStore().loadAll().empty()) << "the recording left no capture here";
         signOut->request(SignOutCoordinator::Kind::SignOut);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return signOut->phase().value == SignOutCoordinator::Phase::Case::ConfirmingIntent; }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return signOut->phase().value == SignOutCoordinator::Phase::Case::ConfirmingIntent; }, 10000));
         signOut->confirmIntent();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !AuthClient::shared().isSignedIn() && signOut->phase() == SignOutCoordinator::Phase::idle(); }, 60000))
+        ASSERT_TRUE(waitUntil([&] { return !AuthClient::shared().isSignedIn() && signOut->phase() == SignOutCoordinator::Phase::idle(); }, 60000))
             << "the sign-out never ended";
         EXPECT_TRUE(capture::JobStore().loadAll().empty()) << "a capture outlived the sign-out";
         life.quit();
@@ -115,11 +116,11 @@ TEST(RecordedMeetingNotesLife, Run)
     // Upcoming meetings: the desktop's event, opened, and preparation notes typed.
     window->shell()->state().switchSection(AppSection::meetings);
     MeetingsPage *page = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (page = window->findChild<MeetingsPage *>()) != nullptr && page->isVisible(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return (page = window->findChild<MeetingsPage *>()) != nullptr && page->isVisible(); }, 30000));
     UpcomingMeetingStore *upcoming = life.program().state().meetingStores().upcomingMeetings();
     ASSERT_NE(upcoming, nullptr);
     QString eventID;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         for (const UpcomingEvent &e : upcoming->events())
             if (e.title == QLatin1String("Design review"))
                 eventID = e.id();
@@ -127,7 +128,7 @@ TEST(RecordedMeetingNotesLife, Run)
     }, 60000)) << "the desktop's event is not among the upcoming meetings";
     window->shell()->meetings().selectUpcoming(eventID);
     UpcomingMeetingDetail *detail = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         detail = page->findChild<UpcomingMeetingDetail *>(QStringLiteral("ostrel.meeting.upcoming"));
         return detail && detail->isVisible() && detail->notesEditor() && detail->notesEditor()->isVisible() && detail->notesEditor()->isEnabled();
     }, 30000)) << "the upcoming meeting never opened";
@@ -135,21 +136,21 @@ TEST(RecordedMeetingNotesLife, Run)
         // The event opens its recorded meeting, and its preparation is back.
         auto *button = detail->findChild<QAbstractButton *>(QStringLiteral("ostrel.meeting.upcoming.take-notes"));
         ASSERT_TRUE(button);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return button->text() == QLatin1String("View meeting"); }, 30000))
+        EXPECT_TRUE(waitUntil([&] { return button->text() == QLatin1String("View meeting"); }, 30000))
             << "the recorded event offers " << button->text().toStdString();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return detail->notesEditor()->toPlainText().contains(kPrepared); }, 30000))
+        EXPECT_TRUE(waitUntil([&] { return detail->notesEditor()->toPlainText().contains(kPrepared); }, 30000))
             << "preparation: " << detail->notesEditor()->toPlainText().toStdString();
         life.quit();
         return;
     }
     ASSERT_NO_FATAL_FAILURE(typeInto(detail->notesEditor(), kPrepared));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return detail->notesEditor()->toPlainText().contains(kPrepared); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return detail->notesEditor()->toPlainText().contains(kPrepared); }, 10000));
     const auto settled = [] { return OpHub::shared().queue().empty() && !SaveHub::shared().isSaving(); };
-    ASSERT_TRUE(QTest::qWaitFor(settled, 30000));
+    ASSERT_TRUE(waitUntil(settled, 30000));
 
     // The meeting starts: its card offers the recording.
     QAbstractButton *record = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         QWidget *panel = app::RecordNudge::shared().panel();
         auto *card = panel && panel->isVisible() ? panel->findChild<NotificationCard *>() : nullptr;
         record = card ? card->findChild<QAbstractButton *>(QStringLiteral("notification.primary")) : nullptr;
@@ -165,12 +166,12 @@ TEST(RecordedMeetingNotesLife, Run)
     QApplication::setActiveWindow(window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(window, 10000));
     QWidget *notes = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (notes = visibleWidget(QStringLiteral("meetings.capture.notes"))) != nullptr; }, 30000))
+    ASSERT_TRUE(waitUntil([&] { return (notes = visibleWidget(QStringLiteral("meetings.capture.notes"))) != nullptr; }, 30000))
         << "no notes beside the recording";
     std::cout << "notes-size: " << notes->width() << "x" << notes->height() << " rich: " << (visibleWidget(QStringLiteral("meetings.capture.richNotes")) != nullptr)
               << " focus: " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string("none")) << std::endl;
     ASSERT_NO_FATAL_FAILURE(typeInto(notes, QStringLiteral(" ") + kDuring));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return capture::JobStore().loadCaptureNotes(jobID).contains(kDuring); }, 20000))
+    ASSERT_TRUE(waitUntil([&] { return capture::JobStore().loadCaptureNotes(jobID).contains(kDuring); }, 20000))
         << capture::JobStore().loadCaptureNotes(jobID).toStdString();
     std::cout << "capture-notes: " << capture::JobStore().loadCaptureNotes(jobID).toStdString() << std::endl;
 
@@ -178,14 +179,14 @@ TEST(RecordedMeetingNotesLife, Run)
     ASSERT_NO_FATAL_FAILURE(life.stopRecording());
     // Processed by the service, and the notes handed to the meeting.
     app::AppState &state = life.program().state();
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         const auto kind = state.phase().kind;
         return kind == app::AppPhase::Case::done || kind == app::AppPhase::Case::error || kind == app::AppPhase::Case::noConversation;
     }, 180000)) << "the recording was never processed";
     std::cout << "phase: " << int(state.phase().kind) << std::endl;
-    ASSERT_TRUE(QTest::qWaitFor(settled, 30000));
+    ASSERT_TRUE(waitUntil(settled, 30000));
     QTest::qWait(1000);
-    ASSERT_TRUE(QTest::qWaitFor(settled, 30000));
+    ASSERT_TRUE(waitUntil(settled, 30000));
     life.quit();
 }
 

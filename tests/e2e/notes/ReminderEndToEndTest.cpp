@@ -9,6 +9,7 @@
 #include "OstrelKit/Tasks/ReminderSchedule.h"
 
 #include "tests/e2e/notes/ProgramLife.h"
+#include "tests/support/EventLoopWait.h"
 #include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
 #include "tests/support/TempFolder.h"
@@ -82,7 +83,7 @@ TEST(ReminderLife, Run)
     ASSERT_NO_FATAL_FAILURE(life.start(lifeValue("OSTREL_REMINDER_EMAIL"), lifeValue("OSTREL_REMINDER_PASSWORD"), QSize(1300, 800), false));
     const QString title = lifeValue("OSTREL_REMINDER_TITLE");
     const NotificationDesk::Shown *reminder = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         for (const auto &s : service.shown)
             if (s.summary.contains(title) && s.actions.contains(QStringLiteral("MARK_TASK_DONE")))
                 reminder = &s;
@@ -95,8 +96,8 @@ TEST(ReminderLife, Run)
     const auto revision = OpHub::shared().mutationRevision();
     ASSERT_TRUE(desk.send(pressed));
     // The completion goes through the outbox: it is queued, then sent.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return OpHub::shared().mutationRevision() != revision; }, 30000)) << "Mark done changed nothing";
-    ASSERT_TRUE(QTest::qWaitFor([] { return OpHub::shared().allPending().empty(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return OpHub::shared().mutationRevision() != revision; }, 30000)) << "Mark done changed nothing";
+    ASSERT_TRUE(waitUntil([] { return OpHub::shared().allPending().empty(); }, 60000));
     life.quit();
     desk.unregisterService(QString::fromLatin1(kNotifications));
     desk.unregisterObject(QString::fromLatin1(kNotificationsPath));
@@ -138,21 +139,21 @@ TEST(SnoozeLife, Run)
     ProgramLife life;
     ASSERT_NO_FATAL_FAILURE(life.start(lifeValue("OSTREL_REMINDER_EMAIL"), lifeValue("OSTREL_REMINDER_PASSWORD"), QSize(1300, 800), false));
     if (step == QLatin1String("snooze")) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shownReminder() != nullptr; }, 150000)) << "the reminder was never shown";
+        ASSERT_TRUE(waitUntil([&] { return shownReminder() != nullptr; }, 150000)) << "the reminder was never shown";
         QDBusMessage pressed = QDBusMessage::createSignal(QString::fromLatin1(kNotificationsPath), QString::fromLatin1(kNotifications),
                                                           QStringLiteral("ActionInvoked"));
         pressed << shownReminder()->id << QStringLiteral("SNOOZE_TASK");
         ASSERT_TRUE(desk.send(pressed));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return pendingSnooze().has_value(); }, 20000)) << "the snooze was not scheduled";
+        ASSERT_TRUE(waitUntil([&] { return pendingSnooze().has_value(); }, 20000)) << "the snooze was not scheduled";
         std::cout << "snooze-at: " << qint64(pendingSnooze()->unixSeconds()) << std::endl;
     } else if (step == QLatin1String("restart")) {
         // Read back from the table: the same snooze, not yet due, and nothing shown for it yet.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return pendingSnooze().has_value(); }, 20000)) << "the snooze was lost in the restart";
+        ASSERT_TRUE(waitUntil([&] { return pendingSnooze().has_value(); }, 20000)) << "the snooze was lost in the restart";
         EXPECT_EQ(qint64(pendingSnooze()->unixSeconds()), lifeValue("OSTREL_SNOOZE_AT").toLongLong());
         QTest::qWait(1500);
         EXPECT_EQ(shownReminder(), nullptr);
     } else {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shownReminder() != nullptr; }, 90000)) << "the snoozed reminder never came back";
+        ASSERT_TRUE(waitUntil([&] { return shownReminder() != nullptr; }, 90000)) << "the snoozed reminder never came back";
         EXPECT_FALSE(pendingSnooze().has_value());
     }
     life.quit();

@@ -20,6 +20,7 @@
 
 #include "tests/e2e/notes/ProgramLife.h"
 #include "tests/support/ChildTest.h"
+#include "tests/support/EventLoopWait.h"
 #include "tests/support/SecretServiceSession.h"
 #include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
@@ -99,7 +100,7 @@ TEST(RequiredUpdateLife, Run)
     runTask(AuthClient::shared().login(gateValue("OSTREL_GATE_EMAIL"), gateValue("OSTREL_GATE_PASSWORD")));
     ASSERT_TRUE(AuthClient::shared().isSignedIn());
     app::MainWindow *window = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         for (QWidget *w : QApplication::topLevelWidgets())
             if (auto *main = qobject_cast<app::MainWindow *>(w); main && main->shell())
                 window = main;
@@ -109,20 +110,20 @@ TEST(RequiredUpdateLife, Run)
     window->show();
     window->shell()->state().switchSection(AppSection::notes);
     NotesPage *page = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (page = window->findChild<NotesPage *>()) != nullptr && page->isVisible(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return (page = window->findChild<NotesPage *>()) != nullptr && page->isVisible(); }, 20000));
     VeskEditor *editor = page->editor();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->coordinator()->ready(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return editor->coordinator()->ready(); }, 60000));
 
     QTest::mouseClick(page->listColumn()->newNoteButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().selection().has_value() && page->model().body().has_value(); }, 20000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->coordinator()->generation() >= 1; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return page->model().selection().has_value() && page->model().body().has_value(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return editor->coordinator()->generation() >= 1; }, 20000));
     runTask(editor->webView()->pageView()->evaluateAwaited(QStringLiteral("window.vesk.editor.commands.focus('end')")));
     QTest::qWait(200);
     QWidget *input = editor->webView()->focusProxy();
     ASSERT_NE(input, nullptr);
     QTest::keyClicks(input, QStringLiteral("Budget review"), Qt::NoModifier, 15);
     QTest::keyClick(input, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().body()->contains(QStringLiteral("Budget review")); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return page->model().body()->contains(QStringLiteral("Budget review")); }, 20000));
 
     // From now on the service refuses this build for the note's saves. Only the saves: were any
     // other request refused first (the program's own polls come at any moment), the gate could
@@ -135,7 +136,7 @@ TEST(RequiredUpdateLife, Run)
     // Still typing: the next save is refused and the gate comes up over the window.
     QTest::keyClicks(input, QStringLiteral("figures from the offline draft"), Qt::NoModifier, 15);
     QPointer<QWidget> gate;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         gate = window->findChild<QWidget *>(QStringLiteral("ostrel.required-update"));
         return gate && gate->isVisible();
     }, 30000)) << "the gate never came up";
@@ -143,7 +144,7 @@ TEST(RequiredUpdateLife, Run)
     // anything else happens. Keys already sent may still be reaching the page when the gate shows,
     // so the text is read again on every look until the outbox on disk holds the same.
     const auto typed = [&] { return page->model().body().value_or(QString()); };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return savedOutbox(id) == typed(); }, 60000))
+    ASSERT_TRUE(waitUntil([&] { return savedOutbox(id) == typed(); }, 60000))
         << savedOutbox(id).toStdString() << "\n" << typed().toStdString();
     const QString kept = typed();
     ASSERT_TRUE(kept.startsWith(QStringLiteral("Budget review"))) << kept.toStdString();
@@ -161,10 +162,10 @@ TEST(RequiredUpdateLife, Run)
         ASSERT_NE(help, nullptr);
         QTest::mouseClick(help, Qt::LeftButton);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return check->isVisible(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return check->isVisible(); }, 20000));
     QTest::mouseClick(check, Qt::LeftButton);
     // The screen goes away with the requirement.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !gate || !gate->isVisible(); }, 20000)) << "the gate stayed after the requirement was lifted";
+    ASSERT_TRUE(waitUntil([&] { return !gate || !gate->isVisible(); }, 20000)) << "the gate stayed after the requirement was lifted";
 
     // The kept text reaches the service.
     QNetworkAccessManager manager;
@@ -179,11 +180,11 @@ TEST(RequiredUpdateLife, Run)
         reply->deleteLater();
         return body;
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return serviceBody() == kept; }, 30000))
+    EXPECT_TRUE(waitUntil([&] { return serviceBody() == kept; }, 30000))
         << serviceBody().toStdString();
 
     program.delegate().requestQuit();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return ended; }, 20000));
 }
 
 // ---- the parent ----

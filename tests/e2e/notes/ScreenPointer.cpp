@@ -1,4 +1,5 @@
 #include "ScreenPointer.h"
+#include "tests/support/EventLoopWait.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ void xdotool(const QStringList &arguments)
 {
     QProcess tool;
     tool.start(QStringLiteral("xdotool"), arguments);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tool.state() == QProcess::NotRunning; }, 20000)) << arguments.join(' ').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return tool.state() == QProcess::NotRunning; }, 20000)) << arguments.join(' ').toStdString();
     ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
 }
 

@@ -18,6 +18,7 @@
 
 #include "SoundServer.h"
 #include "tests/e2e/notes/ProgramLife.h"
+#include "tests/support/EventLoopWait.h"
 #include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
 #include "tests/support/TempFolder.h"
@@ -69,10 +70,10 @@ TEST(SeriesArrangeLife, Run)
     QApplication::setActiveWindow(window);
     window->shell()->state().switchSection(AppSection::meetings);
     MeetingsPage *page = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (page = window->findChild<MeetingsPage *>()) != nullptr && page->isVisible(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return (page = window->findChild<MeetingsPage *>()) != nullptr && page->isVisible(); }, 30000));
     auto *collections = page->findChild<QListWidget *>(QStringLiteral("meetings.collections"));
     ASSERT_NE(collections, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return seriesOrder(collections).size() == 2; }, 30000))
+    ASSERT_TRUE(waitUntil([&] { return seriesOrder(collections).size() == 2; }, 30000))
         << seriesOrder(collections).join(',').toStdString();
     const auto order = [&] { return seriesOrder(collections).join(QLatin1Char(',')); };
 
@@ -103,12 +104,12 @@ TEST(SeriesArrangeLife, Run)
     const QString swapped = QStringList{seriesOrder(collections).value(1), seriesOrder(collections).value(0)}.join(QLatin1Char(','));
     QTest::qWait(500);
     ASSERT_NO_FATAL_FAILURE(dragUp());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return order() == swapped; }, 10000)) << "after the drop: " << order().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return order() == swapped; }, 10000)) << "after the drop: " << order().toStdString();
     // Ctrl+Z in the sidebar puts it back; dragged again, it moves again.
     ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+z")}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return order() == first; }, 10000)) << "Ctrl+Z left " << order().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return order() == first; }, 10000)) << "Ctrl+Z left " << order().toStdString();
     ASSERT_NO_FATAL_FAILURE(dragUp());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return order() == swapped; }, 10000)) << order().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return order() == swapped; }, 10000)) << order().toStdString();
     const QString arranged = order();
 
     // The weekly series' soonest occurrence opens.
@@ -116,12 +117,12 @@ TEST(SeriesArrangeLife, Run)
     ASSERT_NE(weekly, nullptr);
     QTest::mouseClick(collections->viewport(), Qt::LeftButton, Qt::NoModifier, collections->visualItemRect(weekly).center());
     MeetingRecurringTimelineList *timeline = page->timeline();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return timeline->isVisible() && !timeline->upcomingRows().empty() && !timeline->input().upcomingLoading; },
+    ASSERT_TRUE(waitUntil([&] { return timeline->isVisible() && !timeline->upcomingRows().empty() && !timeline->input().upcomingLoading; },
                                 60000));
     const QString soonest = timeline->upcomingRows().back().event().id();
     // The rows are built again as reads come in: the pill is looked up afresh for each click.
     QScrollArea *coming = timeline->upcomingScrollArea();
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         QWidget *button = coming->widget()->findChild<QWidget *>(timeline->upcomingRows().back().id());
         auto *pill = button ? button->findChild<RowPillWidget *>() : nullptr;
         if (pill && window->shell()->state().meetingsPlace().upcoming != soonest) {
@@ -131,7 +132,7 @@ TEST(SeriesArrangeLife, Run)
         return window->shell()->state().meetingsPlace().upcoming == soonest;
     }, 20000));
     UpcomingMeetingDetail *detail = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         detail = page->findChild<UpcomingMeetingDetail *>(QStringLiteral("ostrel.meeting.upcoming"));
         return detail && detail->isVisible() && detail->event() && detail->event()->id() == soonest && detail->notes().draft();
     }, 30000)) << "the occurrence never opened";
@@ -146,7 +147,7 @@ TEST(SeriesArrangeLife, Run)
     ASSERT_NO_FATAL_FAILURE(life.stopRecording());
     // The stopped recording's job is written with its end.
     std::optional<app::Job> job;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         for (const app::Job &j : capture::JobStore().loadAll())
             if (j.id == recorded.id && j.endedAt)
                 job = j;

@@ -16,6 +16,7 @@
 
 #include "tests/e2e/notes/DesktopStoreLife.h"
 #include "tests/e2e/notes/ProgramLife.h"
+#include "tests/support/EventLoopWait.h"
 #include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
 #include "tests/support/TempFolder.h"
@@ -74,7 +75,7 @@ TEST(SeriesTimelineLife, Run)
     ASSERT_NO_FATAL_FAILURE(life.start(lifeValue("OSTREL_SERIES_EMAIL"), lifeValue("OSTREL_SERIES_PASSWORD"), QSize(1300, 820), false));
     life.window()->shell()->state().switchSection(AppSection::meetings);
     MeetingsPage *page = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (page = life.window()->findChild<MeetingsPage *>()) != nullptr && page->isVisible(); }, 30000))
+    ASSERT_TRUE(waitUntil([&] { return (page = life.window()->findChild<MeetingsPage *>()) != nullptr && page->isVisible(); }, 30000))
         << [&] {
                QWidget *shown = life.window()->findChild<QWidget *>(QStringLiteral("ostrel.section.meetings"));
                return std::string(shown ? shown->metaObject()->className() : "no page") + (shown && shown->isVisible() ? " shown" : " hidden") +
@@ -96,35 +97,35 @@ TEST(SeriesTimelineLife, Run)
         // The service is away: the occurrence comes back from what was read before, and notes typed
         // on it wait for the service.
         QPlainTextEdit *editor = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = writableNotes(page, lifeValue("OSTREL_SERIES_UPCOMING"))) != nullptr; }, 30000))
+        ASSERT_TRUE(waitUntil([&] { return (editor = writableNotes(page, lifeValue("OSTREL_SERIES_UPCOMING"))) != nullptr; }, 30000))
             << "the occurrence's notes never opened for writing offline";
         editor->setFocus();
         QTest::keyClicks(editor, QStringLiteral("Agenda written offline"), Qt::NoModifier, 10);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return preparationsWaiting().contains(lifeValue("OSTREL_SERIES_OCCURRENCE")); }, 20000))
+        ASSERT_TRUE(waitUntil([&] { return preparationsWaiting().contains(lifeValue("OSTREL_SERIES_OCCURRENCE")); }, 20000))
             << "waiting: " << preparationsWaiting().values().join(QLatin1Char(',')).toStdString();
         life.quit();
         return;
     }
     if (step == QLatin1String("restart")) {
         // The series and its occurrence come back as they were left, and what was written offline is sent.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return timeline->isVisible() && !timeline->upcomingRows().empty(); }, 30000));
+        ASSERT_TRUE(waitUntil([&] { return timeline->isVisible() && !timeline->upcomingRows().empty(); }, 30000));
         const auto place = life.window()->shell()->state().meetingsPlace();
         EXPECT_EQ(place.collection.key(), lifeValue("OSTREL_SERIES_KEY"));
         EXPECT_EQ(place.upcoming.value_or(QString()), lifeValue("OSTREL_SERIES_UPCOMING"));
         QPlainTextEdit *editor = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = writableNotes(page, lifeValue("OSTREL_SERIES_UPCOMING"))) != nullptr; }, 30000));
+        ASSERT_TRUE(waitUntil([&] { return (editor = writableNotes(page, lifeValue("OSTREL_SERIES_UPCOMING"))) != nullptr; }, 30000));
         EXPECT_EQ(editor->toPlainText(), QStringLiteral("Agenda written offline"));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return preparationsWaiting().isEmpty() && !SaveHub::shared().isSaving(); }, 30000))
+        EXPECT_TRUE(waitUntil([&] { return preparationsWaiting().isEmpty() && !SaveHub::shared().isSaving(); }, 30000))
             << "still waiting: " << preparationsWaiting().values().join(QLatin1Char(',')).toStdString();
         life.quit();
         return;
     }
 
     QListWidgetItem *row = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (row = collectionRow(collections, QStringLiteral("Weekly planning"))) != nullptr; }, 30000))
+    ASSERT_TRUE(waitUntil([&] { return (row = collectionRow(collections, QStringLiteral("Weekly planning"))) != nullptr; }, 30000))
         << "the sidebar never listed the series";
     QTest::mouseClick(collections->viewport(), Qt::LeftButton, Qt::NoModifier, collections->visualItemRect(row).center());
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         return timeline->isVisible() && timeline->upcomingRows().size() == 5 && timeline->pastRows().size() >= 15 &&
                !timeline->input().upcomingLoading && !timeline->input().pastLoading;
     }, 60000)) << "upcoming " << timeline->upcomingRows().size() << " past " << timeline->pastRows().size();
@@ -140,7 +141,7 @@ TEST(SeriesTimelineLife, Run)
     QScrollArea *coming = timeline->upcomingScrollArea();
     // (A request that a read going on meanwhile dropped is asked again only after scrolling off the
     // edge a little, as a person would.)
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         wheelOver(coming, -20);
         wheelOver(coming, 120);
         return timeline->upcomingRows().size() > 5;
@@ -149,7 +150,7 @@ TEST(SeriesTimelineLife, Run)
     // One at the bottom of the past pages it.
     const std::size_t pastBefore = timeline->pastRows().size();
     QScrollArea *past = timeline->pastScrollArea();
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         wheelOver(past, 20);
         wheelOver(past, -120);
         return timeline->pastRows().size() > pastBefore;
@@ -164,9 +165,9 @@ TEST(SeriesTimelineLife, Run)
     coming->ensureWidgetVisible(pill);
     QTest::qWait(100);
     QTest::mouseClick(pill, Qt::LeftButton, Qt::NoModifier, pill->rect().center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return life.window()->shell()->state().meetingsPlace().upcoming == soonest; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return life.window()->shell()->state().meetingsPlace().upcoming == soonest; }, 20000));
     // Its notes open (none yet on the service), which keeps what was read for the offline start.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return writableNotes(page, soonest) != nullptr; }, 30000)) << "the occurrence's notes never opened";
+    ASSERT_TRUE(waitUntil([&] { return writableNotes(page, soonest) != nullptr; }, 30000)) << "the occurrence's notes never opened";
     auto *detail = page->findChild<UpcomingMeetingDetail *>(QStringLiteral("ostrel.meeting.upcoming"));
     EXPECT_TRUE(detail->notesEditor()->toPlainText().isEmpty());
     std::cout << "occurrence-id: " << detail->notes().draft()->occurrenceID().toStdString() << "\n";
@@ -203,13 +204,13 @@ TEST(DesktopSeriesLife, Run)
     ASSERT_NO_FATAL_FAILURE(showDesktopCalendars(life.window()));
     life.window()->shell()->state().switchSection(AppSection::meetings);
     MeetingsPage *page = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (page = life.window()->findChild<MeetingsPage *>()) != nullptr && page->isVisible(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return (page = life.window()->findChild<MeetingsPage *>()) != nullptr && page->isVisible(); }, 30000));
     auto *collections = page->findChild<QListWidget *>(QStringLiteral("meetings.collections"));
     ASSERT_NE(collections, nullptr);
 
     // Upcoming: the week's desktop meetings, the series' next one among them.
     QListWidgetItem *row = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (row = collectionRow(collections, QStringLiteral("Upcoming meetings"))) != nullptr; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return (row = collectionRow(collections, QStringLiteral("Upcoming meetings"))) != nullptr; }, 20000));
     QTest::mouseClick(collections->viewport(), Qt::LeftButton, Qt::NoModifier, collections->visualItemRect(row).center());
     const auto listed = [&] {
         QStringList titles;
@@ -217,13 +218,13 @@ TEST(DesktopSeriesLife, Run)
             titles << page->list()->item(i)->text().section(QLatin1Char('\n'), 0, 0);
         return titles;
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         const QStringList titles = listed();
         return page->list()->isVisible() && titles.contains(QStringLiteral("Customer call")) && titles.contains(QStringLiteral("Team sync"));
     }, 30000)) << "upcoming: " << listed().join(QStringLiteral(", ")).toStdString();
 
     // The series of the desktop's calendar, in the sidebar; its timeline.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (row = collectionRow(collections, QStringLiteral("Team sync"))) != nullptr; }, 30000))
+    ASSERT_TRUE(waitUntil([&] { return (row = collectionRow(collections, QStringLiteral("Team sync"))) != nullptr; }, 30000))
         << "the sidebar never listed the desktop series";
     EXPECT_EQ(collectionRow(collections, QStringLiteral("Customer call")), nullptr) << "a single meeting is no series";
     QTest::mouseClick(collections->viewport(), Qt::LeftButton, Qt::NoModifier, collections->visualItemRect(row).center());
@@ -235,7 +236,7 @@ TEST(DesktopSeriesLife, Run)
             out.push_back(qint64(r.start().unixSeconds()));
         return out;
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         return timeline->isVisible() && timeline->upcomingRows().size() == 4 && timeline->pastRows().size() == 3;
     }, 30000)) << "upcoming " << timeline->upcomingRows().size() << " past " << timeline->pastRows().size();
     // The soonest at the bottom of the coming rows, the latest past one on top; the moved one at

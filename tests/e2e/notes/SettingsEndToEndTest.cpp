@@ -32,6 +32,7 @@
 
 #include "tests/e2e/notes/ProgramLife.h"
 #include "tests/support/ChildTest.h"
+#include "tests/support/EventLoopWait.h"
 #include "tests/support/SecretServiceSession.h"
 #include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
@@ -100,9 +101,9 @@ TEST(SettingsLife, Run)
 
     // Ctrl+comma: the settings section at General.
     QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.displayedAppSection() == AppSection::settings; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return shell.displayedAppSection() == AppSection::settings; }, 5000));
     SettingsWindow *settings = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (settings = window->findChild<SettingsWindow *>()) && settings->isVisible(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return (settings = window->findChild<SettingsWindow *>()) && settings->isVisible(); }, 10000));
     EXPECT_EQ(settings->model().category(), SettingsCategory::general);
     EXPECT_EQ(settings->pageTitle()->text(), QStringLiteral("General"));
 
@@ -114,39 +115,39 @@ TEST(SettingsLife, Run)
         auto *row = settings->sidebar()->findChild<QWidget *>(QStringLiteral("ostrel.settings.category.") + SettingsCatalog::rawValue(category));
         ASSERT_TRUE(row);
         clickWidgetCentre(row);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return settings->model().category() == category && settings->page() && settings->page()->isVisible(); },
+        ASSERT_TRUE(waitUntil([&] { return settings->model().category() == category && settings->page() && settings->page()->isVisible(); },
                                     5000));
         EXPECT_EQ(settings->pageTitle()->text(), SettingsCatalog::title(category));
     }
 
     // A settings link opens its page.
     NotificationCenter::defaultCenter().post(app::UrlRouter::kOpenRoute, nullptr, {{QStringLiteral("url"), QStringLiteral("ostrel://settings/meetings")}});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return settings->model().category() == SettingsCategory::meetings; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return settings->model().category() == SettingsCategory::meetings; }, 5000));
 
     // Quick open: typed, chosen with Return; the row is scrolled to and lit for 1.8 seconds.
     shell.switchSection(AppSection::notes);
     QTest::keyClick(window, Qt::Key_K, Qt::ControlModifier);
     QLineEdit *field = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         field = window->findChild<QLineEdit *>(QStringLiteral("ostrel.global-search.input"));
         return field && field->isVisible();
     }, 5000));
     QTest::keyClicks(field, QStringLiteral("time between call"));
     QTest::qWait(400);
     QTest::keyClick(field, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.displayedAppSection() == AppSection::settings; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return shell.displayedAppSection() == AppSection::settings; }, 5000));
     settings = window->findChild<SettingsWindow *>();
     ASSERT_TRUE(settings);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return settings->model().category() == SettingsCategory::meetings && settings->model().reveal(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return settings->model().category() == SettingsCategory::meetings && settings->model().reveal(); }, 5000));
     EXPECT_EQ(settings->model().reveal()->destination, SettingsDestination::callCooldown);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return settings->detail()->verticalScrollBar()->value() > 0; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return settings->detail()->verticalScrollBar()->value() > 0; }, 5000));
     QTest::qWait(1000);
     EXPECT_TRUE(settings->model().reveal().has_value());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !settings->model().reveal(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return !settings->model().reveal(); }, 3000));
 
     // Start at login: the autostart entry is written, valid, and removed again.
     clickWidgetCentre(settings->sidebar()->findChild<QWidget *>(QStringLiteral("ostrel.settings.category.general")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return settings->model().category() == SettingsCategory::general; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return settings->model().category() == SettingsCategory::general; }, 5000));
     auto *startup = settings->findChild<SettingsSwitch *>(QStringLiteral("ostrel.settings.startup"));
     ASSERT_TRUE(startup);
     const QString entry = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
@@ -179,7 +180,7 @@ TEST(SettingsLife, Run)
     ASSERT_TRUE(ProductTelemetry::isConfigured());
     ProductTelemetry::track(ProductEvent::sectionViewed, {{"section", "settings"}});
     ProductTelemetry::flush();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recordedEvents(server) > 0; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return recordedEvents(server) > 0; }, 10000));
     clickWidgetCentre(analytics);
     EXPECT_FALSE(analytics->isOn());
     EXPECT_EQ(UserDefaults::standard().boolValue(QStringLiteral("productTelemetryOptOut")), true);
@@ -197,7 +198,7 @@ TEST(SettingsLife, Run)
 
     // The dark tile turns the window dark: the detail's surface, far from any text.
     clickWidgetCentre(settings->sidebar()->findChild<QWidget *>(QStringLiteral("ostrel.settings.category.appearance")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return settings->model().category() == SettingsCategory::appearance; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return settings->model().category() == SettingsCategory::appearance; }, 5000));
     auto *form = settings->findChild<AppearanceSettingsForm *>();
     ASSERT_TRUE(form);
     FrostedSettings::shared().setEnabled(false);
@@ -253,7 +254,7 @@ TEST(SettingsLife, Run)
     const QPoint foot = settings->sidebar()->mapTo(window, QPoint(settings->sidebar()->width() / 2, settings->sidebar()->height() - 12));
     const QColor before6000 = window->grab().toImage().pixelColor(foot);
     clickWidgetCentre(choose);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return FrostedSettings::shared().selection().background == FrostedAppearance::Background::custom; }, 60000))
+    ASSERT_TRUE(waitUntil([&] { return FrostedSettings::shared().selection().background == FrostedAppearance::Background::custom; }, 60000))
         << pane->failureText()->text().toStdString();
     const QString id = FrostedSettings::shared().selection().customImage;
     const QDir stored(CustomBackgroundStore::folderPath() + QLatin1Char('/') + id);

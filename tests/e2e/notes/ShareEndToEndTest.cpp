@@ -13,6 +13,7 @@
 #include "OstrelKit/Sync/OpHub.h"
 
 #include "tests/e2e/notes/ProgramLife.h"
+#include "tests/support/EventLoopWait.h"
 #include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
 #include "tests/support/TempFolder.h"
@@ -77,7 +78,7 @@ TEST(ShareLife, Run)
         helper.write(piped);
         helper.closeWriteChannel();
         // The helper waits for the program's answer, which this event loop gives.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return helper.state() == QProcess::NotRunning; }, 30000));
+        EXPECT_TRUE(waitUntil([&] { return helper.state() == QProcess::NotRunning; }, 30000));
         const QString errors = QString::fromUtf8(helper.readAllStandardError());
         return std::make_pair(helper.exitStatus() == QProcess::NormalExit ? helper.exitCode() : -1, errors);
     };
@@ -96,7 +97,7 @@ TEST(ShareLife, Run)
     EXPECT_EQ(result.first, 0) << result.second.toStdString();
     result = share({}, "Shared from a pipe\nwith a second line");
     EXPECT_EQ(result.first, 0) << result.second.toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 3; }, 30000)) << asked.join(QStringLiteral(" | ")).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return asked.size() == 3; }, 30000)) << asked.join(QStringLiteral(" | ")).toStdString();
 
     // A picture beyond the intake's limit (sparse: almost nothing is written).
     const QString huge = QDir(folder).filePath(QStringLiteral("huge.png"));
@@ -135,16 +136,16 @@ TEST(ShareLife, Run)
     // Every waiting one answered Cancel, then a picture answered Cancel: no note, no copy left.
     sayYes = false;
     answer.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 3 + app::OstrelApp::kMaxLinksPerLaunch; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return asked.size() == 3 + app::OstrelApp::kMaxLinksPerLaunch; }, 30000));
     result = share({QStringLiteral("--title"), QStringLiteral("Not this one"), picture});
     EXPECT_EQ(result.first, 0) << result.second.toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 4 + app::OstrelApp::kMaxLinksPerLaunch; }, 30000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return inboxFiles() == before; }, 5000)) << inboxFiles().join(',').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return asked.size() == 4 + app::OstrelApp::kMaxLinksPerLaunch; }, 30000));
+    EXPECT_TRUE(waitUntil([&] { return inboxFiles() == before; }, 5000)) << inboxFiles().join(',').toStdString();
 
     // Everything reaches the service; the inbox is emptied once the picture's note is kept.
-    ASSERT_TRUE(QTest::qWaitFor([] { return OpHub::shared().allPending().empty() && !SaveHub::shared().isSaving()
+    ASSERT_TRUE(waitUntil([] { return OpHub::shared().allPending().empty() && !SaveHub::shared().isSaving()
                                             && SaveHub::shared().pendingIDs(SaveHub::Kind::note).isEmpty(); }, 60000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return inboxFiles().isEmpty(); }, 20000)) << inboxFiles().join(',').toStdString();
+    EXPECT_TRUE(waitUntil([&] { return inboxFiles().isEmpty(); }, 20000)) << inboxFiles().join(',').toStdString();
     answer.stop();
     life.quit();
 }

@@ -3,6 +3,7 @@
 // events. The parent seeds the service, stops and starts it between lives and reads it at the end.
 
 #include "tests/e2e/notes/TasksLife.h"
+#include "tests/support/EventLoopWait.h"
 #include "tests/support/TaskNotice.h"
 
 #include "Ostrel/Design/RowTitle.h"
@@ -22,7 +23,7 @@ TEST(TasksLife, Run)
     app::MainWindow *window = life.window();
     window->shell()->state().switchSection(AppSection::tasks);
     TasksPage *page = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (page = shownPage<TasksPage>(window)) != nullptr; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return (page = shownPage<TasksPage>(window)) != nullptr; }, 20000));
     TasksPageModel &model = page->model();
     auto *sidebar = page->findChild<QListWidget *>(QStringLiteral("tasks.sidebar"));
     auto *rows = page->findChild<QListWidget *>(QStringLiteral("tasks.list"));
@@ -30,7 +31,7 @@ TEST(TasksLife, Run)
     auto *search = page->findChild<QLineEdit *>(QStringLiteral("tasks.search"));
     auto *error = page->findChild<QLabel *>(QStringLiteral("tasks.error"));
     ASSERT_TRUE(sidebar && rows && field && search && error);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listIDNamed(model, QStringLiteral("Work")).has_value(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return listIDNamed(model, QStringLiteral("Work")).has_value(); }, 20000));
     const std::int64_t work = *listIDNamed(model, QStringLiteral("Work"));
 
     const auto typeTask = [&](const QString &line) {
@@ -53,18 +54,18 @@ TEST(TasksLife, Run)
                           .arg(page->capture()->expanded())
                           .arg(int(QGuiApplication::applicationState()))).toStdString();
         };
-        ASSERT_TRUE(QTest::qWaitFor([&] { return chip(page, QStringLiteral("tasks.quick-add.chip.list")) != nullptr; }, 5000))
+        ASSERT_TRUE(waitUntil([&] { return chip(page, QStringLiteral("tasks.quick-add.chip.list")) != nullptr; }, 5000))
             << shownChips();
         EXPECT_TRUE(chip(page, QStringLiteral("tasks.quick-add.chip.tag.ops")));
         EXPECT_EQ(page->capture()->priorityButton()->text(), QStringLiteral("High"));
         EXPECT_NE(page->capture()->dueButton()->text(), QStringLiteral("Due date"));
         QTest::keyClick(field, Qt::Key_Return);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return field->text().isEmpty() && outboxSent(); }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return field->text().isEmpty() && outboxSent(); }, 20000));
 
         // A list that does not exist yet: its chip makes it.
         typeTask(QStringLiteral("Buy milk #Errands"));
         QWidget *newList = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (newList = chip(page, QStringLiteral("tasks.quick-add.chip.new-list"))) != nullptr; }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return (newList = chip(page, QStringLiteral("tasks.quick-add.chip.new-list"))) != nullptr; }, 5000));
         // Once the row has laid the chip out where a person sees it.
         QTest::qWait(300);
         ASSERT_TRUE((newList = chip(page, QStringLiteral("tasks.quick-add.chip.new-list"))) != nullptr);
@@ -72,42 +73,42 @@ TEST(TasksLife, Run)
         auto *makeList = newList->findChild<QAbstractButton *>(QStringLiteral("quickAddChip.content"));
         ASSERT_TRUE(makeList);
         QTest::mouseClick(makeList, Qt::LeftButton, {}, QPoint(makeList->width() / 3, makeList->height() / 2));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return listIDNamed(model, QStringLiteral("Errands")).has_value(); }, 20000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return chip(page, QStringLiteral("tasks.quick-add.chip.list")) != nullptr; }, 5000))
+        ASSERT_TRUE(waitUntil([&] { return listIDNamed(model, QStringLiteral("Errands")).has_value(); }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return chip(page, QStringLiteral("tasks.quick-add.chip.list")) != nullptr; }, 5000))
             << shownChips();
         QTest::keyClick(field, Qt::Key_Return);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return field->text().isEmpty() && outboxSent(); }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return field->text().isEmpty() && outboxSent(); }, 20000));
 
         // The new list renamed in place, then deleted after its confirmation.
         const std::int64_t errands = *listIDNamed(model, QStringLiteral("Errands"));
         QListWidgetItem *row = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (row = itemNamed(sidebar, QStringLiteral("tasks.sidebar.list.%1").arg(errands))) != nullptr; }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return (row = itemNamed(sidebar, QStringLiteral("tasks.sidebar.list.%1").arg(errands))) != nullptr; }, 5000));
         renameInSidebar(sidebar, row, QStringLiteral("Shopping"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return listIDNamed(model, QStringLiteral("Shopping")) == errands && outboxSent(); }, 20000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (row = itemNamed(sidebar, QStringLiteral("tasks.sidebar.list.%1").arg(errands))) != nullptr; }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return listIDNamed(model, QStringLiteral("Shopping")) == errands && outboxSent(); }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return (row = itemNamed(sidebar, QStringLiteral("tasks.sidebar.list.%1").arg(errands))) != nullptr; }, 5000));
         pickFromSidebarMenu(sidebar, row, QStringLiteral("Delete"));
         AppDialogPresentation *box = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (box = page->findChild<AppDialogPresentation *>(QStringLiteral("tasks.delete-list"))) && box->isVisible(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return (box = page->findChild<AppDialogPresentation *>(QStringLiteral("tasks.delete-list"))) && box->isVisible(); }, 5000));
         QStringList texts;
         for (const QLabel *label : box->findChildren<QLabel *>())
             texts << label->text();
         EXPECT_TRUE(texts.contains(QStringLiteral("This will also delete its 1 open task."))) << texts.join('|').toStdString();
         QTest::mouseClick(box->findChild<QAbstractButton *>(QStringLiteral("tasks.delete-list.confirm")), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !listIDNamed(model, QStringLiteral("Shopping")) && outboxSent(); }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return !listIDNamed(model, QStringLiteral("Shopping")) && outboxSent(); }, 20000));
 
         // The tag renamed in place, then deleted after its confirmation. The rows are busy until
         // the rename is done.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (row = itemNamed(sidebar, QStringLiteral("tasks.sidebar.tag.ops"))) != nullptr; }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return (row = itemNamed(sidebar, QStringLiteral("tasks.sidebar.tag.ops"))) != nullptr; }, 20000));
         renameInSidebar(sidebar, row, QStringLiteral("operations"));
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             row = itemNamed(sidebar, QStringLiteral("tasks.sidebar.tag.operations"));
             return row && (row->flags() & Qt::ItemIsEnabled);
         }, 20000));
         pickFromSidebarMenu(sidebar, row, QStringLiteral("Delete"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (box = page->findChild<AppDialogPresentation *>(QStringLiteral("tasks.delete-tag"))) && box->isVisible(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return (box = page->findChild<AppDialogPresentation *>(QStringLiteral("tasks.delete-tag"))) && box->isVisible(); }, 5000));
         EXPECT_EQ(box->windowTitle(), QStringLiteral("Delete tag \u201Coperations\u201D?"));
         QTest::mouseClick(box->findChild<QAbstractButton *>(QStringLiteral("tasks.delete-tag.confirm")), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !itemNamed(sidebar, QStringLiteral("tasks.sidebar.tag.operations")); }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return !itemNamed(sidebar, QStringLiteral("tasks.sidebar.tag.operations")); }, 20000));
 
         // A search without the accent finds the task with its parent.
         QListWidgetItem *workRow = itemNamed(sidebar, QStringLiteral("tasks.sidebar.list.%1").arg(work));
@@ -115,27 +116,27 @@ TEST(TasksLife, Run)
         QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualItemRect(workRow).center());
         QTest::mouseClick(search, Qt::LeftButton);
         QTest::keyClicks(search, QStringLiteral("cafe"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return itemTitled(rows, QStringLiteral("Café with Ann")) != nullptr; }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return itemTitled(rows, QStringLiteral("Café with Ann")) != nullptr; }, 20000));
         EXPECT_TRUE(itemTitled(rows, QStringLiteral("Weekend plans"))) << "the parent shows with its subtask";
         EXPECT_FALSE(itemTitled(rows, QStringLiteral("Call Ann")));
     } else if (step == QLatin1String("offline")) {
         // The service is gone: the last rows and lists come from the cache, with no error line.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return itemTitled(rows, QStringLiteral("Call Ann")) != nullptr; }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return itemTitled(rows, QStringLiteral("Call Ann")) != nullptr; }, 20000));
         QTest::qWait(1000);
         EXPECT_FALSE(error->isVisible()) << error->text().toStdString();
         EXPECT_TRUE(itemNamed(sidebar, QStringLiteral("tasks.sidebar.list.%1").arg(work)));
         typeTask(QStringLiteral("Offline idea #Work"));
         QTest::keyClick(field, Qt::Key_Return);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return field->text().isEmpty() && !OpHub::shared().queue().empty(); }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return field->text().isEmpty() && !OpHub::shared().queue().empty(); }, 20000));
     } else if (step == QLatin1String("commands")) {
         // Two picked rows copied as a checklist that another program reads; a parent ticked with
         // its two open subtasks, all done on the service, and Ctrl+Z reopens them.
         QListWidgetItem *workRow = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (workRow = itemNamed(sidebar, QStringLiteral("tasks.sidebar.list.%1").arg(work))) != nullptr; }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return (workRow = itemNamed(sidebar, QStringLiteral("tasks.sidebar.list.%1").arg(work))) != nullptr; }, 20000));
         QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualItemRect(workRow).center());
         QListWidgetItem *alpha = nullptr;
         QListWidgetItem *beta = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             alpha = itemTitled(rows, QStringLiteral("Alpha"));
             beta = itemTitled(rows, QStringLiteral("Beta"));
             return alpha && beta && itemTitled(rows, QStringLiteral("Trip")) && itemTitled(rows, QStringLiteral("Tickets"));
@@ -155,7 +156,7 @@ TEST(TasksLife, Run)
                                          QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("key"), QStringLiteral("ctrl+c")}));
         QProcess reader;
         reader.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return reader.state() == QProcess::NotRunning; }, 10000));
         const QString pasted = QString::fromUtf8(reader.readAllStandardOutput());
         EXPECT_EQ(pasted, QStringLiteral("- [ ] Alpha\n- [ ] Beta")) << reader.readAllStandardError().toStdString();
 
@@ -172,13 +173,13 @@ TEST(TasksLife, Run)
                     return v.toObject().value(QStringLiteral("done")).toBool();
             return false;
         };
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             return outboxSent() && doneOnService(QStringLiteral("Trip")) && doneOnService(QStringLiteral("Tickets"))
                 && doneOnService(QStringLiteral("Hotel"));
         }, 20000)) << "the parent and its two open subtasks are done";
         rows->setFocus();
         ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+z")}));
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             return outboxSent() && !doneOnService(QStringLiteral("Trip")) && !doneOnService(QStringLiteral("Tickets"))
                 && !doneOnService(QStringLiteral("Hotel"));
         }, 20000)) << "Ctrl+Z reopens all three";
@@ -194,7 +195,7 @@ TEST(TasksLife, Run)
         };
         const auto pressDeleteOnTrip = [&] {
             QListWidgetItem *row = nullptr;
-            ASSERT_TRUE(QTest::qWaitFor([&] { return (row = itemTitled(rows, QStringLiteral("Trip"))) != nullptr; }, 10000));
+            ASSERT_TRUE(waitUntil([&] { return (row = itemTitled(rows, QStringLiteral("Trip"))) != nullptr; }, 10000));
             const QPoint at = rowPoint(row);
             ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
                                              QStringLiteral("1"), QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("key"),
@@ -202,47 +203,47 @@ TEST(TasksLife, Run)
         };
         ASSERT_NO_FATAL_FAILURE(pressDeleteOnTrip());
         QAbstractButton *undo = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             return (undo = test::taskNoticeButton(page)) && undo->isVisible() && !itemTitled(rows, QStringLiteral("Trip"));
         }, 5000));
         const QPoint undoAt = onScreen(undo, undo->rect().center());
         ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QString::number(undoAt.x()), QString::number(undoAt.y()),
                                          QStringLiteral("click"), QStringLiteral("1")}));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return itemTitled(rows, QStringLiteral("Trip")) != nullptr; }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return itemTitled(rows, QStringLiteral("Trip")) != nullptr; }, 5000));
         QTest::qWait(6000);
         EXPECT_TRUE(outboxSent());
         EXPECT_TRUE(onService(QStringLiteral("Trip")) && onService(QStringLiteral("Tickets")) && onService(QStringLiteral("Hotel")));
         ASSERT_NO_FATAL_FAILURE(pressDeleteOnTrip());
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             return outboxSent() && !onService(QStringLiteral("Trip")) && !onService(QStringLiteral("Tickets")) && !onService(QStringLiteral("Hotel"));
         }, 20000)) << "the subtree goes after the undo window";
     } else if (step == QLatin1String("notes") || step == QLatin1String("notes-again")) {
         // Offline: notes typed in the detail's editor for one task, then at once another task
         // opened and typed into; the next start, still offline, shows them again.
         QListWidgetItem *workRow = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (workRow = itemNamed(sidebar, QStringLiteral("tasks.sidebar.list.%1").arg(work))) != nullptr; }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return (workRow = itemNamed(sidebar, QStringLiteral("tasks.sidebar.list.%1").arg(work))) != nullptr; }, 20000));
         QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualItemRect(workRow).center());
         const auto open = [&](const QString &title) {
             QListWidgetItem *row = nullptr;
-            ASSERT_TRUE(QTest::qWaitFor([&] { return (row = itemTitled(rows, title)) != nullptr; }, 20000)) << title.toStdString();
+            ASSERT_TRUE(waitUntil([&] { return (row = itemTitled(rows, title)) != nullptr; }, 20000)) << title.toStdString();
             // The row's task id (its role after the kind, list, tag roles).
             const QString id = row->data(Qt::UserRole + 4).toString();
             const QRect r = rows->visualItemRect(row);
             // On the row's padding: a click on its title would edit it.
             QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 8, r.center().y()));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return model.selectedTaskID() == id; }, 5000)) << title.toStdString();
+            ASSERT_TRUE(waitUntil([&] { return model.selectedTaskID() == id; }, 5000)) << title.toStdString();
         };
         VeskEditor *editor = nullptr;
         ASSERT_NO_FATAL_FAILURE(open(QStringLiteral("Alpha")));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = page->findChild<VeskEditor *>(QStringLiteral("tasks.detail.notes"))) && editor->isVisible(); }, 20000))
+        ASSERT_TRUE(waitUntil([&] { return (editor = page->findChild<VeskEditor *>(QStringLiteral("tasks.detail.notes"))) && editor->isVisible(); }, 20000))
             << "the detail's notes are the editor";
         VeskEditorCoordinator *coordinator = editor->coordinator();
         const auto pageText = [&] { return runTask(editor->webView()->pageView()->evaluateAwaited(QStringLiteral("window.vesk.markdown()"))).toString(); };
-        ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->ready() && coordinator->contentDocID() == QLatin1String("A1"); }, 30000));
+        ASSERT_TRUE(waitUntil([&] { return coordinator->ready() && coordinator->contentDocID() == QLatin1String("A1"); }, 30000));
         if (step == QLatin1String("notes-again")) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return pageText() == QStringLiteral("Alpha plan"); }, 10000)) << pageText().toStdString();
+            ASSERT_TRUE(waitUntil([&] { return pageText() == QStringLiteral("Alpha plan"); }, 10000)) << pageText().toStdString();
             ASSERT_NO_FATAL_FAILURE(open(QStringLiteral("Beta")));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->contentDocID() == QLatin1String("B1") && pageText() == QStringLiteral("Beta budget"); }, 10000))
+            ASSERT_TRUE(waitUntil([&] { return coordinator->contentDocID() == QLatin1String("B1") && pageText() == QStringLiteral("Beta budget"); }, 10000))
                 << pageText().toStdString();
         } else {
             const auto type = [&](const QString &text) {
@@ -253,9 +254,9 @@ TEST(TasksLife, Run)
             };
             ASSERT_NO_FATAL_FAILURE(type(QStringLiteral("Alpha plan")));
             ASSERT_NO_FATAL_FAILURE(open(QStringLiteral("Beta")));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->contentDocID() == QLatin1String("B1") && !coordinator->swapInFlight(); }, 10000));
+            ASSERT_TRUE(waitUntil([&] { return coordinator->contentDocID() == QLatin1String("B1") && !coordinator->swapInFlight(); }, 10000));
             ASSERT_NO_FATAL_FAILURE(type(QStringLiteral("Beta budget")));
-            ASSERT_TRUE(QTest::qWaitFor([&] {
+            ASSERT_TRUE(waitUntil([&] {
                 return SaveHub::shared().pendingContent(SaveHub::Kind::taskDetail, QStringLiteral("A1")) == QStringLiteral("Alpha plan")
                     && SaveHub::shared().pendingContent(SaveHub::Kind::taskDetail, QStringLiteral("B1")) == QStringLiteral("Beta budget");
             }, 20000)) << "both are kept, each for its own task";
@@ -263,12 +264,12 @@ TEST(TasksLife, Run)
     } else if (step == QLatin1String("daily")) {
         // A daily task with a reminder ticked: its next occurrence shows, and the reminder moved to it.
         QListWidgetItem *workRow = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (workRow = itemNamed(sidebar, QStringLiteral("tasks.sidebar.list.%1").arg(work))) != nullptr; }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return (workRow = itemNamed(sidebar, QStringLiteral("tasks.sidebar.list.%1").arg(work))) != nullptr; }, 20000));
         QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualItemRect(workRow).center());
         QListWidgetItem *standUp = nullptr;
         // Both rows read and nothing in flight: a later answer that re-lays the rows would move
         // the box from under the click.
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             return itemTitled(rows, QStringLiteral("Stand-up")) && itemTitled(rows, QStringLiteral("Alpha")) && outboxSent();
         }, 20000));
         QTest::qWait(300);
@@ -288,7 +289,7 @@ TEST(TasksLife, Run)
                     titles << t.id + QLatin1Char(' ') + t.title;
             return titles.join(QStringLiteral(", ")).toStdString();
         };
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             const auto ticked = std::find_if(model.tasks().begin(), model.tasks().end(), [&](const TaskOut &t) { return t.id == daily; });
             return ticked == model.tasks().end() || ticked->done;
         }, 5000)) << "the tick took (done or gone from the rows); done: " << doneTitles();
@@ -298,9 +299,9 @@ TEST(TasksLife, Run)
                     return t.id;
             return std::nullopt;
         };
-        ASSERT_TRUE(QTest::qWaitFor([&] { return nextOccurrence() && outboxSent(); }, 20000))
+        ASSERT_TRUE(waitUntil([&] { return nextOccurrence() && outboxSent(); }, 20000))
             << "the next occurrence shows; done: " << doneTitles() << (outboxSent() ? "" : "; the outbox still holds changes");
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             QListWidgetItem *row = itemTitled(rows, QStringLiteral("Stand-up"));
             return row && row->data(Qt::UserRole + 4).toString() == *nextOccurrence();
         }, 10000)) << "its row is the next occurrence's";
@@ -310,14 +311,14 @@ TEST(TasksLife, Run)
         // A row renamed in place: F2, the new title, Return, which opens a new row below for the
         // next task; the row after that is left empty and goes.
         QListWidgetItem *alpha = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (alpha = itemTitled(rows, QStringLiteral("Alpha"))) != nullptr; }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return (alpha = itemTitled(rows, QStringLiteral("Alpha"))) != nullptr; }, 10000));
         const QRect alphaRect = rows->visualItemRect(alpha);
         // On the row's padding: a click on its title would edit it at once.
         QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, QPoint(alphaRect.left() + 8, alphaRect.center().y()));
         rows->setFocus();
         QTest::keyClick(rows, Qt::Key_F2);
         RowTitle *editor = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = rows->viewport()->findChild<RowTitle *>()) != nullptr && editor->isVisible(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return (editor = rows->viewport()->findChild<RowTitle *>()) != nullptr && editor->isVisible(); }, 5000));
         editor->selectAll();
         QTest::keyClicks(editor, QStringLiteral("Alpha renamed"));
         QTest::keyClick(editor, Qt::Key_Return);
@@ -328,13 +329,13 @@ TEST(TasksLife, Run)
             return nullptr;
         };
         RowTitle *next = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (next = emptyEditor({editor})) != nullptr; }, 5000)) << "Return opens a new row below";
+        ASSERT_TRUE(waitUntil([&] { return (next = emptyEditor({editor})) != nullptr; }, 5000)) << "Return opens a new row below";
         QTest::keyClicks(next, QStringLiteral("Gamma"));
         QTest::keyClick(next, Qt::Key_Return);
         RowTitle *third = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (third = emptyEditor({editor, next})) != nullptr; }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return (third = emptyEditor({editor, next})) != nullptr; }, 5000));
         QTest::keyClick(third, Qt::Key_Escape);
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             bool renamed = false, gamma = false;
             for (const TaskOut &t : model.tasks()) {
                 renamed = renamed || t.title == QLatin1String("Alpha renamed");
@@ -346,9 +347,9 @@ TEST(TasksLife, Run)
         // A row let go over the middle of another goes under it; a row dragged onto a sidebar
         // list moves there with a notice, whose Undo brings it back where it was.
         QListWidgetItem *workRow = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (workRow = itemNamed(sidebar, QStringLiteral("tasks.sidebar.list.%1").arg(work))) != nullptr; }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return (workRow = itemNamed(sidebar, QStringLiteral("tasks.sidebar.list.%1").arg(work))) != nullptr; }, 20000));
         QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualItemRect(workRow).center());
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             return itemTitled(rows, QStringLiteral("Alpha")) && itemTitled(rows, QStringLiteral("Beta")) && itemTitled(rows, QStringLiteral("Gamma"));
         }, 20000));
         const auto taskNamed = [&](const QString &title) -> std::optional<TaskOut> {
@@ -367,11 +368,11 @@ TEST(TasksLife, Run)
         ASSERT_NO_FATAL_FAILURE(dragOnScreen(onScreen(rows->viewport(), QPoint(gammaRect.left() + gammaRect.width() / 2, gammaRect.center().y())),
                                              onScreen(rows->viewport(), QPoint(alphaRect.left() + alphaRect.width() / 2,
                                                                                alphaRect.center().y()))));
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             const std::optional<TaskOut> gamma = taskNamed(QStringLiteral("Gamma"));
             return gamma && gamma->parentID == QStringLiteral("A1") && outboxSent();
         }, 20000)) << shownOrder().join(',').toStdString();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shownOrder() == QStringList({"Alpha", "Gamma", "Beta"}); }, 5000))
+        ASSERT_TRUE(waitUntil([&] { return shownOrder() == QStringList({"Alpha", "Gamma", "Beta"}); }, 5000))
             << shownOrder().join(',').toStdString();
 
         const std::int64_t home = *listIDNamed(model, QStringLiteral("Home"));
@@ -381,17 +382,17 @@ TEST(TasksLife, Run)
         ASSERT_NO_FATAL_FAILURE(dragOnScreen(onScreen(rows->viewport(), QPoint(betaRect.left() + betaRect.width() / 2, betaRect.center().y())),
                                              onScreen(sidebar->viewport(), sidebar->visualItemRect(homeRow).center())));
         QAbstractButton *undo = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             return (undo = test::taskNoticeButton(page)) && undo->isVisible() && test::taskNoticeText(page) == QStringLiteral("Moved to Home");
         }, 10000)) << test::taskNoticeText(page).toStdString();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !itemTitled(rows, QStringLiteral("Beta")) && outboxSent(); }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return !itemTitled(rows, QStringLiteral("Beta")) && outboxSent(); }, 20000));
         // The card of the notice still showing (the stack may have drawn it again meanwhile).
         undo = test::taskNoticeButton(page);
         ASSERT_TRUE(undo && test::taskNoticeText(page) == QStringLiteral("Moved to Home")) << test::taskNoticeText(page).toStdString();
         const QPoint undoAt = onScreen(undo, undo->rect().center());
         ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QString::number(undoAt.x()), QString::number(undoAt.y()),
                                          QStringLiteral("click"), QStringLiteral("1")}));
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             const std::optional<TaskOut> beta = taskNamed(QStringLiteral("Beta"));
             return beta && beta->listID == work && shownOrder() == QStringList({"Alpha", "Gamma", "Beta"}) && outboxSent();
         }, 20000)) << shownOrder().join(',').toStdString();
@@ -400,15 +401,15 @@ TEST(TasksLife, Run)
         // Undo: the rows keep the order shown before the drag, also once the service's answers
         // and live notices have come in.
         QListWidgetItem *todayRow = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (todayRow = itemNamed(sidebar, QStringLiteral("tasks.sidebar.today"))) != nullptr; }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return (todayRow = itemNamed(sidebar, QStringLiteral("tasks.sidebar.today"))) != nullptr; }, 20000));
         QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualItemRect(todayRow).center());
         for (const char *title : {"Alpha", "Beta", "Gamma"}) {
             typeTask(QString::fromLatin1(title));
             QTest::keyClick(field, Qt::Key_Return);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return field->text().isEmpty() && outboxSent(); }, 20000));
+            ASSERT_TRUE(waitUntil([&] { return field->text().isEmpty() && outboxSent(); }, 20000));
         }
         const auto shownOrder = [&] { return shownTitles(rows); };
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shownOrder() == QStringList({"Gamma", "Beta", "Alpha"}); }, 20000))
+        ASSERT_TRUE(waitUntil([&] { return shownOrder() == QStringList({"Gamma", "Beta", "Alpha"}); }, 20000))
             << shownOrder().join(',').toStdString();
         QTest::qWait(1500); // the reads after the captures are in
         // A click on the list's empty part first, as a person leaving the quick-add field does.
@@ -421,19 +422,19 @@ TEST(TasksLife, Run)
         ASSERT_NO_FATAL_FAILURE(dragOnScreen(onScreen(rows->viewport(), QPoint(alphaRect.left() + alphaRect.width() / 2, alphaRect.center().y())),
                                              onScreen(rows->viewport(), QPoint(gammaRect.left() + gammaRect.width() / 2,
                                                                                gammaRect.top() + gammaRect.height() / 6))));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shownOrder() == QStringList({"Alpha", "Gamma", "Beta"}); }, 5000))
+        ASSERT_TRUE(waitUntil([&] { return shownOrder() == QStringList({"Alpha", "Gamma", "Beta"}); }, 5000))
             << shownOrder().join(',').toStdString();
         QAbstractButton *undo = nullptr;
         // The move's own notice: until its send is answered the quick add's "Open task" is shown.
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             return (undo = test::taskNoticeButton(page)) && undo->isVisible() && test::taskNoticeText(page) == QStringLiteral("Task moved");
         }, 20000)) << test::taskNoticeText(page).toStdString();
         const QPoint undoAt = onScreen(undo, undo->rect().center());
         ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QString::number(undoAt.x()), QString::number(undoAt.y()),
                                          QStringLiteral("click"), QStringLiteral("1")}));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shownOrder() == QStringList({"Gamma", "Beta", "Alpha"}); }, 5000))
+        ASSERT_TRUE(waitUntil([&] { return shownOrder() == QStringList({"Gamma", "Beta", "Alpha"}); }, 5000))
             << "right after the Undo: " << shownOrder().join(',').toStdString();
-        ASSERT_TRUE(QTest::qWaitFor([] { return outboxSent(); }, 20000));
+        ASSERT_TRUE(waitUntil([] { return outboxSent(); }, 20000));
         QTest::qWait(3000);
         EXPECT_EQ(shownOrder(), QStringList({"Gamma", "Beta", "Alpha"})) << "after the service's answers";
         // Shown again from the service's answer alone.
@@ -448,7 +449,7 @@ TEST(TasksLife, Run)
         // last one is recent.
         TaskReminderRefresh *reminders = TaskReminderRefresh::shared();
         ASSERT_TRUE(reminders);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return reminders->lastSuccessAt() && !reminders->readInFlight(); }, 30000));
+        ASSERT_TRUE(waitUntil([&] { return reminders->lastSuccessAt() && !reminders->readInFlight(); }, 30000));
         const Date before = *reminders->lastSuccessAt();
         QDBusConnection login1 = QDBusConnection::connectToBus(qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("fake-login1"));
         ASSERT_TRUE(login1.isConnected());
@@ -460,12 +461,12 @@ TEST(TasksLife, Run)
             return login1.send(signal);
         };
         ASSERT_TRUE(prepare(true));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return reminders->sleeping(); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return reminders->sleeping(); }, 10000));
         // Asleep: a change of the tasks reads nothing.
         EXPECT_FALSE(reminders->refresh(true));
         ASSERT_TRUE(prepare(false));
         QSet<QString> reads;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             if (const std::optional<Uuid> read = reminders->readInFlight())
                 reads.insert(read->uuidString());
             return !reminders->sleeping() && reminders->lastSuccessAt() > before && !reminders->readInFlight();
@@ -479,26 +480,26 @@ TEST(TasksLife, Run)
     } else if (step == QLatin1String("open-work")) {
         // The list read once while the service answers, so that an offline start has its rows.
         QListWidgetItem *workRow = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (workRow = itemNamed(sidebar, QStringLiteral("tasks.sidebar.list.%1").arg(work))) != nullptr; }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return (workRow = itemNamed(sidebar, QStringLiteral("tasks.sidebar.list.%1").arg(work))) != nullptr; }, 20000));
         QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualItemRect(workRow).center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return itemTitled(rows, QStringLiteral("Alpha")) && itemTitled(rows, QStringLiteral("Beta")); }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return itemTitled(rows, QStringLiteral("Alpha")) && itemTitled(rows, QStringLiteral("Beta")); }, 20000));
     } else if (step == QLatin1String("tick-before-renewal")) {
         // The stored session names no account, and its renewal is held back by the service: the
         // row is ticked from the cache before the account is known, and undone after.
         EXPECT_FALSE(AuthClient::shared().accountUserID().has_value()) << "the session file still names its account";
         QListWidgetItem *workRow = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (workRow = itemNamed(sidebar, QStringLiteral("tasks.sidebar.list.%1").arg(work))) != nullptr; }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return (workRow = itemNamed(sidebar, QStringLiteral("tasks.sidebar.list.%1").arg(work))) != nullptr; }, 20000));
         QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualItemRect(workRow).center());
         QListWidgetItem *alpha = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (alpha = itemTitled(rows, QStringLiteral("Alpha"))) != nullptr; }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return (alpha = itemTitled(rows, QStringLiteral("Alpha"))) != nullptr; }, 20000));
         ASSERT_FALSE(AuthClient::shared().accountUserID().has_value()) << "the renewal came before the tick";
         const QRectF box = TaskRowDelegate::checkboxRect(QRectF(rows->visualItemRect(alpha)), alpha->data(TaskRowDelegate::rowDepthRole).toInt());
         QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, box.center().toPoint());
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             QAbstractButton *undo = test::taskNoticeButton(page);
             return undo && undo->isVisible() && test::taskNoticeText(page) == QStringLiteral("Task completed");
         }, 5000)) << test::taskNoticeText(page).toStdString();
-        ASSERT_TRUE(QTest::qWaitFor([] { return AuthClient::shared().accountUserID().has_value(); }, 20000)) << "the renewal never came";
+        ASSERT_TRUE(waitUntil([] { return AuthClient::shared().accountUserID().has_value(); }, 20000)) << "the renewal never came";
         // The notice's Undo while it shows, else the page's Undo (the notice lasts five seconds);
         // both ask the same question of the account.
         if (QAbstractButton *undo = test::taskNoticeButton(page); undo && undo->isVisible()) {
@@ -513,20 +514,20 @@ TEST(TasksLife, Run)
             std::cout << "undo through the page's Undo" << std::endl;
             pageUndo->trigger();
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             const std::optional<TaskOut> shown = model.commands().loadedTask(QStringLiteral("A1"));
             return shown && !shown->done && outboxSent();
         }, 20000)) << "the Undo took nothing back";
     } else if (step == QLatin1String("sync")) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return listIDNamed(model, QStringLiteral("Work")).has_value(); }, 20000));
-        ASSERT_TRUE(QTest::qWaitFor([] {
+        ASSERT_TRUE(waitUntil([&] { return listIDNamed(model, QStringLiteral("Work")).has_value(); }, 20000));
+        ASSERT_TRUE(waitUntil([] {
             return !SaveHub::shared().isSaving() && SaveHub::shared().pendingIDs(SaveHub::Kind::taskDetail).isEmpty();
         }, 30000)) << "the task notes were sent";
     }
     // The week's and the Calendar page's steps live in a file of their own.
     ASSERT_NO_FATAL_FAILURE(calendarSteps(lifeWindow, step));
     if (step != QLatin1String("offline") && !step.startsWith(QLatin1String("notes"))) {
-        ASSERT_TRUE(QTest::qWaitFor(outboxSent, 30000));
+        ASSERT_TRUE(waitUntil(outboxSent, 30000));
     }
     life.quit();
 }

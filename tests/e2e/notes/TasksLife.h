@@ -59,6 +59,7 @@
 #include "tests/e2e/notes/DesktopStoreLife.h"
 #include "tests/e2e/notes/ProgramLife.h"
 #include "tests/support/ChildTest.h"
+#include "tests/support/EventLoopWait.h"
 #include "tests/support/SecretServiceSession.h"
 #include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
@@ -182,7 +183,7 @@ inline void renameInSidebar(QListWidget *sidebar, QListWidgetItem *item, const Q
     sidebar->setFocus();
     QTest::keyClick(sidebar, Qt::Key_Return);
     QLineEdit *editor = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         for (QLineEdit *field : sidebar->viewport()->findChildren<QLineEdit *>(QStringLiteral("tasks.sidebar.rename.field")))
             if (field->isVisible())
                 editor = field;
@@ -229,7 +230,7 @@ inline bool settledCheckbox(QListWidget *rows, const QString &title, QPoint &at)
 {
     std::optional<QPoint> last;
     QElapsedTimer still;
-    const bool settled = QTest::qWaitFor([&] {
+    const bool settled = waitUntil([&] {
         QListWidgetItem *row = itemTitled(rows, title);
         if (!row) {
             last.reset();
@@ -260,7 +261,7 @@ inline bool settledGrid(calendar::TasksCalendarPane *pane, QWidget *canvas)
     bool busy = false;
     std::optional<QPoint> last;
     QElapsedTimer still;
-    const bool settled = QTest::qWaitFor([&] {
+    const bool settled = waitUntil([&] {
         if (pane->model().isLoading() || !outboxSent()) {
             busy = true;
             last.reset();

@@ -15,6 +15,7 @@
 
 #include "SoundServer.h"
 #include "tests/e2e/notes/ProgramLife.h"
+#include "tests/support/EventLoopWait.h"
 #include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
 #include "tests/support/TempFolder.h"
@@ -78,7 +79,7 @@ TEST(UpdateLife, Run)
     if (step == QLatin1String("tampered")) {
         updater.checkForUpdates();
         AppDialogPresentation *box = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (box = shownMessage(QStringLiteral("Update Stopped"))) != nullptr; }, 60000))
+        ASSERT_TRUE(waitUntil([&] { return (box = shownMessage(QStringLiteral("Update Stopped"))) != nullptr; }, 60000))
             << "a tampered archive was not refused aloud";
         EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/versions/0.2.0"))) << "something of the refused archive was left";
         EXPECT_NE(updater.readiness().availability(), app::UpdateReadiness::Availability::ready);
@@ -90,17 +91,17 @@ TEST(UpdateLife, Run)
 
     // The sound archive: checked, unpacked beside the running version and offered in the rail.
     updater.checkForUpdates();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return updater.readiness().availability() == app::UpdateReadiness::Availability::ready; }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return updater.readiness().availability() == app::UpdateReadiness::Availability::ready; }, 60000));
     EXPECT_TRUE(QFileInfo(root + QStringLiteral("/versions/0.2.0/bin/ostrel")).isExecutable());
     EXPECT_EQ(QFileInfo(root + QStringLiteral("/current")).symLinkTarget(), QFileInfo(root + QStringLiteral("/versions/0.1.0")).absoluteFilePath())
         << "switched before the person asked";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item->isVisible() && item->isEnabled(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return item->isVisible() && item->isEnabled(); }, 10000));
 
     // A meeting being recorded holds the install: the item says why and a click does nothing.
     app::AppState &state = life.program().state();
     life.window()->shell()->state().switchSection(AppSection::meetings);
     QWidget *takeNotes = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (takeNotes = life.window()->findChild<QWidget *>(QStringLiteral("meetings.takeNotes"))) != nullptr; },
+    ASSERT_TRUE(waitUntil([&] { return (takeNotes = life.window()->findChild<QWidget *>(QStringLiteral("meetings.takeNotes"))) != nullptr; },
                                 30000));
     ASSERT_NO_FATAL_FAILURE(life.startRecording(takeNotes));
     ASSERT_TRUE(state.isCaptureBusy());
@@ -116,12 +117,12 @@ TEST(UpdateLife, Run)
         << "switched during a meeting";
     // The meeting ends (and its processing with it): the offer comes back.
     ASSERT_NO_FATAL_FAILURE(life.stopRecording());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !state.isCaptureBusy() && item->isVisible() && item->isEnabled(); }, 60000))
+    ASSERT_TRUE(waitUntil([&] { return !state.isCaptureBusy() && item->isVisible() && item->isEnabled(); }, 60000))
         << "phase " << int(state.phase().kind);
     QTest::mouseClick(item, Qt::LeftButton);
     // The install switches the link and quits through the flush; this process then ends and the
     // new version's program starts.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return life.ended(); }, 30000)) << "the install did not quit the program";
+    ASSERT_TRUE(waitUntil([&] { return life.ended(); }, 30000)) << "the install did not quit the program";
     EXPECT_EQ(QFileInfo(root + QStringLiteral("/current")).symLinkTarget(), QFileInfo(root + QStringLiteral("/versions/0.2.0")).absoluteFilePath());
 }
 
@@ -187,7 +188,7 @@ TEST(UpdateEndToEnd, ATamperedArchiveIsRefusedAndTheSoundOneInstallsAndRelaunche
     ASSERT_EQ(putUpdateFile(base, QStringLiteral("ostrel-0.2.0.zip"), archive), 204);
     runLife(environment(QStringLiteral("install")), QStringLiteral("UpdateLife.Run"), QStringLiteral("install"));
     // The relaunch waits for the old process to be gone, then starts the version "current" names.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(marker); }, 20000)) << "the new version never started";
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(marker); }, 20000)) << "the new version never started";
     QFile ran(marker);
     ASSERT_TRUE(ran.open(QIODevice::ReadOnly));
     EXPECT_TRUE(ran.readAll().startsWith("0.2.0 "));

@@ -19,6 +19,7 @@
 #include "OstrelKit/Vocabulary/VocabStore.h"
 #include "tests/e2e/notes/ProgramLife.h"
 #include "tests/support/ChildTest.h"
+#include "tests/support/EventLoopWait.h"
 #include "tests/support/SecretServiceSession.h"
 #include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
@@ -100,7 +101,7 @@ TEST(VocabularyLife, Run)
     program.delegate().hooks().terminate = [&ended] { ended = true; };
     runTask(AuthClient::shared().login(qEnvironmentVariable("OSTREL_VOCABULARY_EMAIL"), qEnvironmentVariable("OSTREL_VOCABULARY_PASSWORD")));
     ASSERT_TRUE(AuthClient::shared().isSignedIn());
-    ASSERT_TRUE(QTest::qWaitFor([] { return vocabularyMainWindow() && vocabularyMainWindow()->shell(); }, 20000));
+    ASSERT_TRUE(waitUntil([] { return vocabularyMainWindow() && vocabularyMainWindow()->shell(); }, 20000));
     app::MainWindow *window = vocabularyMainWindow();
     window->resize(1300, 900);
     window->show();
@@ -109,15 +110,15 @@ TEST(VocabularyLife, Run)
 
     QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);
     SettingsWindow *settings = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (settings = window->findChild<SettingsWindow *>()) && settings->isVisible(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return (settings = window->findChild<SettingsWindow *>()) && settings->isVisible(); }, 10000));
     QWidget *row = settings->sidebar()->findChild<QWidget *>(QStringLiteral("ostrel.settings.category.vocabulary"));
     ASSERT_TRUE(row);
     QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
     VocabularySettingsForm *page = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (page = settings->findChild<VocabularySettingsForm *>()) && page->isVisible() && page->addField(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return (page = settings->findChild<VocabularySettingsForm *>()) && page->isVisible() && page->addField(); }, 5000));
     // The store's first fetch is a round trip to the service right after sign-in: on a loaded
     // machine (sanitizers, many programs) it took longer than 10 s.
-    ASSERT_TRUE(QTest::qWaitFor([] { return !VocabStore::shared().loading(); }, 30000));
+    ASSERT_TRUE(waitUntil([] { return !VocabStore::shared().loading(); }, 30000));
 
     if (!qEnvironmentVariableIsEmpty("OSTREL_VOCABULARY_DESKTOP_BOOK")) {
         // The desktop's address-book service answers: its cards, no file asked for.
@@ -132,7 +133,7 @@ TEST(VocabularyLife, Run)
         auto *contacts = page->findChild<QAbstractButton *>(QStringLiteral("ostrel.vocabulary.import-contacts"));
         ASSERT_TRUE(contacts);
         QTest::mouseClick(contacts, Qt::LeftButton, {}, contacts->rect().center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page->importSheet() && page->importSheet()->isVisible(); }, 30000));
+        ASSERT_TRUE(waitUntil([&] { return page->importSheet() && page->importSheet()->isVisible(); }, 30000));
         EXPECT_FALSE(asked);
         std::vector<QString> offered;
         for (const VocabImportSheetSpec::Row &r : page->importSheet()->shownSpec().rows)
@@ -141,11 +142,11 @@ TEST(VocabularyLife, Run)
         auto *add = page->importSheet()->findChild<QAbstractButton *>(QStringLiteral("ostrel.vocabulary.import-add"));
         ASSERT_TRUE(add);
         QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
-        ASSERT_TRUE(QTest::qWaitFor([] { return storeTerms().size() == 2; }, 10000));
+        ASSERT_TRUE(waitUntil([] { return storeTerms().size() == 2; }, 10000));
         runTask(VocabStore::shared().load());
         EXPECT_EQ(storeTerms(), (QStringList{QStringLiteral("Chidi Okafor|contacts"), QStringLiteral("Priya Natarajan|contacts")}));
         program.delegate().requestQuit();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return ended; }, 20000));
         return;
     }
 
@@ -154,12 +155,12 @@ TEST(VocabularyLife, Run)
     QTest::keyClicks(page->addField(), QStringLiteral("NASA"));
     QTest::keyClick(page->addField(), Qt::Key_Return);
     QTest::keyClick(page->addField(), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([] { return storeTerms().contains(QStringLiteral("NASA|manual")); }, 10000));
+    ASSERT_TRUE(waitUntil([] { return storeTerms().contains(QStringLiteral("NASA|manual")); }, 10000));
     // The field empties once the add is done.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->addField() && page->addField()->text().isEmpty() && !page->adding(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return page->addField() && page->addField()->text().isEmpty() && !page->adding(); }, 10000));
     QTest::keyClicks(page->addField(), QStringLiteral("Ann Lee"));
     QTest::keyClick(page->addField(), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([] { return storeTerms().contains(QStringLiteral("Ann Lee|manual")); }, 10000))
+    ASSERT_TRUE(waitUntil([] { return storeTerms().contains(QStringLiteral("Ann Lee|manual")); }, 10000))
         << page->addField()->text().toStdString() << " / " << page->shownSpec().status.value_or(QString()).toStdString() << " / "
         << storeTerms().join(QStringLiteral(", ")).toStdString();
     QTest::qWait(300);
@@ -167,18 +168,18 @@ TEST(VocabularyLife, Run)
 
     // Renamed in place with Return, then deleted with its button.
     QLineEdit *nasa = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (nasa = termField(page, QStringLiteral("NASA"))); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return (nasa = termField(page, QStringLiteral("NASA"))); }, 5000));
     nasa->setFocus();
     nasa->selectAll();
     QTest::keyClicks(nasa, QStringLiteral("JPL"));
     QTest::keyClick(nasa, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([] { return storeTerms().contains(QStringLiteral("JPL|manual")); }, 10000));
+    ASSERT_TRUE(waitUntil([] { return storeTerms().contains(QStringLiteral("JPL|manual")); }, 10000));
     QLineEdit *jpl = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (jpl = termField(page, QStringLiteral("JPL"))); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return (jpl = termField(page, QStringLiteral("JPL"))); }, 5000));
     auto *trash = jpl->parentWidget()->findChild<QAbstractButton *>(QStringLiteral("ostrel.vocabulary.delete"));
     ASSERT_TRUE(trash);
     QTest::mouseClick(trash, Qt::LeftButton, {}, trash->rect().center());
-    ASSERT_TRUE(QTest::qWaitFor([] { return !storeTerms().contains(QStringLiteral("JPL|manual")); }, 10000));
+    ASSERT_TRUE(waitUntil([] { return !storeTerms().contains(QStringLiteral("JPL|manual")); }, 10000));
 
     // Choose from Contacts: no address-book service here, so a vCard file in Qt's own dialog.
     VocabularySettingsForm::ImportSources sources = VocabularySettingsForm::desktopSources();
@@ -204,7 +205,7 @@ TEST(VocabularyLife, Run)
     auto *contacts = page->findChild<QAbstractButton *>(QStringLiteral("ostrel.vocabulary.import-contacts"));
     ASSERT_TRUE(contacts && contacts->isEnabled());
     QTest::mouseClick(contacts, Qt::LeftButton, {}, contacts->rect().center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->importSheet() && page->importSheet()->isVisible(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return page->importSheet() && page->importSheet()->isVisible(); }, 20000));
     std::vector<QString> offered;
     for (const VocabImportSheetSpec::Row &r : page->importSheet()->shownSpec().rows)
         offered.push_back(r.term + (r.checkbox ? QString() : QStringLiteral(" (added)")));
@@ -212,7 +213,7 @@ TEST(VocabularyLife, Run)
     auto *add = page->importSheet()->findChild<QAbstractButton *>(QStringLiteral("ostrel.vocabulary.import-add"));
     ASSERT_TRUE(add && add->isEnabled());
     QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
-    ASSERT_TRUE(QTest::qWaitFor([] { return storeTerms().contains(QStringLiteral("Maria Garc\u00eda|contacts")); }, 10000));
+    ASSERT_TRUE(waitUntil([] { return storeTerms().contains(QStringLiteral("Maria Garc\u00eda|contacts")); }, 10000));
     EXPECT_FALSE(page->importSheet());
 
     // What the service holds, read again.
@@ -225,20 +226,20 @@ TEST(VocabularyLife, Run)
     ASSERT_EQ(control("POST", QStringLiteral("/__test__/faults"), R"({"path":"/api/vocabulary*","drop":true,"count":200})"), 204);
     QTest::keyClicks(page->addField(), QStringLiteral("Kubernetes"));
     QTest::keyClick(page->addField(), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([] { return storeTerms().contains(QStringLiteral("Kubernetes|manual")); }, 20000));
+    ASSERT_TRUE(waitUntil([] { return storeTerms().contains(QStringLiteral("Kubernetes|manual")); }, 20000));
     QLineEdit *ann = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (ann = termField(page, QStringLiteral("Ann Lee"))); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return (ann = termField(page, QStringLiteral("Ann Lee"))); }, 5000));
     ann->setFocus();
     ann->selectAll();
     QTest::keyClicks(ann, QStringLiteral("Ann Leigh"));
     QTest::keyClick(ann, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([] { return storeTerms().contains(QStringLiteral("Ann Leigh|manual")); }, 20000));
+    ASSERT_TRUE(waitUntil([] { return storeTerms().contains(QStringLiteral("Ann Leigh|manual")); }, 20000));
     QLineEdit *maria = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (maria = termField(page, QStringLiteral("Maria Garc\u00eda"))); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return (maria = termField(page, QStringLiteral("Maria Garc\u00eda"))); }, 5000));
     auto *bin = maria->parentWidget()->findChild<QAbstractButton *>(QStringLiteral("ostrel.vocabulary.delete"));
     ASSERT_TRUE(bin);
     QTest::mouseClick(bin, Qt::LeftButton, {}, bin->rect().center());
-    ASSERT_TRUE(QTest::qWaitFor([] { return !storeTerms().contains(QStringLiteral("Maria Garc\u00eda|contacts")); }, 20000));
+    ASSERT_TRUE(waitUntil([] { return !storeTerms().contains(QStringLiteral("Maria Garc\u00eda|contacts")); }, 20000));
     QTest::qWait(500);
     EXPECT_EQ(storeTerms(), (QStringList{QStringLiteral("Ann Leigh|manual"), QStringLiteral("Kubernetes|manual")}));
     EXPECT_FALSE(OpHub::shared().pendingTermIDs().isEmpty());
@@ -246,7 +247,7 @@ TEST(VocabularyLife, Run)
 
     ASSERT_EQ(control("DELETE", QStringLiteral("/__test__/faults")), 204);
     OpHub::shared().startDrain();
-    ASSERT_TRUE(QTest::qWaitFor([] {
+    ASSERT_TRUE(waitUntil([] {
         if (!OpHub::shared().pendingTermIDs().isEmpty() && !OpHub::shared().isDraining())
             OpHub::shared().startDrain();
         return OpHub::shared().pendingTermIDs().isEmpty();
@@ -256,7 +257,7 @@ TEST(VocabularyLife, Run)
     EXPECT_EQ(storeTerms(), (QStringList{QStringLiteral("Ann Leigh|manual"), QStringLiteral("Kubernetes|manual")}));
 
     program.delegate().requestQuit();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return ended; }, 20000));
 }
 
 TEST(VocabularyEndToEnd, TermsTypedRenamedDeletedAndNamesImportedFromAVCardFile)

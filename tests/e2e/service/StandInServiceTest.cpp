@@ -91,6 +91,36 @@ TEST(StandInService, AStartOnAPortHeldForAMomentWaitsUntilItIsFree)
     EXPECT_TRUE(service->isRunning());
 }
 
+// While a stopped stand-in is away, nobody answers at its address and no other program may take
+// its port (here: a bind to it that a free port would allow); it starts again there and answers.
+TEST(StandInService, AStoppedStandInsPortIsKeptForItsReturn)
+{
+    TempFolder data{false};
+    auto first = std::make_unique<StandInService>(data.path());
+    const int port = first->baseUrl().port();
+    first->stop();
+    first.reset();
+
+    const int other = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(other, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(quint16(port));
+    EXPECT_NE(::bind(other, reinterpret_cast<sockaddr *>(&address), sizeof address), 0) << "another program took the port";
+    ::close(other);
+
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, quint16(port));
+    EXPECT_FALSE(probe.waitForConnected(3000)) << "something answered at the stopped stand-in's address";
+    EXPECT_EQ(probe.error(), QAbstractSocket::ConnectionRefusedError);
+
+    StandInService again(data.path(), QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port)});
+    EXPECT_EQ(again.baseUrl().port(), port);
+    QNetworkAccessManager nam;
+    EXPECT_EQ(get(nam, again.baseUrl(), QStringLiteral("/healthz")).status, 200);
+}
+
 TEST(StandInService, AnswersHealthWithARequestIdOnEveryResponse)
 {
     StandInService service;

@@ -5,6 +5,7 @@
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/DynamicColor.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
@@ -82,7 +83,23 @@ RowPill::Input pillInput(const QStyleOptionViewItem *option, const Appearance *a
 }
 
 QFont titleFont(bool selected) { return Typography::font(13, selected ? QFont::DemiBold : QFont::Medium); }
-QFont countFont() { return Typography::font(12); }
+QFont countFont(const QModelIndex &index)
+{
+    return index.data(SidebarRowDelegate::countBadgeRole).toBool()
+        ? Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal))
+        : Typography::font(12);
+}
+
+// Digits of one width: Qt here sets no font features, so each character of a badge takes the
+// widest digit's cell and a changing count does not move.
+double digitCell(const QFont &font)
+{
+    const QFontMetricsF metrics(font);
+    double cell = 0;
+    for (char digit = '0'; digit <= '9'; ++digit)
+        cell = std::max(cell, metrics.horizontalAdvance(QLatin1Char(digit)));
+    return cell;
+}
 QFont headingFont() { return Typography::font(11, QFont::DemiBold); }
 
 } // namespace
@@ -114,6 +131,15 @@ QRectF SidebarRowDelegate::titleRect(const QRectF &row, bool hasSymbol, double c
     const double left = content.left() + (hasSymbol ? kSymbolSide + kSpacing : 0);
     const double right = content.right() - (countWidth > 0 ? countWidth + kSpacing : 0);
     return {left, content.top(), std::max(0.0, right - left), content.height()};
+}
+
+double SidebarRowDelegate::countWidth(const QModelIndex &index)
+{
+    const QString count = index.data(countRole).toString();
+    if (count.isEmpty())
+        return 0;
+    const QFont font = countFont(index);
+    return index.data(countBadgeRole).toBool() ? digitCell(font) * double(count.size()) : QFontMetricsF(font).horizontalAdvance(count);
 }
 
 QMarginsF SidebarRowDelegate::contentPadding() { return RowPill::listRowCard(pillInput(nullptr, nullptr)).contentPadding; }
@@ -169,8 +195,7 @@ QSize SidebarRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QMo
     double line = std::ceil(QFontMetricsF(titleFont(false)).lineSpacing());
     if (const int limit = index.data(titleLinesRole).toInt(); limit > 1) {
         const QString title = index.data(titleRole).isValid() ? index.data(titleRole).toString() : index.data(Qt::DisplayRole).toString();
-        const QString count = index.data(countRole).toString();
-        const double countWidth = count.isEmpty() ? 0 : QFontMetricsF(countFont()).horizontalAdvance(count);
+        const double countWidth = SidebarRowDelegate::countWidth(index);
         const bool hasSymbol = !index.data(symbolRole).toString().isEmpty() || !index.data(Qt::DecorationRole).value<QIcon>().isNull();
         const QRectF text = titleRect(QRectF(0, 0, width, 100), hasSymbol, countWidth);
         // Both the selected and the plain weight, so the row does not jump when picked.
@@ -236,7 +261,7 @@ void SidebarRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
 
     const bool selected = option.state.testFlag(QStyle::State_Selected);
     const QString count = index.data(countRole).toString();
-    const double countWidth = count.isEmpty() ? 0 : QFontMetricsF(countFont()).horizontalAdvance(count);
+    const double countWidth = SidebarRowDelegate::countWidth(index);
     const QString symbol = index.data(symbolRole).toString();
     const QIcon icon = symbol.isEmpty() ? index.data(Qt::DecorationRole).value<QIcon>() : QIcon();
     const bool hasSymbol = !symbol.isEmpty() || !icon.isNull();
@@ -259,9 +284,19 @@ void SidebarRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const QStringList lines = titleLines(title, titleFont(selected), text.width(), std::max(1, index.data(titleLinesRole).toInt()));
     p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, lines.join(QLatin1Char('\n')));
     if (!count.isEmpty()) {
-        p.setFont(countFont());
-        p.setPen(muted);
-        p.drawText(QRectF(text.right() + kSpacing, text.top(), countWidth + 1, text.height()), Qt::AlignRight | Qt::AlignVCenter, count);
+        const QFont font = countFont(index);
+        p.setFont(font);
+        const QRectF box(text.right() + kSpacing, text.top(), countWidth + 1, text.height());
+        if (index.data(countBadgeRole).toBool()) {
+            p.setPen(compositeOver(ContrastForeground::color(option.widget, false), background));
+            const double cell = digitCell(font);
+            for (qsizetype i = 0; i < count.size(); ++i)
+                p.drawText(QRectF(box.left() + double(i) * cell, box.top(), cell, box.height()), Qt::AlignHCenter | Qt::AlignVCenter,
+                           QString(count[i]));
+        } else {
+            p.setPen(muted);
+            p.drawText(box, Qt::AlignRight | Qt::AlignVCenter, count);
+        }
     }
     p.restore();
 }

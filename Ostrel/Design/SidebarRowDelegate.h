@@ -27,6 +27,7 @@ public:
         editorRole,                       // bool: a field over the row; only the row pill is drawn
         dropTargetedRole,                 // bool: what is dragged over the row would be taken by it
         dropHighlightRole,                // double 0-1: how much of the drop look is drawn; none: all of it while targeted
+        countBadgeRole,                   // bool: the count is a badge: caption type, contrast foreground, digits of one width
     };
     // The sidebars' symbol colours that depend on the appearance.
     enum class Tint { neutral, allNotesBlue, todayYellow, noteIndicator, faint };
@@ -44,6 +45,8 @@ public:
     void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
     static QRectF titleRect(const QRectF &row, bool hasSymbol, double countWidth);
+    // How wide the row's count is drawn.
+    static double countWidth(const QModelIndex &index);
     // The row's content inside its bounds: symbol, title and count.
     static QMarginsF contentPadding();
     // The colour the row's symbol is drawn in.

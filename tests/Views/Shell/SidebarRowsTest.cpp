@@ -2,6 +2,7 @@
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ContrastForeground.h"
+#include "Ostrel/Design/SidebarRowDelegate.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Shell/MeetingEndedBanner.h"
 #include "Ostrel/Shell/SearchFields.h"
@@ -13,6 +14,7 @@
 #include "Ostrel/Design/Typography.h"
 
 #include <QtGui/QAccessible>
+#include <QtGui/QStandardItemModel>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -242,6 +244,29 @@ TEST(SidebarIconRow, OrganizerEmphasisAndStandardColours)
     EXPECT_EQ(plain.titleColor(), QColor(Qt::blue));
 
     EXPECT_GE(SidebarLineHeights::row(), 13);
+}
+
+// A count badge (the notes sidebar's) is set in the caption type with digits of one width, so a
+// count that changes neither moves nor squeezes its row's title; a plain count keeps its figures.
+TEST(SidebarRowDelegate, ACountBadgeHasCaptionTypeAndDigitsOfOneWidth)
+{
+    QStandardItemModel model;
+    const auto row = [&](const QString &count, bool badge) {
+        auto *item = new QStandardItem(QStringLiteral("All notes"));
+        item->setData(count, SidebarRowDelegate::countRole);
+        item->setData(badge, SidebarRowDelegate::countBadgeRole);
+        model.appendRow(item);
+        return model.indexFromItem(item);
+    };
+    const QFontMetricsF caption(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
+    double widest = 0;
+    for (char digit = '0'; digit <= '9'; ++digit)
+        widest = std::max(widest, caption.horizontalAdvance(QLatin1Char(digit)));
+    for (const char *count : {"1", "111", "888", "1000"})
+        EXPECT_DOUBLE_EQ(SidebarRowDelegate::countWidth(row(QString::fromLatin1(count), true)), widest * double(qstrlen(count))) << count;
+    EXPECT_EQ(SidebarRowDelegate::countWidth(row(QString(), true)), 0);
+    EXPECT_DOUBLE_EQ(SidebarRowDelegate::countWidth(row(QStringLiteral("111"), false)),
+                     QFontMetricsF(Typography::font(12)).horizontalAdvance(QStringLiteral("111")));
 }
 
 TEST(MeetingEndedBanner, KeepGoingCallsTheProgramEachTimeAndTheOrangeIsLegible)

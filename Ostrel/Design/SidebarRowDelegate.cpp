@@ -14,6 +14,7 @@
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
+#include "Ostrel/Shell/SidebarFooter.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -144,20 +145,18 @@ double SidebarRowDelegate::countWidth(const QModelIndex &index)
 
 QMarginsF SidebarRowDelegate::contentPadding() { return RowPill::listRowCard(pillInput(nullptr, nullptr)).contentPadding; }
 
-QColor SidebarRowDelegate::symbolColor(const QModelIndex &index, const Appearance &a)
+QColor SidebarRowDelegate::symbolColor(const QModelIndex &index, const Appearance &a, bool selected)
 {
     const QColor background = SystemColors::color(SystemColor::windowBackground, a);
     const QVariant given = index.data(symbolColorRole);
-    QColor colour = given.canConvert<QColor>() && given.value<QColor>().isValid()
-        ? given.value<QColor>()
-        : compositeOver(SystemAppearance::secondaryLabel().resolve(a), background);
+    QColor colour = given.canConvert<QColor>() && given.value<QColor>().isValid() ? given.value<QColor>() : SystemAppearance::secondaryLabel().resolve(a);
     if (const QVariant named = index.data(tintRole); named.isValid() && Tint(named.toInt()) != Tint::neutral)
-        colour = compositeOver(tint(Tint(named.toInt()), a), background);
+        colour = tint(Tint(named.toInt()), a);
     if (const QVariant list = index.data(listColorRole); list.isValid()) {
         const QString text = list.toString();
         colour = ListColorPaint::color(text.isEmpty() ? std::nullopt : std::optional<QString>(text)).resolve(a);
     }
-    return colour;
+    return compositeOver(SidebarColors::rowTint(colour, selected, a), background);
 }
 
 QStringList SidebarRowDelegate::titleLines(const QString &title, const QFont &font, double width, int limit)
@@ -269,7 +268,7 @@ void SidebarRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     if (hasSymbol) {
         const QRectF box(text.left() - kSpacing - kSymbolSide, text.center().y() - kSymbolSide / 2, kSymbolSide, kSymbolSide);
         if (!symbol.isEmpty()) {
-            const QColor colour = symbolColor(index, a);
+            const QColor colour = symbolColor(index, a, selected);
             p.drawPixmap(box, Icons::pixmap(symbol, int(kSymbolSide), colour, true, p.device()->devicePixelRatioF()), QRectF());
         } else {
             icon.paint(&p, box.toAlignedRect());

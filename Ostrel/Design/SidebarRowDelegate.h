@@ -50,7 +50,7 @@ public:
     // The row's content inside its bounds: symbol, title and count.
     static QMarginsF contentPadding();
     // The colour the row's symbol is drawn in.
-    static QColor symbolColor(const QModelIndex &index, const Appearance &appearance);
+    static QColor symbolColor(const QModelIndex &index, const Appearance &appearance, bool selected);
     // The title broken onto at most `limit` lines of `width`, the last one elided.
     static QStringList titleLines(const QString &title, const QFont &font, double width, int limit);
 };

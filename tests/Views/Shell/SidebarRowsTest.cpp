@@ -3,6 +3,8 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/SidebarRowDelegate.h"
+#include "Ostrel/Design/SmallViews.h"
+#include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Shell/MeetingEndedBanner.h"
 #include "Ostrel/Shell/SearchFields.h"
@@ -267,6 +269,45 @@ TEST(SidebarRowDelegate, ACountBadgeHasCaptionTypeAndDigitsOfOneWidth)
     EXPECT_EQ(SidebarRowDelegate::countWidth(row(QString(), true)), 0);
     EXPECT_DOUBLE_EQ(SidebarRowDelegate::countWidth(row(QStringLiteral("111"), false)),
                      QFontMetricsF(Typography::font(12)).horizontalAdvance(QStringLiteral("111")));
+}
+
+// The notes and tasks sidebars' organizer rows paint their symbols through the row tint rule: at
+// rest the row's colour at 90 %, picked the plain label for a quiet symbol and the own colour else.
+TEST(SidebarRowDelegate, SymbolsFollowTheRowTintRule)
+{
+    QStandardItemModel model;
+    const auto row = [&](int role, const QVariant &value) {
+        auto *item = new QStandardItem(QStringLiteral("Row"));
+        if (value.isValid())
+            item->setData(value, role);
+        model.appendRow(item);
+        return model.indexFromItem(item);
+    };
+    for (const Appearance &a : {Appearance::light(), Appearance::darkAppearance()}) {
+        SCOPED_TRACE(a.name().toStdString());
+        const QColor background = SystemColors::color(SystemColor::windowBackground, a);
+        const auto atRest = [&](QColor c) {
+            c.setAlphaF(c.alphaF() * 0.9);
+            return compositeOver(c, background);
+        };
+        const QColor quiet = SystemAppearance::secondaryLabel().resolve(a);
+        const QColor lemon = ListColorPaint::color(QStringLiteral("#F4EC8A")).resolve(a);
+        const QColor today = SidebarRowDelegate::tint(SidebarRowDelegate::Tint::todayYellow, a);
+        struct Case {
+            const char *name;
+            QModelIndex index;
+            QColor rest, picked;
+        };
+        const Case cases[] = {
+            {"category", row(SidebarRowDelegate::symbolRole, QStringLiteral("square.stack")), atRest(quiet), compositeOver(SystemColors::color(SystemColor::label, a), background)},
+            {"list colour", row(SidebarRowDelegate::listColorRole, QStringLiteral("#F4EC8A")), atRest(lemon), compositeOver(lemon, background)},
+            {"smart list", row(SidebarRowDelegate::tintRole, int(SidebarRowDelegate::Tint::todayYellow)), atRest(today), compositeOver(today, background)},
+        };
+        for (const Case &c : cases) {
+            EXPECT_EQ(SidebarRowDelegate::symbolColor(c.index, a, false).name(), c.rest.name()) << c.name;
+            EXPECT_EQ(SidebarRowDelegate::symbolColor(c.index, a, true).name(), c.picked.name()) << c.name;
+        }
+    }
 }
 
 TEST(MeetingEndedBanner, KeepGoingCallsTheProgramEachTimeAndTheOrangeIsLegible)

@@ -5,6 +5,7 @@
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/DynamicColor.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
@@ -13,6 +14,7 @@
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
+#include "Ostrel/Shell/SidebarFooter.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -82,7 +84,23 @@ RowPill::Input pillInput(const QStyleOptionViewItem *option, const Appearance *a
 }
 
 QFont titleFont(bool selected) { return Typography::font(13, selected ? QFont::DemiBold : QFont::Medium); }
-QFont countFont() { return Typography::font(12); }
+QFont countFont(const QModelIndex &index)
+{
+    return index.data(SidebarRowDelegate::countBadgeRole).toBool()
+        ? Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal))
+        : Typography::font(12);
+}
+
+// Digits of one width: Qt here sets no font features, so each character of a badge takes the
+// widest digit's cell and a changing count does not move.
+double digitCell(const QFont &font)
+{
+    const QFontMetricsF metrics(font);
+    double cell = 0;
+    for (char digit = '0'; digit <= '9'; ++digit)
+        cell = std::max(cell, metrics.horizontalAdvance(QLatin1Char(digit)));
+    return cell;
+}
 QFont headingFont() { return Typography::font(11, QFont::DemiBold); }
 
 } // namespace
@@ -121,22 +139,29 @@ QRectF SidebarRowDelegate::titleBand(const QRectF &row, const QModelIndex &index
     return row.adjusted(0, 0, 0, -std::max(0, index.data(belowTitleRole).toInt()));
 }
 
+double SidebarRowDelegate::countWidth(const QModelIndex &index)
+{
+    const QString count = index.data(countRole).toString();
+    if (count.isEmpty())
+        return 0;
+    const QFont font = countFont(index);
+    return index.data(countBadgeRole).toBool() ? digitCell(font) * double(count.size()) : QFontMetricsF(font).horizontalAdvance(count);
+}
+
 QMarginsF SidebarRowDelegate::contentPadding() { return RowPill::listRowCard(pillInput(nullptr, nullptr)).contentPadding; }
 
-QColor SidebarRowDelegate::symbolColor(const QModelIndex &index, const Appearance &a)
+QColor SidebarRowDelegate::symbolColor(const QModelIndex &index, const Appearance &a, bool selected)
 {
     const QColor background = SystemColors::color(SystemColor::windowBackground, a);
     const QVariant given = index.data(symbolColorRole);
-    QColor colour = given.canConvert<QColor>() && given.value<QColor>().isValid()
-        ? given.value<QColor>()
-        : compositeOver(SystemAppearance::secondaryLabel().resolve(a), background);
+    QColor colour = given.canConvert<QColor>() && given.value<QColor>().isValid() ? given.value<QColor>() : SystemAppearance::secondaryLabel().resolve(a);
     if (const QVariant named = index.data(tintRole); named.isValid() && Tint(named.toInt()) != Tint::neutral)
-        colour = compositeOver(tint(Tint(named.toInt()), a), background);
+        colour = tint(Tint(named.toInt()), a);
     if (const QVariant list = index.data(listColorRole); list.isValid()) {
         const QString text = list.toString();
         colour = ListColorPaint::color(text.isEmpty() ? std::nullopt : std::optional<QString>(text)).resolve(a);
     }
-    return colour;
+    return compositeOver(SidebarColors::rowTint(colour, selected, a), background);
 }
 
 QStringList SidebarRowDelegate::titleLines(const QString &title, const QFont &font, double width, int limit)
@@ -174,8 +199,7 @@ QSize SidebarRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QMo
     double line = std::ceil(QFontMetricsF(titleFont(false)).lineSpacing());
     if (const int limit = index.data(titleLinesRole).toInt(); limit > 1) {
         const QString title = index.data(titleRole).isValid() ? index.data(titleRole).toString() : index.data(Qt::DisplayRole).toString();
-        const QString count = index.data(countRole).toString();
-        const double countWidth = count.isEmpty() ? 0 : QFontMetricsF(countFont()).horizontalAdvance(count);
+        const double countWidth = SidebarRowDelegate::countWidth(index);
         const bool hasSymbol = !index.data(symbolRole).toString().isEmpty() || !index.data(Qt::DecorationRole).value<QIcon>().isNull();
         const QRectF text = titleRect(QRectF(0, 0, width, 100), hasSymbol, countWidth);
         // Both the selected and the plain weight, so the row does not jump when picked.
@@ -242,7 +266,7 @@ void SidebarRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
 
     const bool selected = option.state.testFlag(QStyle::State_Selected);
     const QString count = index.data(countRole).toString();
-    const double countWidth = count.isEmpty() ? 0 : QFontMetricsF(countFont()).horizontalAdvance(count);
+    const double countWidth = SidebarRowDelegate::countWidth(index);
     const QString symbol = index.data(symbolRole).toString();
     const QIcon icon = symbol.isEmpty() ? index.data(Qt::DecorationRole).value<QIcon>() : QIcon();
     const bool hasSymbol = !symbol.isEmpty() || !icon.isNull();
@@ -250,7 +274,7 @@ void SidebarRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     if (hasSymbol) {
         const QRectF box(text.left() - kSpacing - kSymbolSide, text.center().y() - kSymbolSide / 2, kSymbolSide, kSymbolSide);
         if (!symbol.isEmpty()) {
-            const QColor colour = symbolColor(index, a);
+            const QColor colour = symbolColor(index, a, selected);
             p.drawPixmap(box, Icons::pixmap(symbol, int(kSymbolSide), colour, true, p.device()->devicePixelRatioF()), QRectF());
         } else {
             icon.paint(&p, box.toAlignedRect());
@@ -265,9 +289,19 @@ void SidebarRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const QStringList lines = titleLines(title, titleFont(selected), text.width(), std::max(1, index.data(titleLinesRole).toInt()));
     p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, lines.join(QLatin1Char('\n')));
     if (!count.isEmpty()) {
-        p.setFont(countFont());
-        p.setPen(muted);
-        p.drawText(QRectF(text.right() + kSpacing, text.top(), countWidth + 1, text.height()), Qt::AlignRight | Qt::AlignVCenter, count);
+        const QFont font = countFont(index);
+        p.setFont(font);
+        const QRectF box(text.right() + kSpacing, text.top(), countWidth + 1, text.height());
+        if (index.data(countBadgeRole).toBool()) {
+            p.setPen(compositeOver(ContrastForeground::color(option.widget, false), background));
+            const double cell = digitCell(font);
+            for (qsizetype i = 0; i < count.size(); ++i)
+                p.drawText(QRectF(box.left() + double(i) * cell, box.top(), cell, box.height()), Qt::AlignHCenter | Qt::AlignVCenter,
+                           QString(count[i]));
+        } else {
+            p.setPen(muted);
+            p.drawText(box, Qt::AlignRight | Qt::AlignVCenter, count);
+        }
     }
     p.restore();
 }

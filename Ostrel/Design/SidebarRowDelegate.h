@@ -28,6 +28,7 @@ public:
         dropTargetedRole,                 // bool: what is dragged over the row would be taken by it
         dropHighlightRole,                // double 0-1: how much of the drop look is drawn; none: all of it while targeted
         belowTitleRole,                   // int: points kept under the title line for a widget the owner lays there
+        countBadgeRole,                   // bool: the count is a badge: caption type, contrast foreground, digits of one width
     };
     // The sidebars' symbol colours that depend on the appearance.
     enum class Tint { neutral, allNotesBlue, todayYellow, noteIndicator, faint };
@@ -48,10 +49,12 @@ public:
     // The part of the row the symbol, title and count are laid in: all of it less what is kept
     // below the title.
     static QRectF titleBand(const QRectF &row, const QModelIndex &index);
+    // How wide the row's count is drawn.
+    static double countWidth(const QModelIndex &index);
     // The row's content inside its bounds: symbol, title and count.
     static QMarginsF contentPadding();
     // The colour the row's symbol is drawn in.
-    static QColor symbolColor(const QModelIndex &index, const Appearance &appearance);
+    static QColor symbolColor(const QModelIndex &index, const Appearance &appearance, bool selected);
     // The title broken onto at most `limit` lines of `width`, the last one elided.
     static QStringList titleLines(const QString &title, const QFont &font, double width, int limit);
 };

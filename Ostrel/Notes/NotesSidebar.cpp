@@ -357,6 +357,7 @@ void NotesSidebar::render()
         item->setData(kTagRole, row.tag);
         item->setData(kCountRole, row.count ? QVariant(*row.count) : QVariant());
         item->setData(SidebarRowDelegate::countRole, row.count ? QVariant(QString::number(*row.count)) : QVariant());
+        item->setData(SidebarRowDelegate::countBadgeRole, true);
         // Screen readers hear the count with its word.
         item->setData(Qt::AccessibleDescriptionRole,
                       row.count ? QVariant(QString::number(*row.count) + (*row.count == 1 ? QStringLiteral(" note") : QStringLiteral(" notes")))

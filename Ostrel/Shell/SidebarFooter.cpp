@@ -4,6 +4,7 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ColorMath.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 
@@ -43,7 +44,8 @@ QColor SidebarColors::rowTint(const QColor &color, bool emphasised, const Appear
         return c;
     }
     const QColor neutral = labelAt(appearance, 0.85);
-    if (color == quietLabel().resolve(appearance) || color == neutral)
+    // The quiet text colour comes both as the label at 65 % of its own alpha and as the muted label.
+    if (color == quietLabel().resolve(appearance) || color == SystemAppearance::secondaryLabel().resolve(appearance) || color == neutral)
         return SystemColors::color(SystemColor::label, appearance);
     return color;
 }

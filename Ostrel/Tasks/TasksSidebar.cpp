@@ -210,7 +210,7 @@ void TasksSidebar::renderRenames()
             Q_EMIT renderRequested();
         });
         const QMarginsF padding = SidebarRowDelegate::contentPadding();
-        OrganizerRenameField::Look look{row->icon, SidebarRowDelegate::symbolColor(model()->index(this->row(item), 0), Environment::appearance(this)),
+        OrganizerRenameField::Look look{row->icon, SidebarRowDelegate::symbolColor(model()->index(this->row(item), 0), Environment::appearance(this), row->selected),
                                         row->selected, padding.toMargins()};
         const int rowHeight = itemDelegate()->sizeHint(QStyleOptionViewItem(), model()->index(this->row(item), 0)).height();
         auto *field = new OrganizerRenameField(state, look);

@@ -100,6 +100,51 @@ TEST_F(ImportViewModelTest, DesktopTaskListsAreChosenThenReadAsTasks)
     EXPECT_EQ(model.draft()->candidates.size(), 1u);
 }
 
+// Stopping the work leaves the import at the step it started from: a listing at the access step,
+// a read of the chosen lists at the scope step; what the stopped work answers later is dropped.
+TEST_F(ImportViewModelTest, StoppedWorkLeavesTheStepItStartedFrom)
+{
+    ImportViewModel::Environment env = environment();
+    auto listing = std::make_shared<QSemaphore>();
+    auto reading = std::make_shared<QSemaphore>();
+    auto holdListing = std::make_shared<std::atomic<bool>>(true);
+    env.desktopTaskLists = [listing, holdListing] {
+        if (*holdListing)
+            listing->acquire();
+        return std::vector<DesktopNotebook>{{QStringLiteral("l1"), QStringLiteral("Errands")}};
+    };
+    env.readDesktopTaskLists = [reading](const QSet<QString> &, bool) {
+        reading->acquire();
+        return ImportDraft::make(QStringLiteral("Errands"), {candidate(QStringLiteral("apple-reminders:t1"), QStringLiteral("task"))});
+    };
+    ImportViewModel model(std::move(env));
+    model.selectSource(GuidedImportSource::reminders);
+    ASSERT_EQ(model.step(), GuidedImportStep::access);
+    model.desktop().openDesktopTaskLists();
+    ASSERT_TRUE(model.busy());
+    model.cancelWork();
+    EXPECT_FALSE(model.busy());
+    listing->release();
+    QTest::qWait(50);
+    EXPECT_EQ(model.step(), GuidedImportStep::access);
+    EXPECT_TRUE(model.scopeStep().notebooks().empty());
+
+    *holdListing = false;
+    model.desktop().openDesktopTaskLists();
+    waitIdle(model);
+    ASSERT_EQ(model.step(), GuidedImportStep::scope);
+    model.readDesktopNotes();
+    ASSERT_TRUE(model.preparingReview());
+    model.cancelWork();
+    EXPECT_FALSE(model.busy());
+    EXPECT_FALSE(model.preparingReview());
+    reading->release();
+    QTest::qWait(50);
+    EXPECT_EQ(model.step(), GuidedImportStep::scope);
+    EXPECT_FALSE(model.draft());
+    EXPECT_TRUE(model.canReview());
+}
+
 // A read of the chosen notebooks or lists that fails says so and is reported as a failed import
 // read, once; a stopped read is not a failure.
 TEST_F(ImportViewModelTest, AFailedReadOfTheDesktopsStoresIsReported)

@@ -270,6 +270,7 @@ TEST(NotesCategoryOrderWidgets, CategoryRowsShowTheirSymbolAndNoteCount)
         if (!(item->flags() & Qt::ItemIsEditable))
             continue;
         EXPECT_EQ(item->data(SidebarRowDelegate::symbolRole).toString(), QStringLiteral("square.stack")) << item->text().toStdString();
+        EXPECT_TRUE(item->data(SidebarRowDelegate::countBadgeRole).toBool()) << "drawn as the count badge";
         shown[item->text()] = {item->data(SidebarRowDelegate::countRole).toString(), item->data(Qt::AccessibleDescriptionRole).toString()};
     }
     ASSERT_EQ(shown.size(), 3u);

@@ -2,6 +2,9 @@
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ContrastForeground.h"
+#include "Ostrel/Design/SidebarRowDelegate.h"
+#include "Ostrel/Design/SmallViews.h"
+#include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Shell/MeetingEndedBanner.h"
 #include "Ostrel/Shell/SearchFields.h"
@@ -13,6 +16,7 @@
 #include "Ostrel/Design/Typography.h"
 
 #include <QtGui/QAccessible>
+#include <QtGui/QStandardItemModel>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -242,6 +246,68 @@ TEST(SidebarIconRow, OrganizerEmphasisAndStandardColours)
     EXPECT_EQ(plain.titleColor(), QColor(Qt::blue));
 
     EXPECT_GE(SidebarLineHeights::row(), 13);
+}
+
+// A count badge (the notes sidebar's) is set in the caption type with digits of one width, so a
+// count that changes neither moves nor squeezes its row's title; a plain count keeps its figures.
+TEST(SidebarRowDelegate, ACountBadgeHasCaptionTypeAndDigitsOfOneWidth)
+{
+    QStandardItemModel model;
+    const auto row = [&](const QString &count, bool badge) {
+        auto *item = new QStandardItem(QStringLiteral("All notes"));
+        item->setData(count, SidebarRowDelegate::countRole);
+        item->setData(badge, SidebarRowDelegate::countBadgeRole);
+        model.appendRow(item);
+        return model.indexFromItem(item);
+    };
+    const QFontMetricsF caption(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
+    double widest = 0;
+    for (char digit = '0'; digit <= '9'; ++digit)
+        widest = std::max(widest, caption.horizontalAdvance(QLatin1Char(digit)));
+    for (const char *count : {"1", "111", "888", "1000"})
+        EXPECT_DOUBLE_EQ(SidebarRowDelegate::countWidth(row(QString::fromLatin1(count), true)), widest * double(qstrlen(count))) << count;
+    EXPECT_EQ(SidebarRowDelegate::countWidth(row(QString(), true)), 0);
+    EXPECT_DOUBLE_EQ(SidebarRowDelegate::countWidth(row(QStringLiteral("111"), false)),
+                     QFontMetricsF(Typography::font(12)).horizontalAdvance(QStringLiteral("111")));
+}
+
+// The notes and tasks sidebars' organizer rows paint their symbols through the row tint rule: at
+// rest the row's colour at 90 %, picked the plain label for a quiet symbol and the own colour else.
+TEST(SidebarRowDelegate, SymbolsFollowTheRowTintRule)
+{
+    QStandardItemModel model;
+    const auto row = [&](int role, const QVariant &value) {
+        auto *item = new QStandardItem(QStringLiteral("Row"));
+        if (value.isValid())
+            item->setData(value, role);
+        model.appendRow(item);
+        return model.indexFromItem(item);
+    };
+    for (const Appearance &a : {Appearance::light(), Appearance::darkAppearance()}) {
+        SCOPED_TRACE(a.name().toStdString());
+        const QColor background = SystemColors::color(SystemColor::windowBackground, a);
+        const auto atRest = [&](QColor c) {
+            c.setAlphaF(c.alphaF() * 0.9);
+            return compositeOver(c, background);
+        };
+        const QColor quiet = SystemAppearance::secondaryLabel().resolve(a);
+        const QColor lemon = ListColorPaint::color(QStringLiteral("#F4EC8A")).resolve(a);
+        const QColor today = SidebarRowDelegate::tint(SidebarRowDelegate::Tint::todayYellow, a);
+        struct Case {
+            const char *name;
+            QModelIndex index;
+            QColor rest, picked;
+        };
+        const Case cases[] = {
+            {"category", row(SidebarRowDelegate::symbolRole, QStringLiteral("square.stack")), atRest(quiet), compositeOver(SystemColors::color(SystemColor::label, a), background)},
+            {"list colour", row(SidebarRowDelegate::listColorRole, QStringLiteral("#F4EC8A")), atRest(lemon), compositeOver(lemon, background)},
+            {"smart list", row(SidebarRowDelegate::tintRole, int(SidebarRowDelegate::Tint::todayYellow)), atRest(today), compositeOver(today, background)},
+        };
+        for (const Case &c : cases) {
+            EXPECT_EQ(SidebarRowDelegate::symbolColor(c.index, a, false).name(), c.rest.name()) << c.name;
+            EXPECT_EQ(SidebarRowDelegate::symbolColor(c.index, a, true).name(), c.picked.name()) << c.name;
+        }
+    }
 }
 
 TEST(MeetingEndedBanner, KeepGoingCallsTheProgramEachTimeAndTheOrangeIsLegible)

@@ -300,7 +300,8 @@ TEST(TaskRowLook, TheHoveredRowIsReadAgainWhenTheRowsAreRebuilt)
 }
 
 // A list's symbol in the sidebar: a list without a colour takes the accent, and a colour too dark
-// for a dark sidebar (or too light for a light one) is brought to a readable shade of its own hue.
+// for a dark sidebar (or too light for a light one) is brought to a readable shade of its own hue,
+// shown at rest through the row tint.
 TEST(TaskRowLook, SidebarListSymbolsTakeTheAccentOrTheirColourMadeReadable)
 {
     QTemporaryDir dir;
@@ -353,7 +354,12 @@ TEST(TaskRowLook, SidebarListSymbolsTakeTheAccentOrTheirColourMadeReadable)
             EXPECT_GT(ink.hsvSaturationF(), 0.25) << "drawn in a grey: " << ink.name().toStdString();
             const double hueGap = std::abs(ink.hsvHueF() - c.expected.hsvHueF());
             EXPECT_LT(std::min(hueGap, 1 - hueGap), 0.06) << ink.name().toStdString() << " for " << c.expected.name().toStdString();
-            EXPECT_GE(contrast(ink, background), 2.5) << ink.name().toStdString() << " on " << background.name().toStdString();
+            // At rest the symbol is that readable colour at 90 %: it reads at least as well as that tint.
+            QColor resting = c.expected;
+            resting.setAlphaF(resting.alphaF() * 0.9);
+            resting = compositeOver(resting, SystemColors::color(SystemColor::windowBackground, appearance));
+            EXPECT_GE(contrast(ink, background), contrast(resting, background) - 0.05)
+                << ink.name().toStdString() << " on " << background.name().toStdString() << " for " << resting.name().toStdString();
         }
     }
     monitor.setOverride(std::nullopt);

@@ -10,11 +10,11 @@
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/RowChrome.h"
+#include "Ostrel/Design/SidebarColors.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
-#include "Ostrel/Shell/SidebarFooter.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>

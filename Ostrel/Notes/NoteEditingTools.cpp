@@ -6,7 +6,6 @@
 #include "Ostrel/Editor/WritingUndoGuard.h"
 #include "Ostrel/Notes/NotesPageModel.h"
 #include "OstrelKit/Base/Cancellation.h"
-#include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Support/AIWritingAction.h"
 #include "OstrelKit/Sync/OpHub.h"
 
@@ -18,22 +17,6 @@ namespace ostrel {
 const std::vector<NoteEditorBlockItem> &noteEditorBlockItems()
 {
     return editorBlockTools();
-}
-
-const QMap<QString, EditorMenuLabel> &noteEditorMenuLabels()
-{
-    static const QMap<QString, EditorMenuLabel> labels = [] {
-        QMap<QString, EditorMenuLabel> map;
-        for (const NoteEditorBlockItem &block : noteEditorBlockItems())
-            map.insert(block.raw, {block.title, block.icon});
-        for (const AIAction &action : AIActionsModel::catalogue())
-            map.insert(action.id, {action.title, action.icon});
-        map.insert(QStringLiteral("template"), {Strings::Notes::generateATemplate() + QChar(0x2026), QStringLiteral("sparkles")});
-        // The selection bubble's command that links the selected words to a note.
-        map.insert(QStringLiteral("linkNote"), {Strings::Notes::linkToNote(), QStringLiteral("link")});
-        return map;
-    }();
-    return labels;
 }
 
 NoteEditingTools::Environment NoteEditingTools::Environment::live()

@@ -20,6 +20,7 @@
 #include "Ostrel/Editor/VeskEditorCoordinator.h"
 #include "Ostrel/EditorWeb/EditorWebView.h"
 #include "Ostrel/EditorWeb/VeskEditor.h"
+#include "Ostrel/Writing/EditorMenuLabels.h"
 #include "Ostrel/Notes/NoteCategoryAssignSheet.h"
 #include "Ostrel/Notes/NoteCategoryPicker.h"
 #include "Ostrel/Design/AccessiblePopover.h"
@@ -829,7 +830,7 @@ void NotesPage::pushEditor()
                 self->m_tools->handleEditorAIAction(action);
         };
         inputs.blockTools = true;
-        inputs.menuLabels = noteEditorMenuLabels();
+        inputs.menuLabels = editorMenuLabels();
         inputs.insertRequest = m_tools->editorInsert();
         inputs.commandRequest = m_tools->editorCommand();
         inputs.categorySuggestionBusy = m_suggester->busy();

@@ -1,6 +1,6 @@
 #include "Ostrel/CalendarBoard/Tasks/MarkdownDetailField.h"
 
-#include "Ostrel/Notes/NoteEditingTools.h"
+#include "Ostrel/Writing/EditorMenuLabels.h"
 #include "OstrelKit/Strings/Strings.h"
 
 namespace ostrel {
@@ -22,7 +22,7 @@ EditorInputs MarkdownDetailField::editorInputs() const
     inputs.aiActionIDs = aiActionIDs;
     // The editor's slash menu lists a command only under its title: "template", "title" and
     // "elaborate" have none of their own there.
-    inputs.menuLabels = noteEditorMenuLabels();
+    inputs.menuLabels = editorMenuLabels();
     inputs.onAIAction = onAIAction;
     inputs.focusRequest = focusRequest;
     inputs.insertRequest = insertRequest;

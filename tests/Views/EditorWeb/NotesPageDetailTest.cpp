@@ -922,8 +922,11 @@ TEST(NotesPageDetail, TheCategoryPickerOpensUnderItsChipInAScrolledNote)
                 popup = w;
         return popup != nullptr;
     }, 5000));
-    const QPoint expected = view->mapToGlobal(QPoint(r[0].toInt(), r[1].toInt()));
-    EXPECT_LE((popup->pos() - expected).manhattanLength(), 6) << popup->pos().y() << " against " << expected.y();
+    QPoint expected = view->mapToGlobal(QPoint(r[0].toInt(), r[1].toInt()));
+    // A popover stays whole on its screen: under a chip near the right edge it moves in.
+    const QRect room = view->screen()->availableGeometry();
+    expected.setX(std::min(expected.x(), room.right() + 1 - popup->frameGeometry().width()));
+    EXPECT_LE((popup->pos() - expected).manhattanLength(), 6) << popup->pos().x() << "," << popup->pos().y() << " against " << expected.x() << "," << expected.y();
     popup->close();
 }
 

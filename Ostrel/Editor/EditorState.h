@@ -84,6 +84,9 @@ struct EditorInputs {
     // elsewhere stays whole above what is typed).
     bool autofocusBelowText = false;
     qint64 focusRequest = 0;
+    // The host is making the document to show next (a new note): what is typed meanwhile is
+    // held for it, not given to the one shown, and written into whatever shows once this ends.
+    bool holdsTypingForNext = false;
     std::function<void(QString, bool)> onFocusChanged;
     std::optional<EditorInsert> insertRequest;
     std::optional<EditorCommand> commandRequest;

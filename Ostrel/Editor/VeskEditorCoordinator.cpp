@@ -221,7 +221,20 @@ void VeskEditorCoordinator::update(const EditorInputs &inputs, const EditorEnvir
     m_autofocusBelowText = inputs.autofocusBelowText;
     if (inputs.imageDrop)
         inputs.imageDrop->coordinator = this;
+    if (inputs.holdsTypingForNext && !m_typingForNext) {
+        // Keys from now on are for the document to come: the view holds them from the page.
+        m_typingForNext = true;
+        m_typing.clear();
+        if (m_view)
+            m_view->holdsInput = true;
+    } else if (!inputs.holdsTypingForNext && m_typingForNext && m_desired->editable && !m_desired->documentID.isEmpty()) {
+        // Written into the document shown now (no document yet: the first one that shows).
+        m_typingForNext = false;
+        m_typingDocID = m_desired->documentID;
+    }
     apply();
+    serveHeldInput();
+    endHoldWhenServed();
     m_pendingFocusRequest = std::max(m_pendingFocusRequest, inputs.focusRequest);
     serveFocusRequest();
     serveInsert(inputs.insertRequest);
@@ -530,6 +543,10 @@ void VeskEditorCoordinator::uncover()
 
 bool VeskEditorCoordinator::typeIntoDocument(const QString &text)
 {
+    if (m_typingForNext && m_view && !text.isEmpty()) {
+        m_typing += text;
+        return true;
+    }
     if (!m_view || !m_desired || !m_desired->editable || m_desired->documentID.isEmpty() || text.isEmpty())
         return false;
     if (m_typingDocID != m_desired->documentID) {
@@ -547,7 +564,7 @@ void VeskEditorCoordinator::serveTyping()
 {
     if (m_typing.isEmpty() || !m_ready || m_swapInFlight || m_outgoing || !m_view || !m_desired
         || m_desired->documentID != m_contentDocID || m_typingDocID != m_contentDocID || (m_view->holdsInput && !m_pageHasDocument)
-        || m_heldCaret)
+        || m_heldCaret || m_typingForNext)
         return;
     ++m_typingInFlight;
     QPointer<VeskEditorCoordinator> self(this);
@@ -563,7 +580,7 @@ void VeskEditorCoordinator::serveTyping()
 
 void VeskEditorCoordinator::serveHeldInput()
 {
-    if (!m_view || !m_view->holdsInput || !m_pageHasDocument || !m_ready || m_swapInFlight || !m_desired
+    if (!m_view || !m_view->holdsInput || m_typingForNext || !m_pageHasDocument || !m_ready || m_swapInFlight || !m_desired
         || m_desired->documentID != m_contentDocID)
         return;
     if (m_heldCaret) {
@@ -591,7 +608,7 @@ void VeskEditorCoordinator::serveHeldInput()
 
 void VeskEditorCoordinator::endHoldWhenServed()
 {
-    if (m_view && m_view->holdsInput && m_pageHasDocument && !m_heldCaret && m_typing.isEmpty() && m_typingInFlight == 0)
+    if (m_view && m_view->holdsInput && m_pageHasDocument && !m_typingForNext && !m_heldCaret && m_typing.isEmpty() && m_typingInFlight == 0)
         m_view->holdsInput = false;
 }
 

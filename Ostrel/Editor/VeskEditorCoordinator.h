@@ -260,6 +260,8 @@ private:
     std::optional<std::optional<QPointF>> m_heldCaret;
     // The page answered the load of the shown document (held input may go to it).
     bool m_pageHasDocument = false;
+    // Typing is held for the document the host makes next.
+    bool m_typingForNext = false;
     std::optional<QUuid> m_lastInsertID;
     std::optional<QUuid> m_lastCommandID;
     std::optional<std::pair<EditorCommand, QString>> m_pendingCommand;

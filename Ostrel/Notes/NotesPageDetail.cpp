@@ -305,6 +305,8 @@ void NotesPageModel::requestNewNote(bool reuseBlank)
     if (m_creatingNote)
         return;
     m_creatingNote = true;
+    // The editor hears of it at once: keys typed from here on wait for the note being made.
+    Q_EMIT detailChanged();
     createOrReuseNote(reuseBlank);
 }
 
@@ -391,6 +393,7 @@ QCoro::Task<> NotesPageModel::createOrReuseNote(bool reuseBlank)
         if (!self)
             co_return;
         m_creatingNote = false;
+        Q_EMIT detailChanged();
         m_notices.reportNoteError(Strings::Notes::couldntCreateTheNote(), std::current_exception());
     }
 }

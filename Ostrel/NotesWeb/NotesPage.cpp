@@ -783,6 +783,8 @@ void NotesPage::pushEditor()
     inputs.contentVersion = m_model->bodyRevision();
     inputs.autofocus = showing && m_model->autofocusNoteID() == *selection;
     inputs.focusRequest = m_model->editorFocusRequest();
+    // Keys typed after asking for a new note are that note's, not the one still shown.
+    inputs.holdsTypingForNext = m_model->creatingNote();
     inputs.onFocusChanged = [self = QPointer<NotesPage>(this)](QString id, bool focused) {
         if (self)
             self->m_model->editingOrder().editorFocusChanged(id, focused);

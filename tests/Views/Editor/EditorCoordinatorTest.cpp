@@ -737,6 +737,47 @@ TEST(EditorCoordinator, HeldTextThePageNeverGotIsKeptAtTheNotesEnd)
     EXPECT_EQ(quitting.commits.list[0].second, "Hello\n\nlast");
 }
 
+// Keys typed after the host asked for a new document (a new note) are held for it: none reach
+// the document still shown; they are written into the new one once it shows, through the
+// moment no document is shown. A host that ends up showing the same document gets them there.
+TEST(EditorCoordinator, TypingAfterTheHostAsksForANewDocumentGoesToThatDocument)
+{
+    Bench b;
+    b.ready();
+    ASSERT_FALSE(b.page.holdsInput);
+    b.inputs.holdsTypingForNext = true;
+    b.update();
+    EXPECT_TRUE(b.page.holdsInput);
+    EXPECT_TRUE(b.page.heldText(QStringLiteral("New ")));
+    EXPECT_TRUE(b.page.heldText(QStringLiteral("title")));
+    b.inputs.holdsTypingForNext = false;
+    b.inputs.documentID.clear();
+    b.inputs.markdown.clear();
+    b.inputs.editable = false;
+    b.update();
+    EXPECT_FALSE(b.page.functions().contains("typeText"));
+    EXPECT_TRUE(b.page.holdsInput) << "no document to write in yet";
+    b.page.clear();
+    b.inputs.documentID = "B";
+    b.inputs.editable = true;
+    b.update();
+    const QStringList calls = b.page.functions();
+    ASSERT_TRUE(calls.contains("typeText")) << calls.join(',').toStdString();
+    EXPECT_LT(calls.indexOf("swapDocument"), calls.indexOf("typeText"));
+    EXPECT_EQ(b.page.callsOf("typeText").value(0), "window.vesk.typeText(\"New title\")");
+    EXPECT_FALSE(b.page.holdsInput);
+
+    // No new document after all: the keys go to the one shown.
+    b.page.clear();
+    b.inputs.holdsTypingForNext = true;
+    b.update();
+    EXPECT_TRUE(b.page.heldText(QStringLiteral("x")));
+    b.inputs.holdsTypingForNext = false;
+    b.update();
+    EXPECT_EQ(b.page.callsOf("typeText"), QStringList{"window.vesk.typeText(\"x\")"});
+    EXPECT_FALSE(b.page.holdsInput);
+}
+
 // A page that says it waits and then never answers holds a host flush only a bounded while.
 TEST(EditorCoordinator, AWaitingHostFlushEndsAtItsLimitWhenThePageNeverAnswers)
 {

@@ -1159,16 +1159,17 @@ TEST(EditorPage, KeysTypedBeforeThePageShowsTheNoteLandWhereThePersonClicked)
         << host.commits.back().second.toStdString();
 }
 
-// A press beside a table, before the page shows the note, puts the caret where a click there
-// puts it once the page is up: the typed words come out as they do after that click, in one piece.
+// A press beside a table's row, before the page shows the note, puts the caret where a click
+// there puts it once the page is up: the typed words come out as they do after that click, in
+// one piece.
 TEST(EditorPage, APressBesideATableBeforeThePageIsReadyActsAsTheClickWould)
 {
-    const QString note = QStringLiteral("Title line\n\n| a | b |\n| --- | --- |\n| c | d |\n\nAfter the table");
-    const auto besideTheTable = [](Host &host) {
+    const QString note = QStringLiteral("Title line\n\n| a | b |\n| --- | --- |\n| c | d |\n| e | f |\n\nAfter the table");
+    const auto besideRow = [](Host &host, int row) {
         const QVariantList xy = host.eval(QStringLiteral(
-            "(() => { const rows = document.querySelectorAll('.ProseMirror tr'); if (!rows.length) return [];"
-            " const b = rows[rows.length - 1].getBoundingClientRect(); return [Math.round(b.right + 60), Math.round(b.top + b.height / 2)]; })()"))
-            .toList();
+            "(() => { const rows = document.querySelectorAll('.ProseMirror tr'); if (rows.length <= %1) return [];"
+            " const b = rows[%1].getBoundingClientRect(); return [Math.round(b.right + 60), Math.round(b.top + b.height / 2)]; })()")
+            .arg(row)).toList();
         return xy.size() == 2 ? QPoint(xy[0].toInt(), xy[1].toInt()) : QPoint(-1, -1);
     };
     const auto typedText = [](Host &host) {
@@ -1176,30 +1177,33 @@ TEST(EditorPage, APressBesideATableBeforeThePageIsReadyActsAsTheClickWould)
             ? host.commits.back().second
             : QString();
     };
-    QPoint press;
-    QString clicked;
-    {
-        Host reference(note);
-        ASSERT_TRUE(reference.waitForReady());
-        ASSERT_TRUE(waitUntil([&] { return besideTheTable(reference).x() >= 0; }, 10000));
-        press = besideTheTable(reference);
-        reference.editor->activateWindow();
-        QWidget *proxy = reference.editor->webView()->focusProxy();
+    for (const int row : {1, 2}) {
+        SCOPED_TRACE(row);
+        QPoint press;
+        QString clicked;
+        {
+            Host reference(note);
+            ASSERT_TRUE(reference.waitForReady());
+            ASSERT_TRUE(waitUntil([&] { return besideRow(reference, row).x() >= 0; }, 10000));
+            press = besideRow(reference, row);
+            reference.editor->activateWindow();
+            QWidget *proxy = reference.editor->webView()->focusProxy();
+            QTest::mouseClick(proxy, Qt::LeftButton, {}, press);
+            QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : proxy, QStringLiteral("XY"));
+            clicked = typedText(reference);
+        }
+        ASSERT_FALSE(clicked.isEmpty()) << "a live click beside the table took no keys";
+        Host host(note, false, false, QString::fromUtf8(kHeldReady));
+        ASSERT_TRUE(waitUntil([&] { return host.editor->webView()->focusProxy() && host.eval(QStringLiteral("!!window.vesk")).toBool(); }, 30000));
+        ASSERT_FALSE(host.editor->coordinator()->ready());
+        host.editor->activateWindow();
+        QWidget *proxy = host.editor->webView()->focusProxy();
         QTest::mouseClick(proxy, Qt::LeftButton, {}, press);
         QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : proxy, QStringLiteral("XY"));
-        clicked = typedText(reference);
+        QTest::qWait(300);
+        host.eval(QStringLiteral("window.releaseReady()"));
+        EXPECT_EQ(typedText(host).toStdString(), clicked.toStdString());
     }
-    ASSERT_FALSE(clicked.isEmpty()) << "a live click beside the table took no keys";
-    Host host(note, false, false, QString::fromUtf8(kHeldReady));
-    ASSERT_TRUE(waitUntil([&] { return host.editor->webView()->focusProxy() && host.eval(QStringLiteral("!!window.vesk")).toBool(); }, 30000));
-    ASSERT_FALSE(host.editor->coordinator()->ready());
-    host.editor->activateWindow();
-    QWidget *proxy = host.editor->webView()->focusProxy();
-    QTest::mouseClick(proxy, Qt::LeftButton, {}, press);
-    QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : proxy, QStringLiteral("XY"));
-    QTest::qWait(300);
-    host.eval(QStringLiteral("window.releaseReady()"));
-    EXPECT_EQ(typedText(host).toStdString(), clicked.toStdString());
 }
 
 // A key held down repeats: the view counts the key releases the page hears, so flushes and

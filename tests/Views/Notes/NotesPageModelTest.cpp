@@ -526,6 +526,27 @@ TEST(NotesPage, ANewNoteOpensAfterTheListIsReadAgain)
     EXPECT_EQ(model.notes().front().id, QStringLiteral("new-1"));
 }
 
+// The detail (and the editor in it, which holds what is typed for the new note meanwhile) hears
+// of a new note being made at once, before the open note's words are even asked for, and again
+// once it is made.
+TEST(NotesPage, ANewNotesMakingIsToldAtOnceAndWhenItEnds)
+{
+    PageBed bed;
+    bed.service.add(NotesFakeService::note("old", "Old", 10));
+    NotesPageModel &model = bed.make();
+    runTask(model.loadNotes());
+    model.setSelection(QStringLiteral("old"));
+    std::vector<bool> told;
+    QObject::connect(&model, &NotesPageModel::detailChanged, &model, [&] { told.push_back(model.creatingNote()); });
+    // The list read again before the note opens takes a while.
+    bed.service.delayMs = 300;
+    model.requestNewNote(false);
+    ASSERT_EQ(told, std::vector<bool>{true});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.creatingNote(); }, 3000));
+    EXPECT_FALSE(told.back());
+    EXPECT_EQ(model.selection(), QStringLiteral("new-1"));
+}
+
 // Words typed into the open blank note and not yet reported by the editor are committed
 // before a new note is asked for: they stay with that note, which is then no blank to reuse.
 TEST(NotesPage, NewNoteFirstCommitsTheFocusedEditorsLastWords)

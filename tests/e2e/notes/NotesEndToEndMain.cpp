@@ -1,4 +1,5 @@
 #include "Ostrel/App/ProgramRoles.h"
+#include "Ostrel/Design/CompositedWindow.h"
 #include "Ostrel/Design/WebEngineEnvironment.h"
 #include "Platform/WebSchemes/EditorSchemes.h"
 #include "tests/support/TestClock.h"
@@ -22,6 +23,9 @@ int main(int argc, char **argv)
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    // As the program chooses at its start: on a display whose OpenGL the processor draws, web
+    // pages draw in software, not through the software rasterizer (a third of a life's CPU).
+    ostrel::CompositedWindow::chooseDrawing();
     ostrel::test::TestClock::startFromEnvironment();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -25,6 +25,7 @@
 #include <QtCore/QTimer>
 #include <QtGui/QDesktopServices>
 #include <QtGui/QShortcut>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -378,10 +379,10 @@ QWidget *AccountsSettingsForm::accountGroup(const ConnectionOut &c)
     auto *actionRow = new QHBoxLayout;
     actionRow->setSpacing(8);
     if (f.providerCalendar && c.canReadCalendars()) {
-        auto *sync = new CalendarSyncAction(Strings::App::syncNow(),
-                                            TextLookup::format("Sync calendars for %@", {c.email.isEmpty() ? c.providerLabel : c.email}), v.busy,
-                                            busy || connecting || v.needsReconnect || offline, [model = m_model, c] { model->syncAccount(c); }, body);
-        sync->setObjectName(prefix + QStringLiteral(".sync"));
+        CalendarSyncAction *sync = syncAction(prefix + QStringLiteral(".sync"), Strings::App::syncNow(),
+                                              TextLookup::format("Sync calendars for %@", {c.email.isEmpty() ? c.providerLabel : c.email}), v.busy,
+                                              busy || connecting || v.needsReconnect || offline, [model = m_model, c] { model->syncAccount(c); },
+                                              body);
         actionRow->addWidget(sync);
     }
     auto *disconnect = new CalendarTextAction(Strings::Accounts::disconnect(), [model = m_model, c] { model->askToDisconnect(c); }, body);
@@ -419,6 +420,23 @@ QWidget *AccountsSettingsForm::accountGroup(const ConnectionOut &c)
         group->setProperty("eventAccessOffered", true);
     }
     return group;
+}
+
+CalendarSyncAction *AccountsSettingsForm::syncAction(const QString &name, const QString &title, std::optional<QString> accessibilityTitle,
+                                                     bool busy, bool disabled, std::function<void()> action, QWidget *parent)
+{
+    if (CalendarSyncAction *carried = m_carriedSync; carried && carried->objectName() == name) {
+        m_carriedSync = nullptr;
+        // Let go first: moved while focused, the toolkit would hand the keyboard to a neighbour
+        // that is about to go.
+        carried->clearFocus();
+        carried->setParent(parent);
+        carried->setState(title, std::move(accessibilityTitle), busy, disabled, std::move(action));
+        return carried;
+    }
+    auto *sync = new CalendarSyncAction(title, std::move(accessibilityTitle), busy, disabled, std::move(action), parent);
+    sync->setObjectName(name);
+    return sync;
 }
 
 void AccountsSettingsForm::submitLink()
@@ -471,9 +489,8 @@ QWidget *AccountsSettingsForm::linkGroup(const CalendarSourceOut &s)
     actions->setSpacing(8);
     const bool busy = m_model->busy();
     const bool offline = m_model->offline();
-    auto *sync = new CalendarSyncAction(Strings::App::syncNow(), std::nullopt, m_model->linkBusy(s), busy || offline,
-                                        [model = m_model, s] { model->syncSource(s); }, body);
-    sync->setObjectName(prefix + QStringLiteral(".sync"));
+    CalendarSyncAction *sync = syncAction(prefix + QStringLiteral(".sync"), Strings::App::syncNow(), std::nullopt, m_model->linkBusy(s),
+                                          busy || offline, [model = m_model, s] { model->syncSource(s); }, body);
     actions->addWidget(sync);
     auto *remove = new CalendarTextAction(Strings::App::remove(), [model = m_model, s] { model->confirmRemoval(s); }, body);
     remove->setObjectName(prefix + QStringLiteral(".remove"));
@@ -514,6 +531,10 @@ void AccountsSettingsForm::render()
     // in place.
     QWidget *old = isVisible() ? m_dynamic : nullptr;
     const RebuildFocus focus = RebuildFocus::take(old);
+    // A screen reader told of a button made anew each redraw hears one that is then thrown away.
+    m_carriedSync = old ? qobject_cast<CalendarSyncAction *>(QApplication::focusWidget()) : nullptr;
+    if (m_carriedSync && !old->isAncestorOf(m_carriedSync))
+        m_carriedSync = nullptr;
     if (old) {
         m_dynamic = new QWidget(old->parentWidget());
         m_dynamicLayout = new QVBoxLayout(m_dynamic);
@@ -549,6 +570,7 @@ void AccountsSettingsForm::render()
         m_dynamicLayout->addWidget(linkGroup(s));
         m_dynamicLayout->addSpacing(CalendarSetupRow::metrics(!m_model->showsPreferences()).bottomMargin);
     }
+    m_carriedSync = nullptr;
     if (old) {
         delete m_sourcesLayout->replaceWidget(old, m_dynamic);
         m_dynamic->show();

@@ -19,6 +19,7 @@ class QPushButton;
 class QVBoxLayout;
 
 namespace ostrel {
+class CalendarSyncAction;
 class QuietActionButton;
 class SettingsButton;
 }
@@ -57,6 +58,8 @@ private:
     QWidget *accountGroup(const ConnectionOut &connection);
     QWidget *onboardingAccountRow(const ConnectionOut &connection);
     QWidget *linkGroup(const CalendarSourceOut &source);
+    CalendarSyncAction *syncAction(const QString &name, const QString &title, std::optional<QString> accessibilityTitle, bool busy,
+                                   bool disabled, std::function<void()> action, QWidget *parent);
     bool onboardingDisabled() const;
     void submitLink();
     void cancelLinkEditor();
@@ -83,6 +86,8 @@ private:
     SettingsButton *m_subscribe;
     SettingsButton *m_cancelLink;
     QPointer<AppDialogSheet> m_sheet;
+    // The focused "Sync now" of the column being made anew: taken along, not made again.
+    QPointer<CalendarSyncAction> m_carriedSync;
     std::optional<CalendarEventAccessSelection> m_sheetFor;
     bool m_asking = false;
     bool m_editorShown = false;

@@ -92,16 +92,26 @@ void CalendarProviderRow::setEnabledValue(bool enabled)
 
 CalendarSyncAction::CalendarSyncAction(const QString &title, std::optional<QString> accessibilityTitle, bool busy, bool disabled,
                                        std::function<void()> action, QWidget *parent)
-    : SettingsButton(busy ? Strings::Settings::syncing() : title, false, 0, parent), m_busy(busy), m_action(std::move(action))
+    : SettingsButton(busy ? Strings::Settings::syncing() : title, false, 0, parent), m_busy(busy)
 {
     setLeadingSymbol(QStringLiteral("arrow.clockwise"));
+    setState(title, std::move(accessibilityTitle), busy, disabled, std::move(action));
+    connect(this, &QPushButton::clicked, this, [this] {
+        // A copy: the redraw it causes may hand this button its next action meanwhile.
+        if (const std::function<void()> action = m_action; !m_busy && action)
+            action();
+    });
+}
+
+void CalendarSyncAction::setState(const QString &title, std::optional<QString> accessibilityTitle, bool busy, bool disabled,
+                                  std::function<void()> action)
+{
+    m_busy = busy;
+    m_action = std::move(action);
+    setText(busy ? Strings::Settings::syncing() : title);
     setEnabled(!disabled);
     setAccessibleName(accessibilityTitle.value_or(title));
     setAccessibleDescription(busy ? Strings::Settings::syncing() : QString());
-    connect(this, &QPushButton::clicked, this, [this] {
-        if (!m_busy && m_action)
-            m_action();
-    });
 }
 
 CalendarTextAction::CalendarTextAction(const QString &title, std::function<void()> action, QWidget *parent) : QPushButton(title, parent)

@@ -67,6 +67,7 @@ public:
     CalendarSyncAction(const QString &title, std::optional<QString> accessibilityTitle, bool busy, bool disabled, std::function<void()> action,
                        QWidget *parent = nullptr);
     bool busy() const { return m_busy; }
+    void setState(const QString &title, std::optional<QString> accessibilityTitle, bool busy, bool disabled, std::function<void()> action);
 
 private:
     bool m_busy;

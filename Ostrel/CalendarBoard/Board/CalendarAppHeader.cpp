@@ -228,6 +228,8 @@ CalendarAppHeader::CalendarAppHeader(QWidget *parent) : QWidget(parent)
     m_switch = new ViewSwitch(this);
     m_switch->setObjectName(QStringLiteral("calendar.viewSwitch"));
     m_switch->setAccessibleName(Strings::App::calendarView());
+    // A group a screen reader names as the keyboard enters it; a plain container is skipped.
+    DesignAccessibility::setRole(m_switch, QAccessible::Grouping);
     m_switch->setFixedSize(252, 30);
     auto *segments = new QHBoxLayout(m_switch);
     segments->setContentsMargins(0, 0, 0, 0);

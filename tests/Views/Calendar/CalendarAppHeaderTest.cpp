@@ -121,4 +121,30 @@ TEST(CalendarAppHeaderWidget, ArrangementAndActions)
     EXPECT_EQ(toggles.size(), 1);
 }
 
+// The view switch is read as one named group holding its four segments, the current one checked.
+TEST(CalendarAppHeaderWidget, TheViewSwitchIsANamedGroupOfItsSegments)
+{
+    CalendarAppHeader header;
+    header.setState(at(us, 2025, 3, 5, 15), QStringLiteral("month"), false, us);
+    header.resize(18 + CalendarAppHeader::kWideMinimum + 18, 60);
+    header.show();
+    QTest::qWait(0);
+    QAccessibleInterface *group = QAccessible::queryAccessibleInterface(header.findChild<QWidget *>(QStringLiteral("calendar.viewSwitch")));
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->role(), QAccessible::Grouping);
+    EXPECT_EQ(group->text(QAccessible::Name), QStringLiteral("Calendar view"));
+    ASSERT_EQ(group->childCount(), 4);
+    QStringList names;
+    QStringList checked;
+    for (int i = 0; i < group->childCount(); ++i) {
+        QAccessibleInterface *segment = group->child(i);
+        EXPECT_EQ(segment->role(), QAccessible::RadioButton);
+        names << segment->text(QAccessible::Name);
+        if (segment->state().checked)
+            checked << segment->text(QAccessible::Name);
+    }
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Day"), QStringLiteral("Week"), QStringLiteral("Month"), QStringLiteral("Year")}));
+    EXPECT_EQ(checked, QStringList{QStringLiteral("Month")});
+}
+
 } // namespace header_test

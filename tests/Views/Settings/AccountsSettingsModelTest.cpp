@@ -813,6 +813,24 @@ TEST(AccountsSettingsModel, AccountGroupStates)
     }
 }
 
+// Each widget the keyboard lands on while it lives.
+class FocusLog : public QObject {
+public:
+    explicit FocusLog(std::function<void(QWidget *)> seen) : m_seen(std::move(seen)) { qApp->installEventFilter(this); }
+    ~FocusLog() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn && watched->isWidgetType())
+            m_seen(static_cast<QWidget *>(watched));
+        return false;
+    }
+
+private:
+    std::function<void(QWidget *)> m_seen;
+};
+
 QPushButton *namedButton(QWidget &form, const QString &name)
 {
     auto *button = form.findChild<QPushButton *>(name);
@@ -1121,6 +1139,60 @@ TEST(AccountsSettingsForm, TheAccountRowsKeepTheKeyboardAcrossARedraw)
     ASSERT_TRUE(QApplication::focusWidget());
     EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("accounts.account.3.sync"));
     window.hide();
+}
+
+// Every control that takes the keyboard while "Sync now" runs is one that stays: a screen reader
+// told of a button the redraw then throws away reads a dead control. Both kinds of "Sync now"
+// (an account's and a calendar link's) stay the very button that was pressed.
+TEST(AccountsSettingsForm, SyncNowKeepsTheKeyboardOnTheLiveButton)
+{
+    struct Case {
+        const char *button;
+        bool link;
+    };
+    for (const Case &c : {Case{"accounts.account.3.sync", false}, Case{"accounts.source.40.sync", true}}) {
+        SCOPED_TRACE(c.button);
+        Service service;
+        service.connections = {reading(3, "me@example.com")};
+        service.sources = {calendarOf(30, 3, "ok")};
+        CalendarSourceOut link = calendarOf(40, 3, "ok");
+        link.kind = CalendarKind::ics;
+        link.connection.reset();
+        link.name = QStringLiteral("Team events");
+        service.sources.push_back(link);
+        AccountsSettingsModel model(service.services(), true);
+        model.setSourceExpanded(QStringLiteral("link:40"), true);
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        auto *form = new AccountsSettingsForm(&model);
+        column->addWidget(form);
+        window.resize(600, 900);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        QCoro::waitFor(model.reload(false));
+        settle([&] { return !model.loading(); });
+        QApplication::processEvents();
+
+        QPointer<QPushButton> sync = namedButton(*form, QString::fromLatin1(c.button));
+        ASSERT_TRUE(sync);
+        ASSERT_TRUE(sync->isVisible());
+        sync->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), sync.data());
+        std::vector<QPointer<QWidget>> focused;
+        FocusLog log([&](QWidget *w) { focused.emplace_back(w); });
+        QTest::keyClick(sync, Qt::Key_Space);
+        settle([&] { return model.refreshingConnections().isEmpty() && !model.syncing().contains(40); });
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (const QPointer<QWidget> &w : focused) {
+            EXPECT_TRUE(w) << "the keyboard went to a control that was then thrown away";
+            EXPECT_EQ(w.data(), sync.data()) << (w ? qPrintable(w->objectName()) : "");
+        }
+        EXPECT_TRUE(sync) << "the pressed button was thrown away";
+        EXPECT_EQ(QApplication::focusWidget(), sync.data());
+        window.hide();
+    }
 }
 
 // A form on screen goes with its window (the settings closing, the program quitting): hidden as

@@ -282,6 +282,7 @@ void addTaskItems(TimeGridSpec &spec, const GridContext &c, const DayColumn &col
         const int start = wallMinute(cal, task.dueAt.value_or(now));
         item.frame = itemFrame(start, std::min(start + 30, 1440), column.laneOf(item.layoutID), dw, hh).translated(column.originX, 0);
         const bool selected = model.selectedTaskID() == task.id;
+        item.selected = selected;
         item.title = untitled(task.title);
         if (item.frame.height() >= 40 && task.dueAt)
             item.timeText = timeText(*task.dueAt, cal);

@@ -36,6 +36,8 @@ struct GridItemSpec {
     bool dashedOutline = false;
     bool strikeThrough = false;
     double opacity = 1;
+    // A task block of the task chosen on the calendar: read as selected.
+    bool selected = false;
     QString accessibleName;
     QString accessibleValue;   // events: filled on demand by itemAccessibleValue
     QString accessibleHint;

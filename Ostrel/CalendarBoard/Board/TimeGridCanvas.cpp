@@ -1165,6 +1165,12 @@ QString TimeGridCanvas::stopText(int stop, QAccessible::Text text) const
     }
 }
 
+bool TimeGridCanvas::stopSelected(int stop) const
+{
+    const Stop &s = stops()[std::size_t(stop)];
+    return s.item >= 0 && m_spec.items[std::size_t(s.item)].selected;
+}
+
 // A session's menu entries stand in for its drag handles.
 QStringList TimeGridCanvas::stopActions(int stop) const
 {

@@ -78,6 +78,7 @@ public:
     QRectF stopFrame(int stop) const override;
     QAccessible::Role stopRole(int stop) const override;
     QString stopText(int stop, QAccessible::Text text) const override;
+    bool stopSelected(int stop) const override;
     QStringList stopActions(int stop) const override;
     void doStopAction(int stop, const QString &action) override;
     int neighbour(int stop, int key) const override;

@@ -469,6 +469,8 @@ void CalendarEventEditor::refresh()
     if (model.closed())
         return;
     m_header->setText(model.title());
+    // The name of the sheet it is shown in.
+    setWindowTitle(model.title());
     const QString content = contentName();
     if (content == QLatin1String("status")) {
         fillStatus();

@@ -17,6 +17,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include "Ostrel/Design/AppDisclosureGroup.h"
+#include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/FieldChrome.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/SystemAppearance.h"
@@ -622,6 +623,25 @@ TEST(CalendarEventEditor, DateFieldsTakeTheLocalesForm)
         EXPECT_FALSE(format.contains(QLatin1Char('d')) || format.contains(QLatin1Char('y'))) << format.toStdString();
         EXPECT_EQ(QLocale(QString::fromLatin1(locale)).toString(wall, format), formatDate(calendar, instant, QStringLiteral("jmm")));
     }
+}
+
+// In its sheet, the editor names the dialog a screen reader announces by its header.
+TEST(CalendarEventEditor, TheSheetIsNamedByTheHeader)
+{
+    EditorFake f;
+    f.sources = {editorSource(3, "Team")};
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    auto *editor = new CalendarEventEditor({.initialDraft = editorDraft(""), .onClose = [] {}}, editorServices(f));
+    AppDialogSheet sheet(editor, &window);
+    sheet.open();
+    // The fake's read is over before the fake goes.
+    ASSERT_TRUE(settleEditor([&] { return !editor->model().loading(); }));
+    QAccessibleInterface *dialog = QAccessible::queryAccessibleInterface(&sheet);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->text(QAccessible::Name), QStringLiteral("New event"));
+    sheet.done(0);
 }
 
 // The new-event sheet shows its start in the locale's form, as the grid beside it does.

@@ -206,6 +206,49 @@ TEST_F(KeyboardFixture, TheLaneReadsTheChosenTaskAndADaysOverlapWarning)
     EXPECT_EQ(dayHeader("Wednesday, June 10, 2026")->text(QAccessible::Description), QString());
 }
 
+// A timed task's block is read as one button named by its title (or "Untitled"), valued by its
+// due weekday and time, and selected while its task is the chosen one; pressing it chooses it.
+TEST_F(KeyboardFixture, TheGridReadsATaskBlockAndWhetherItIsChosen)
+{
+    TaskOut call = task(QStringLiteral("call"), at(cal, 2026, 6, 10, 9));
+    call.title = QStringLiteral("Call the bank");
+    TaskOut blank = task(QStringLiteral("blank"), at(cal, 2026, 6, 10, 14));
+    blank.title = QString();
+    model.setTasks({call, blank});
+    std::vector<QString> chosen;
+    TasksCalendarModel::Callbacks callbacks = model.callbacks();
+    callbacks.onSelectTask = [&](const QString &id) {
+        chosen.push_back(id);
+        model.setSelectedTaskID(id);
+    };
+    model.setCallbacks(callbacks);
+    model.setSelectedTaskID(QStringLiteral("call"));
+    QTest::qWait(0);
+
+    QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(view->canvas());
+    ASSERT_TRUE(grid);
+    const auto child = [&](const QString &name) -> QAccessibleInterface * {
+        for (int i = 0; i < grid->childCount(); ++i)
+            if (QAccessibleInterface *c = grid->child(i); c && c->text(QAccessible::Name) == name)
+                return c;
+        return nullptr;
+    };
+    ASSERT_TRUE(child(QStringLiteral("Call the bank")));
+    ASSERT_TRUE(child(QStringLiteral("Untitled")));
+    EXPECT_EQ(child(QStringLiteral("Call the bank"))->role(), QAccessible::Button);
+    EXPECT_EQ(child(QStringLiteral("Call the bank"))->text(QAccessible::Value), QStringLiteral("Wed 9:00\u202fAM"));
+    EXPECT_TRUE(child(QStringLiteral("Call the bank"))->state().selected);
+    EXPECT_FALSE(child(QStringLiteral("Untitled"))->state().selected);
+
+    QAccessibleActionInterface *press = child(QStringLiteral("Untitled"))->actionInterface();
+    ASSERT_TRUE(press);
+    press->doAction(QAccessibleActionInterface::pressAction());
+    QTest::qWait(0);
+    EXPECT_EQ(chosen, std::vector<QString>{QStringLiteral("blank")});
+    EXPECT_TRUE(child(QStringLiteral("Untitled"))->state().selected);
+    EXPECT_FALSE(child(QStringLiteral("Call the bank"))->state().selected);
+}
+
 // Beside the tasks with no day review a day's header opens nothing: a screen reader still reads
 // each day as a header of its column, which takes no action and no keyboard stop.
 TEST_F(KeyboardFixture, BesideTheTasksWithoutAReviewTheDaysAreReadButNotStops)

@@ -271,49 +271,71 @@ HttpResponse listNotes(RouteContext &ctx, const QString &owner)
     // Read in the list's order from the index on (owner, deleted, archived, updated_at, id), so
     // a page reads its own notes (and those the category or text filters pass over), not the
     // account's. The expressions are the index's, word for word.
-    QString sql = QStringLiteral("SELECT id, CAST(doc AS BLOB) FROM notes WHERE owner = ? AND %1 = ?").arg(QLatin1String(kDeletedKey));
+    QString sql = QStringLiteral("SELECT id, CAST(doc AS BLOB), %1 FROM notes WHERE owner = ? AND %2 = ?")
+                      .arg(QLatin1String(kChangedKey), QLatin1String(kDeletedKey));
     QVariantList bindings{owner, deleted ? 1 : 0};
     if (!deleted) {
         sql += QStringLiteral(" AND %1 = ?").arg(QLatin1String(kArchivedKey));
         bindings << (archived ? 1 : 0);
     }
+    QString pageSql = sql;
+    QVariantList pageBindings = bindings;
     if (paging) {
-        sql += QStringLiteral(" AND (%1, id) < (?, ?)").arg(QLatin1String(kChangedKey));
-        bindings << qtext(before) << qtext(beforeId);
+        // The first page brought the pinned notes.
+        pageSql += QStringLiteral(" AND (%1, id) < (?, ?) AND coalesce(json_extract(doc, '$.pinned'), 0) = 0")
+                       .arg(QLatin1String(kChangedKey));
+        pageBindings << qtext(before) << qtext(beforeId);
     }
-    sql += QStringLiteral(" ORDER BY %1 DESC, id DESC").arg(QLatin1String(kChangedKey));
-    QSqlQuery rows = ctx.store.exec(sql, bindings);
+    const QString order = QStringLiteral(" ORDER BY %1 DESC, id DESC").arg(QLatin1String(kChangedKey));
     const std::string wantedCategory = text(category);
     Doc out = Doc::array();
-    // A page holds 100 unpinned notes and the pinned ones among them: the program counts only the
-    // unpinned toward a full page and pages from the oldest of them, so a pinned note taking a
-    // place would end its paging early and leave the oldest notes out.
-    size_t unpinned = 0;
-    while (unpinned < size_t(kNotePageSize) && rows.next()) {
+    // Adds the note of a row when it passes the filters; tells whether it did.
+    auto admit = [&](const QSqlQuery &rows) {
         const QByteArray stored = rows.value(1).toByteArray();
         if (!q.isEmpty() && !mayHoldText(stored, q))
-            continue;
+            return false;
         const Doc note = Doc::parse(stored.constData(), stored.constData() + stored.size());
         const auto categories = note.find("category_ids");
         const bool categorized = categories != note.end() && categories->is_array() && !categories->empty();
         if (!category.isEmpty()
             && (!categorized || std::find(categories->begin(), categories->end(), Doc(wantedCategory)) == categories->end()))
-            continue;
+            return false;
         if (uncategorized && categorized)
-            continue;
+            return false;
         if (!q.isEmpty()) {
             const bool hit = qtext(textField(note, "title")).contains(q, Qt::CaseInsensitive)
                 || (!note.value("locked", false) && qtext(textField(note, "body_md")).contains(q, Qt::CaseInsensitive));
             if (!hit)
-                continue;
+                return false;
         }
         Doc row = filled(note);
         row["backlink_count"] = backlinkCount(ctx.store, owner, rows.value(0).toString());
         if (row.value("locked", false))
             row["body_md"] = nullptr;   // a locked note's body stays out of lists
-        if (!row.value("pinned", false))
-            ++unpinned;
         out.push_back(std::move(row));
+        return true;
+    };
+    // A page holds 100 unpinned notes: the program counts only those toward a full page and pages
+    // from the oldest of them, so a pinned note taking a place would end its paging early.
+    QSqlQuery rows = ctx.store.exec(pageSql + order, pageBindings);
+    size_t unpinned = 0;
+    QVariant lastKey, lastId;
+    while (unpinned < size_t(kNotePageSize) && rows.next()) {
+        if (admit(rows) && !out.back().value("pinned", false))
+            ++unpinned;
+        lastKey = rows.value(2);
+        lastId = rows.value(0);
+    }
+    // The first page carries every pinned note of the list, older ones too: the pinned view and
+    // the pinned section show them from it, not after the person has paged to them.
+    if (!paging && unpinned == size_t(kNotePageSize)) {
+        QVariantList older = bindings;
+        older << lastKey << lastId;
+        QSqlQuery pinned = ctx.store.exec(
+            sql + QStringLiteral(" AND (%1, id) < (?, ?) AND json_extract(doc, '$.pinned') = 1").arg(QLatin1String(kChangedKey)) + order,
+            older);
+        while (pinned.next())
+            admit(pinned);
     }
     return jsonReply(200, out);
 }

@@ -167,6 +167,56 @@ TEST(NoteRoutes, PinnedNotesTakeNoPlaceInAPage)
     service.stop();
 }
 
+// The pinned view shows what the first page brings: pinned notes older than its 100 unpinned ones
+// come with it (they showed only after two more pages), and no later page brings them again.
+TEST(NoteRoutes, TheFirstPageCarriesEveryPinnedNote)
+{
+    TempFolder data;
+    StandInService service(data.path());
+    DataRoutes alice(service);
+    for (const char *id : {"old-a", "old-b", "old-archived"}) {
+        ASSERT_EQ(alice.send("POST", QStringLiteral("/api/notes"), Json{{"id", id}}).status, 201);
+        ASSERT_EQ(alice.send("PATCH", QStringLiteral("/api/notes/%1").arg(QLatin1String(id)), Json{{"pinned", true}}).status, 200);
+    }
+    ASSERT_EQ(alice.send("POST", QStringLiteral("/api/notes/old-archived/archive")).status, 200);
+    for (int i = 0; i < 120; ++i)
+        ASSERT_EQ(alice.send("POST", QStringLiteral("/api/notes"), Json{{"id", "n" + std::to_string(i)}}).status, 201);
+    ASSERT_EQ(alice.send("PATCH", QStringLiteral("/api/notes/n110"), Json{{"pinned", true}}).status, 200);
+
+    const Json first = alice.send("GET", QStringLiteral("/api/notes")).json();
+    std::vector<std::string> pinned;
+    const Json *oldest = nullptr;
+    std::string previous = "9999";
+    for (const Json &note : first) {
+        EXPECT_LT(note["updated_at"].get<std::string>(), previous);
+        previous = note["updated_at"];
+        if (note.value("pinned", false))
+            pinned.push_back(note["id"]);
+        else
+            oldest = &note;
+    }
+    EXPECT_EQ(pinned, (std::vector<std::string>{"n110", "old-b", "old-a"}));
+    ASSERT_EQ(first.size(), 103u);
+    ASSERT_TRUE(oldest);
+    const Json second = alice.send("GET", QStringLiteral("/api/notes?before=%1&before_id=%2")
+                                              .arg(QString::fromStdString((*oldest)["updated_at"]), QString::fromStdString((*oldest)["id"])))
+                            .json();
+    std::set<std::string> ids;
+    for (const Json *page : {&first, &second})
+        for (const Json &note : *page)
+            EXPECT_TRUE(ids.insert(note["id"]).second) << note["id"];
+    EXPECT_EQ(ids.size(), 122u);
+    EXPECT_FALSE(ids.count("old-archived"));
+
+    // Narrowed lists keep their narrowing for the pinned notes they carry.
+    const Json archivedList = alice.send("GET", QStringLiteral("/api/notes?archived=true")).json();
+    ASSERT_EQ(archivedList.size(), 1u);
+    EXPECT_EQ(archivedList[0]["id"], "old-archived");
+    const Json found = alice.send("GET", QStringLiteral("/api/notes?q=zzz")).json();
+    EXPECT_TRUE(found.empty());
+    service.stop();
+}
+
 TEST(NoteRoutes, PagesInChangeOrderAndCountsLinksFromAnIndexBuiltOnce)
 {
     TempFolder data;

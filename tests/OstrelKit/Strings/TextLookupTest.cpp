@@ -2,6 +2,7 @@
 
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Strings/TextLookup.h"
+#include "tests/support/TableTranslator.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QHash>
@@ -11,28 +12,9 @@
 using namespace ostrel::Strings;
 using Arg = TextLookup::Arg;
 
+using ostrel::test::TableTranslator;
+
 namespace {
-
-// A translation table in memory, installed for the life of the object.
-class TableTranslator : public QTranslator {
-public:
-    explicit TableTranslator(QHash<QByteArray, QString> table) : m_table(std::move(table))
-    {
-        QCoreApplication::installTranslator(this);
-    }
-    ~TableTranslator() override { QCoreApplication::removeTranslator(this); }
-
-    QString translate(const char *context, const char *sourceText, const char *, int) const override
-    {
-        if (qstrcmp(context, TextLookup::kContext) != 0)
-            return QString();
-        return m_table.value(QByteArray(sourceText));
-    }
-    bool isEmpty() const override { return false; }
-
-private:
-    QHash<QByteArray, QString> m_table;
-};
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include "Ostrel/Design/Icons.h"
 
 #include "OstrelKit/Strings/TextLookup.h"
+#include "tests/support/TableTranslator.h"
 
 #include <QtCore/QTranslator>
 #include <QtGui/QAccessible>
@@ -346,18 +347,7 @@ TEST_F(KeyboardFixture, ADaysOverlapMarkIsTheWarningSymbol)
 // The review's name is a catalogue text, so a translation reaches what a screen reader says.
 TEST_F(KeyboardFixture, TheDayReviewNameIsTranslated)
 {
-    class Translator : public QTranslator {
-    public:
-        Translator() { QCoreApplication::installTranslator(this); }
-        ~Translator() override { QCoreApplication::removeTranslator(this); }
-        QString translate(const char *context, const char *source, const char *, int) const override
-        {
-            if (qstrcmp(context, Strings::TextLookup::kContext) != 0)
-                return QString();
-            return qstrcmp(source, "Review %@") == 0 ? QStringLiteral("%@ pr\u00FCfen") : QString();
-        }
-        bool isEmpty() const override { return false; }
-    } translator;
+    const test::TableTranslator translator({{"Review %@", QStringLiteral("%@ pr\u00FCfen")}});
     model.setStandalone(false);
     model.requestRefresh(true);
     QTest::qWait(0);

@@ -14,6 +14,7 @@
 #include "OstrelKit/Strings/TextLookup.h"
 #include "tests/support/ChildTest.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TableTranslator.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QProcess>
@@ -298,20 +299,8 @@ TEST(CalendarSourceStatusText, TheLinesComeThroughTheCatalogue)
         EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
         return;
     }
-    class Translator : public QTranslator {
-    public:
-        Translator() { QCoreApplication::installTranslator(this); }
-        ~Translator() override { QCoreApplication::removeTranslator(this); }
-        QString translate(const char *context, const char *source, const char *, int) const override
-        {
-            if (qstrcmp(context, Strings::TextLookup::kContext) != 0)
-                return QString();
-            return qstrcmp(source, "Syncing\u2026") == 0       ? QStringLiteral("Wird synchronisiert\u2026")
-                   : qstrcmp(source, "Not synced yet") == 0 ? QStringLiteral("Noch nicht synchronisiert")
-                                                            : QString();
-        }
-        bool isEmpty() const override { return false; }
-    } translator;
+    const test::TableTranslator translator({{"Syncing\u2026", QStringLiteral("Wird synchronisiert\u2026")},
+                                            {"Not synced yet", QStringLiteral("Noch nicht synchronisiert")}});
     const Date now = at(cal, 2026, 6, 10, 12);
     CalendarSourceOut link;
     link.kind = CalendarKind(QStringLiteral("ics"));

@@ -54,6 +54,7 @@
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Shell/SidebarFooter.h"
 #include "Ostrel/Design/QuietStateView.h"
+#include "tests/support/TableTranslator.h"
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
@@ -999,20 +1000,7 @@ TEST(NotesListColumnWidgets, HeadingsAndLoadMoreFollowThePlace)
 // heading, the sidebar's place, the list's title and what a pinned card reads as.
 TEST(NotesListColumnWidgets, TheGroupHeadingsAreTranslated)
 {
-    class Translator : public QTranslator {
-    public:
-        Translator() { QCoreApplication::installTranslator(this); }
-        ~Translator() override { QCoreApplication::removeTranslator(this); }
-        QString translate(const char *context, const char *source, const char *, int) const override
-        {
-            if (qstrcmp(context, Strings::TextLookup::kContext) != 0)
-                return QString();
-            return qstrcmp(source, "Pinned") == 0 ? QStringLiteral("Angeheftet")
-                   : qstrcmp(source, "Notes") == 0 ? QStringLiteral("Notizen")
-                                                   : QString();
-        }
-        bool isEmpty() const override { return false; }
-    } translator;
+    const test::TableTranslator translator({{"Pinned", QStringLiteral("Angeheftet")}, {"Notes", QStringLiteral("Notizen")}});
     CategoryBed bed;
     bed.service.add(NotesFakeService::note("p", "Pinned one", 5000, true));
     bed.service.add(NotesFakeService::note("n", "Plain one", 1000));

@@ -26,6 +26,7 @@
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Calendar/CalendarEventAccessRequest.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TableTranslator.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Models/CalendarSourceOut.h"
 #include "OstrelKit/Models/ConnectionOut.h"
@@ -307,26 +308,11 @@ TEST(AccountsSettingsModel, ConnectingWaitsForTheNewCalendarsToSync)
     EXPECT_EQ(failures.size(), 2u);
 }
 
-// A translation table in memory for the program's texts, installed for the life of the object.
-class TableTranslator : public QTranslator {
-public:
-    explicit TableTranslator(QHash<QByteArray, QString> table) : m_table(std::move(table)) { QCoreApplication::installTranslator(this); }
-    ~TableTranslator() override { QCoreApplication::removeTranslator(this); }
-    QString translate(const char *context, const char *sourceText, const char *, int) const override
-    {
-        return qstrcmp(context, Strings::TextLookup::kContext) == 0 ? m_table.value(QByteArray(sourceText)) : QString();
-    }
-    bool isEmpty() const override { return false; }
-
-private:
-    QHash<QByteArray, QString> m_table;
-};
-
 // The connection failures speak through the text catalogue (so a translation reaches them), and
 // a failed consent page logs the error's own words, not the friendly text shown.
 TEST(AccountsSettingsModel, ConnectionFailuresReadTheCatalogueAndLogTheirCause)
 {
-    const TableTranslator translations({
+    const test::TableTranslator translations({
         {QByteArray("Couldn\u2019t connect this account. Try again."), QStringLiteral("connect: translated")},
         {QByteArray("Google didn't grant event access. Calendar reading stays available if you approved it. You can try "
                     "again or check your organization's policy."),

@@ -6,6 +6,7 @@
 #include "Ostrel/Design/AppSurfaces.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ColorTokens.h"
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/CustomBackgroundStore.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/FocusRing.h"
@@ -13,6 +14,7 @@
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Strings/AppTexts.h"
 #include "OstrelKit/Strings/TextLookup.h"
@@ -136,9 +138,7 @@ protected:
         if (hasFocus())
             FocusRing::paint(p, this, preview.adjusted(-3, -3, 3, 3), 9);
         p.setPen(SystemColors::color(SystemColor::label, a));
-        QFont f = font();
-        f.setWeight(QFont::Medium);
-        p.setFont(f);
+        p.setFont(AppearanceSettingsForm::schemeCaptionFont(this));
         p.drawText(QRectF(preview.left(), preview.bottom() + 8, preview.width() - 20, 20), Qt::AlignLeft | Qt::AlignVCenter, modeTitle(m_mode));
         // The mark keeps its place on every tile; only the chosen one shows it.
         if (m_chosen) {
@@ -224,6 +224,13 @@ bool AppearanceSettingsForm::atDefaults() const
     const Selection &s = m_frosted.selection();
     return SystemAppearance::storedMode(m_defaults) == Mode::system && s.enabled && s.background == Background::lake &&
            std::abs(s.opacity - 0.64) < 0.001 && AppPrimaryColor::shared().selection() == AppPrimaryColor::Choice::blue;
+}
+
+QFont AppearanceSettingsForm::schemeCaptionFont(const QWidget *tile)
+{
+    // The mode's title strengthens with the interface contrast, as the other titles do.
+    return Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Medium, std::nullopt, Environment::role(tile),
+                                                     ContrastForeground::effectiveAmount(tile)));
 }
 
 QWidget *AppearanceSettingsForm::schemeTile(const QString &mode) const

@@ -26,6 +26,8 @@ public:
     // Whether every setting the page offers is at its default (Restore Defaults is off then).
     bool atDefaults() const;
     QWidget *schemeTile(const QString &mode) const;
+    // The font a scheme tile draws its mode's title in.
+    static QFont schemeCaptionFont(const QWidget *tile);
     QAbstractButton *restoreButton() const { return m_restore; }
     FrostedAppearanceSettings *frostedPane() const { return m_pane; }
 

@@ -1,3 +1,4 @@
+#include "Ostrel/Design/AppContrast.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/SystemColors.h"
 #include <QtGui/QShortcut>
@@ -1274,6 +1275,26 @@ TEST(AppearanceSettings, AFocusedSchemeTileShowsTheRing)
         tile->setFocus(Qt::TabFocusReason);
         EXPECT_EQ(tile->grab().toImage().pixelColor(beside), ring) << "focused";
     }
+}
+
+// A tile's mode title is body text at medium weight that strengthens with the interface
+// contrast, as the page's other titles do; at no contrast it stays medium.
+TEST(AppearanceSettings, SchemeTileTitlesFollowTheInterfaceContrast)
+{
+    AppearanceFixture fixture;
+    AppearanceSettingsForm form(fixture.defaults);
+    form.show();
+    QWidget *tile = form.schemeTile(QStringLiteral("light"));
+    ASSERT_TRUE(tile);
+    const double before = AppContrast::shared().amount();
+    AppContrast::shared().setAmount(0);
+    const QFont plain = AppearanceSettingsForm::schemeCaptionFont(tile);
+    AppContrast::shared().setAmount(1);
+    const QFont strong = AppearanceSettingsForm::schemeCaptionFont(tile);
+    AppContrast::shared().setAmount(before);
+    EXPECT_EQ(plain.weight(), QFont::Medium);
+    EXPECT_GT(strong.weight(), plain.weight());
+    EXPECT_DOUBLE_EQ(plain.pointSizeF(), Typography::font(Typography::FontSpec{Typography::pointSize(ContrastTextStyle::body)}).pointSizeF());
 }
 
 // A scheme tile as an assistive tool reads it: one of three, selected or not, never a toggle.

@@ -427,6 +427,8 @@ void MeetingsListColumn::renderPlainRows(const MeetingsPlainList::Input &input, 
                 item->setFlags(Qt::NoItemFlags);
                 auto *more = new LoadMoreRow(Strings::App::loadMoreUpcomingMeetings(), m_list);
                 more->setObjectName(QStringLiteral("meetings.list.loadMoreUpcoming"));
+                // Made again with each drawing, it would come last in the window's Tab order.
+                QWidget::setTabOrder(m_list, more);
                 more->setLoading(store && store->isLoading());
                 more->setEnabled(!(store && (store->isStale() || store->isLoading())));
                 connect(more, &QAbstractButton::clicked, this, [this] { QTimer::singleShot(0, this, [this] { loadMoreUpcoming(); }); });
@@ -439,6 +441,7 @@ void MeetingsListColumn::renderPlainRows(const MeetingsPlainList::Input &input, 
                 item->setFlags(Qt::NoItemFlags);
                 auto *more = new LoadMoreRow(listColumnText("Load more"), m_list);
                 more->setObjectName(QStringLiteral("meetings.list.loadMore"));
+                QWidget::setTabOrder(m_list, more);
                 more->setLoading(m_section.loadingMore());
                 connect(more, &QAbstractButton::clicked, this, [this] { QTimer::singleShot(0, this, [this] { m_section.loadMoreHistory(); }); });
                 item->setSizeHint(more->sizeHint());

@@ -406,9 +406,11 @@ TEST(MeetingsPage, TabFromTheRowsReachesLoadMoreInSight)
     ASSERT_EQ(QApplication::focusWidget(), more) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
     QCoreApplication::processEvents();
     EXPECT_TRUE(viewport->rect().contains(more->geometry())) << "focus out of sight";
-    QTest::keyClick(more, Qt::Key_Tab);
-    EXPECT_NE(QApplication::focusWidget(), more);
-    EXPECT_NE(QApplication::focusWidget(), page->list());
+    // Pressed from the keyboard, the row is made again with the rows it brings: the keyboard stays in the list.
+    QTest::keyClick(more, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->list()->findItems(QStringLiteral("Planning 25"), Qt::MatchStartsWith).isEmpty(); }, 3000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), page->list());
 }
 
 // "Meetings only" in the list header's filter menu leaves availability entries out of the

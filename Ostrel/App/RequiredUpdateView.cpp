@@ -119,7 +119,9 @@ RequiredUpdateView::RequiredUpdateView(ClientPolicyCenter &policy, UpdateReadine
     auto *icon = new QLabel(column);
     icon->setPixmap(QApplication::windowIcon().pixmap(48, 48));
     icon->setFixedSize(48, 48);
-    icon->setAccessibleName(QString());
+    icon->setObjectName(QStringLiteral("ostrel.required-update.icon"));
+    // The title says what the screen is; the program's icon adds nothing to hear.
+    DesignAccessibility::setDecorative(icon);
     items->addWidget(icon, 0, Qt::AlignHCenter);
     items->addSpacing(32);
 

@@ -225,6 +225,11 @@ bool NativeScrollObserver::eventFilter(QObject *watched, QEvent *event)
         }
         return false;
     }
+    if (event->type() == QEvent::Resize && area() && watched == area()->viewport()) {
+        // A content that fits keeps the bar's range at zero, which then says nothing of the resize.
+        scheduleSample();
+        return false;
+    }
     if (event->type() != QEvent::Wheel && event->type() != QEvent::KeyPress)
         return false;
     QAbstractScrollArea *observed = area();

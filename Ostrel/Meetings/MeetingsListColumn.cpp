@@ -31,6 +31,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QResizeEvent>
 #include <QtGui/QWheelEvent>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
@@ -392,6 +393,11 @@ void MeetingsListColumn::renderPlainRows(const MeetingsPlainList::Input &input, 
         m_drawnList = drawing;
         // The rows are made again; the reader's place in them stays.
         const int scrolled = m_list->verticalScrollBar()->value();
+        // A pressed "Load more" goes with the rows: the keyboard stays in the list, not the next pane.
+        QWidget *focused = QApplication::focusWidget();
+        const bool rowWidgetFocused = focused && focused != m_list && m_list->isAncestorOf(focused);
+        if (rowWidgetFocused)
+            m_list->setFocus(Qt::OtherFocusReason);
         m_list->clear();
         QListWidgetItem *selected = nullptr;
         for (const Shown &shown : shownRows) {
@@ -427,6 +433,8 @@ void MeetingsListColumn::renderPlainRows(const MeetingsPlainList::Input &input, 
                 item->setFlags(Qt::NoItemFlags);
                 auto *more = new LoadMoreRow(Strings::App::loadMoreUpcomingMeetings(), m_list);
                 more->setObjectName(QStringLiteral("meetings.list.loadMoreUpcoming"));
+                // Made again with each drawing, it would come last in the window's Tab order.
+                QWidget::setTabOrder(m_list, more);
                 more->setLoading(store && store->isLoading());
                 more->setEnabled(!(store && (store->isStale() || store->isLoading())));
                 connect(more, &QAbstractButton::clicked, this, [this] { QTimer::singleShot(0, this, [this] { loadMoreUpcoming(); }); });
@@ -439,6 +447,7 @@ void MeetingsListColumn::renderPlainRows(const MeetingsPlainList::Input &input, 
                 item->setFlags(Qt::NoItemFlags);
                 auto *more = new LoadMoreRow(listColumnText("Load more"), m_list);
                 more->setObjectName(QStringLiteral("meetings.list.loadMore"));
+                QWidget::setTabOrder(m_list, more);
                 more->setLoading(m_section.loadingMore());
                 connect(more, &QAbstractButton::clicked, this, [this] { QTimer::singleShot(0, this, [this] { m_section.loadMoreHistory(); }); });
                 item->setSizeHint(more->sizeHint());

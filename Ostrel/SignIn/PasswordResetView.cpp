@@ -84,13 +84,17 @@ PasswordResetView::PasswordResetView(PasswordResetFlow &flow, AuthClient &auth, 
     field(m_passwordTitle, m_password, text("New password"), QStringLiteral("onboarding.reset.password"), true);
     field(m_confirmationTitle, m_confirmation, text("Confirm password"), QStringLiteral("onboarding.reset.confirmation"), true);
     m_mismatch = label(text("The passwords don't match."), content);
-    {
-        // The system red moved just far enough toward the label colour to read on the page.
+    m_mismatch->setObjectName(QStringLiteral("onboarding.reset.mismatch"));
+    // The system red moved just far enough toward the label colour to read on the page, again
+    // whenever the appearance changes.
+    const auto recolourMismatch = [this] {
         QPalette p = m_mismatch->palette();
         p.setColor(QPalette::WindowText,
                    SystemAppearance::readableColor(AppearanceMonitor::shared().current(), DynamicColor::system(SystemColor::red)));
         m_mismatch->setPalette(p);
-    }
+    };
+    recolourMismatch();
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, m_mismatch, recolourMismatch);
     body->addWidget(m_mismatch);
     m_error = new AuthenticationFeedback(content);
     m_error->setObjectName(QStringLiteral("onboarding.reset.error"));

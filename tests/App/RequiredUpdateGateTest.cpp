@@ -216,10 +216,16 @@ TEST(RequiredUpdateScreen, RequiredPhaseOpensTheDownloadWhenNoUpdaterIsSetUp)
 
     EXPECT_EQ(view.phase(), RequiredUpdatePhase::required);
     EXPECT_EQ(view.primaryButton()->text(), QStringLiteral("Update Ostrel"));
-    // The screen's title reads as its heading.
+    // The screen's title reads as its heading; the program's icon above it is not read at all.
     QAccessibleInterface *title = QAccessible::queryAccessibleInterface(named<QLabel>(view, "ostrel.required-update.title"));
     ASSERT_TRUE(title);
     EXPECT_EQ(title->role(), QAccessible::Heading);
+    QAccessibleInterface *column = title->parent();
+    ASSERT_TRUE(column);
+    auto *icon = named<QLabel>(view, "ostrel.required-update.icon");
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(column->indexOfChild(QAccessible::queryAccessibleInterface(icon)), -1);
+    EXPECT_GE(column->indexOfChild(title), 0);
     EXPECT_EQ(readText(named<QLabel>(view, "ostrel.required-update.policy-message")), QStringLiteral("Please update."));
     EXPECT_TRUE(named<QLabel>(view, "ostrel.required-update.policy-message")->isVisible());
     QTest::mouseClick(view.primaryButton(), Qt::LeftButton);

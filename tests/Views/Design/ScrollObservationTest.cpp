@@ -63,6 +63,33 @@ struct Scroller {
 
 } // namespace
 
+// A content shorter than the area leaves the scroll bar's range at zero: the area's new height
+// is still reported when it grows or shrinks.
+TEST(NativeScrollObserver, AResizeOfAnAreaWhoseContentFitsIsReported)
+{
+    Scroller s;
+    s.content->setFixedSize(300, 120);
+    NativeScrollObserver observer(s.area);
+    observer.updateConfiguration(s.configuration());
+    s.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&s.window));
+    s.settle();
+    ASSERT_FALSE(s.reports.empty());
+    ASSERT_EQ(std::get<1>(s.reports.back()).viewportHeight, 200);
+    for (const int height : {400, 150}) {
+        SCOPED_TRACE(height);
+        s.window.resize(300, height);
+        s.settle();
+        ASSERT_EQ(s.area->viewport()->height(), height);
+        ASSERT_FALSE(s.reports.empty());
+        const auto &[previous, current, byUser] = s.reports.back();
+        EXPECT_EQ(current.viewportHeight, height);
+        EXPECT_NE(previous.viewportHeight, height);
+        EXPECT_EQ(current.contentHeight - current.visibleBottom, 0) << "nothing left below";
+        EXPECT_FALSE(byUser);
+    }
+}
+
 TEST(NativeScrollObserver, RequestsAreCarriedOutOncePerId)
 {
     Scroller s;

@@ -3,6 +3,7 @@
 #include "tests/Views/Meetings/MeetingsPageTestBed.h"
 
 #include <QtGui/QAccessible>
+#include <QtWidgets/QHBoxLayout>
 
 #include "Ostrel/Design/QuietStateView.h"
 
@@ -361,6 +362,55 @@ TEST(MeetingsPage, TheUpcomingListGrowsByFifteenAndReadsTheNextPageWhenAllShow)
     b.section->setMeetingCollection(upcoming, false);
     QCoreApplication::processEvents();
     EXPECT_EQ(events(), 20);
+}
+
+// "Load more upcoming meetings" is made again with each drawing, after the page around the list:
+// Tab from the rows still reaches it next, the list scrolls it into sight, and Tab goes on past it.
+TEST(MeetingsPage, TabFromTheRowsReachesLoadMoreInSight)
+{
+    PageBed b;
+    ReadCache cache(b.folder.path());
+    const double now = 800000000;
+    QByteArray items;
+    for (int i = 1; i <= 25; ++i)
+        items += (i > 1 ? "," : "") + browseItem(i, now + 3600 * i, "");
+    const QByteArray body = "{\"items\":[" + items + "],\"series\":[],\"sources\":[],\"connections\":[]}";
+    auto store = std::unique_ptr<UpcomingMeetingStore>(new UpcomingMeetingStore(
+        cache, [] { return QStringLiteral("https://one.example"); }, [now] { return Date(now); }, {}, {},
+        [body](Date, Date, std::optional<QString>) -> QCoro::Task<QByteArray> { co_return body; }));
+    store->setOwner(QStringLiteral("U1"));
+    runTask(store->load());
+    MeetingsPage::Services p;
+    p.now = [now] { return Date(now); };
+    p.chatArchive = &b.chats;
+    p.upcoming = store.get();
+    // The page in a window, with a field made after it as the next thing in the Tab order.
+    QWidget window;
+    auto *row = new QHBoxLayout(&window);
+    MeetingsPage *page = new MeetingsPage(*b.section, p, &window);
+    auto *after = new QLineEdit(&window);
+    row->addWidget(page);
+    row->addWidget(after);
+    window.resize(900, 500);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    b.section->setMeetingCollection(MeetingsCollection{MeetingsCollection::Kind::upcoming, {}}, false);
+    QCoreApplication::processEvents();
+    auto *more = page->findChild<LoadMoreRow *>(QStringLiteral("meetings.list.loadMoreUpcoming"));
+    ASSERT_TRUE(more);
+    QWidget *viewport = page->list()->viewport();
+    ASSERT_FALSE(viewport->rect().contains(more->geometry())) << "the row starts out of sight";
+    page->list()->setFocus();
+    QTest::keyClick(page->list(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), more) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(viewport->rect().contains(more->geometry())) << "focus out of sight";
+    // Pressed from the keyboard, the row is made again with the rows it brings: the keyboard stays in the list.
+    QTest::keyClick(more, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->list()->findItems(QStringLiteral("Planning 25"), Qt::MatchStartsWith).isEmpty(); }, 3000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), page->list());
 }
 
 // "Meetings only" in the list header's filter menu leaves availability entries out of the

@@ -6,6 +6,7 @@
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/SignIn/OnboardingAuthentication.h"
@@ -1195,6 +1196,35 @@ TEST(PasswordResetPages, ANewPasswordStepTakesTheKeyboard)
     EXPECT_EQ(QApplication::focusWidget(), newPassword);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("abcdefgh"));
     EXPECT_EQ(flow.password(), QStringLiteral("abcdefgh"));
+}
+
+// "The passwords don't match." stays the readable red of the appearance shown, also after the
+// appearance changes while the page is open.
+TEST(PasswordResetPages, TheMismatchLineFollowsTheAppearance)
+{
+    TempFolder temp;
+    UserDefaults defaults(temp.file(QStringLiteral("d.json")));
+    AuthClient auth(std::make_shared<TokenStore::FileStorage>(temp.file(QStringLiteral("auth.json"))), [] { return Date::now(); },
+                    nullptr, defaults, {}, AuthEnvironment{});
+    AppearanceMonitor::shared().setOverride(Appearance::light());
+    PasswordResetFlow flow;
+    ASSERT_TRUE(flow.handle(QUrl(QStringLiteral("https://web.test/reset?token=t0k")), QStringLiteral("https://web.test"),
+                            {QStringLiteral("ostrel")}));
+    PasswordResetView view(flow, auth, true);
+    view.show();
+    flow.setPassword(QStringLiteral("abcdefgh"));
+    flow.setConfirmation(QStringLiteral("abcdefgi"));
+    QCoreApplication::processEvents();
+    auto *line = named<QLabel>(view, "onboarding.reset.mismatch");
+    ASSERT_TRUE(line->isVisible());
+    for (const Appearance appearance : {Appearance::light(), Appearance::darkAppearance(), Appearance::light()}) {
+        SCOPED_TRACE(appearance.dark ? "dark" : "light");
+        AppearanceMonitor::shared().setOverride(appearance);
+        QApplication::processEvents();
+        EXPECT_EQ(line->palette().color(QPalette::WindowText),
+                  SystemAppearance::readableColor(appearance, DynamicColor::system(SystemColor::red)));
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
 }
 
 // Each reset page offers one way back, never the bar's Back beside "Back to sign in".

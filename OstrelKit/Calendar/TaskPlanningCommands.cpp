@@ -68,6 +68,24 @@ bool sameSession(const WorkSessionOut &a, const WorkSessionOut &b)
     return a.id == b.id && a.version == b.version && a.startsAt == b.startsAt && a.endsAt == b.endsAt;
 }
 
+bool keepsTaskOnDay(const Json &task, const QSet<QString> &reconsidered, const QSet<QString> &planned,
+                    const std::optional<DateInterval> &day)
+{
+    if (!task.is_object() || !task.contains("id") || !task["id"].is_string())
+        return true;
+    const QString id = QString::fromStdString(task["id"].get<std::string>());
+    if (!reconsidered.contains(id) || planned.contains(id) || task.value("done", Json()) == Json(true))
+        return true;
+    if (!day)
+        return false;
+    // A defer date that does not parse counts as absent, so the due date decides.
+    if (const auto deferUntil = jsonDate(task, "defer_until"))
+        return *deferUntil < day->end;
+    if (const auto dueAt = jsonDate(task, "due_at"))
+        return *dueAt < day->end;
+    return false;
+}
+
 } // namespace
 
 TaskPlanningCommands::TaskPlanningCommands(OpHub &hub, OpDispatchHost &host) : m_hub(hub), m_host(host), m_sessions(host) {}
@@ -75,6 +93,7 @@ TaskPlanningCommands::TaskPlanningCommands(OpHub &hub, OpDispatchHost &host) : m
 void TaskPlanningCommands::installTodayRebuild()
 {
     m_hub.setTodayRebuilder([this](const Json &rows, const QSet<QString> &changed) { return rebuildTodayList(rows, changed); });
+    m_hub.setTodayPruner([this](const QSet<QString> &changed) { return todayPruning(changed); });
 }
 
 void TaskPlanningCommands::setNow(std::function<Date()> now)
@@ -92,6 +111,40 @@ std::optional<DateInterval> TaskPlanningCommands::today() const
 
 // --- the today list ---
 
+TaskPlanningCommands::TodayKeep TaskPlanningCommands::todayKeep(const QString &scope, const DateInterval &day,
+                                                                const QSet<QString> &reconsidering) const
+{
+    TodayKeep keep;
+    for (const QString &id : m_sessions.workSessionIDs(scope)) {
+        const auto session = m_sessions.workSession(scope, id, true);
+        if (session && isPlannedState(*session) && session->endsAt > session->startsAt && session->startsAt < day.end
+            && session->endsAt > day.start)
+            keep.planned.insert(session->taskID);
+    }
+    keep.reconsidered = reconsidering;
+    for (const auto &mutation : m_sessions.pendingSessionMutations(scope))
+        keep.reconsidered.insert(mutation.taskID);
+    return keep;
+}
+
+std::function<Json(const Json &)> TaskPlanningCommands::todayPruning(const QSet<QString> &reconsidering) const
+{
+    const std::optional<QString> scope = m_host.sessionScope();
+    const std::optional<DateInterval> day = today();
+    if (!scope || !day)
+        return {};
+    return [keep = todayKeep(*scope, *day, reconsidering), day](const Json &rows) {
+        if (!rows.is_array())
+            return rows;
+        Json result = Json::array();
+        for (const Json &task : rows) {
+            if (keepsTaskOnDay(task, keep.reconsidered, keep.planned, day))
+                result.push_back(task);
+        }
+        return result;
+    };
+}
+
 Json TaskPlanningCommands::rebuildTodayList(const Json &rows, const QSet<QString> &reconsidering) const
 {
     const std::optional<QString> scope = m_host.sessionScope();
@@ -99,21 +152,11 @@ Json TaskPlanningCommands::rebuildTodayList(const Json &rows, const QSet<QString
     if (!scope || !day || !rows.is_array())
         return rows;
 
-    QSet<QString> planned;
-    for (const QString &id : m_sessions.workSessionIDs(*scope)) {
-        const auto session = m_sessions.workSession(*scope, id, true);
-        if (session && isPlannedState(*session) && session->endsAt > session->startsAt && session->startsAt < day->end
-            && session->endsAt > day->start)
-            planned.insert(session->taskID);
-    }
-    QSet<QString> reconsidered = reconsidering;
-    for (const auto &mutation : m_sessions.pendingSessionMutations(*scope))
-        reconsidered.insert(mutation.taskID);
-
+    const auto [planned, reconsidered] = todayKeep(*scope, *day, reconsidering);
     Json result = Json::array();
     QSet<QString> listed;
     for (const Json &task : rows) {
-        if (!keepsTaskInToday(task, reconsidered, planned))
+        if (!keepsTaskOnDay(task, reconsidered, planned, day))
             continue;
         result.push_back(task);
         if (task.is_object() && task.contains("id") && task["id"].is_string())
@@ -177,20 +220,7 @@ Json TaskPlanningCommands::rebuildTodayList(const Json &rows, const QSet<QString
 bool TaskPlanningCommands::keepsTaskInToday(const Json &task, const QSet<QString> &reconsidered,
                                             const QSet<QString> &planned) const
 {
-    if (!task.is_object() || !task.contains("id") || !task["id"].is_string())
-        return true;
-    const QString id = QString::fromStdString(task["id"].get<std::string>());
-    if (!reconsidered.contains(id) || planned.contains(id) || task.value("done", Json()) == Json(true))
-        return true;
-    const std::optional<DateInterval> day = today();
-    if (!day)
-        return false;
-    // A defer date that does not parse counts as absent, so the due date decides.
-    if (const auto deferUntil = jsonDate(task, "defer_until"))
-        return *deferUntil < day->end;
-    if (const auto dueAt = jsonDate(task, "due_at"))
-        return *dueAt < day->end;
-    return false;
+    return keepsTaskOnDay(task, reconsidered, planned, today());
 }
 
 // --- committing ---

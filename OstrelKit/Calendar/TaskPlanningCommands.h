@@ -47,6 +47,9 @@ public:
     void installTodayRebuild();
 
     nlohmann::ordered_json rebuildTodayList(const nlohmann::ordered_json &rows, const QSet<QString> &reconsidering) const;
+    // The rebuild's removals only, with the sessions read now; it reads nothing when run and
+    // outlives this object. Empty when no session scope or day is known.
+    std::function<nlohmann::ordered_json(const nlohmann::ordered_json &rows)> todayPruning(const QSet<QString> &reconsidering) const;
     bool keepsTaskInToday(const nlohmann::ordered_json &task, const QSet<QString> &reconsidered,
                           const QSet<QString> &planned) const;
 
@@ -64,6 +67,10 @@ public:
 
 private:
     std::optional<DateInterval> today() const;
+    struct TodayKeep {
+        QSet<QString> planned, reconsidered;
+    };
+    TodayKeep todayKeep(const QString &scope, const DateInterval &day, const QSet<QString> &reconsidering) const;
     std::vector<WorkSessionOut> collectSessions(const QString &scope) const;
     bool hasFailedOperation(const QString &scope, const QString &sessionID) const;
     // Appends the ops in one change and writes the outbox; on failure puts the queue back.

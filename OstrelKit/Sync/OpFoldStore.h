@@ -18,6 +18,9 @@ class OpFoldStore {
 public:
     OpFoldStore() = default;
     explicit OpFoldStore(std::function<ReadCache *()> cache) : m_cache(std::move(cache)) {}
+    // The files of a cache's folder, read on any thread: for the cache's writer thread, where
+    // the edits asked before are stored already.
+    static OpFoldStore inFolder(QString directory);
 
     // Keys of the cached entries of the named kind; empty for a name that is no kind.
     QStringList entryIDs(const QString &kindName) const;
@@ -26,6 +29,7 @@ public:
 
 private:
     std::function<ReadCache *()> m_cache;
+    QString m_directory;
 };
 
 } // namespace ostrel

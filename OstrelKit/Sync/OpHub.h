@@ -256,6 +256,11 @@ public:
                                                                 const QSet<QString> &changed)>;
     void setTodayRebuilder(TodayRebuilder rebuilder) { m_todayRebuilder = std::move(rebuilder); }
     nlohmann::ordered_json rebuildTodayRows(const nlohmann::ordered_json &rows, const QSet<QString> &changed) const;
+    // Reads the sessions here and answers the removal of the changed tasks that nothing keeps in
+    // the today rows, which reads nothing else and so runs on any thread; none keeps every row.
+    using TodayRows = std::function<nlohmann::ordered_json(const nlohmann::ordered_json &rows)>;
+    using TodayPruner = std::function<TodayRows(const QSet<QString> &changed)>;
+    void setTodayPruner(TodayPruner pruner) { m_todayPruner = std::move(pruner); }
 
 signals:
     void outboxUnwrittenChanged();
@@ -286,6 +291,7 @@ private:
     std::unique_ptr<OpFoldStore> m_foldStore;
     DrainRunner m_drainRunner;
     TodayRebuilder m_todayRebuilder;
+    TodayPruner m_todayPruner;
 
     // The outbox's bytes at its last write; kept only while small.
     std::string m_outboxBuffer;

@@ -126,6 +126,28 @@ void OpHub::applyLocally(const SyncOp &op)
             }, durability);
             continue;
         }
+        if (op.is<SyncOp::TaskPatch>() && *kind == ReadCache::Kind::taskLists) {
+            // The counts read the task as it was from the cached lists: the writer thread stores
+            // this edit before the lists' own, so their files still hold it.
+            cache->editInBackground(*kind, key, [op, name = kindName, list = key, folder = cache->directory()](const QByteArray &bytes) {
+                Json value = parse(bytes);
+                if (value.is_discarded() || !OpFold::fold(op, name, list, value, true, OpFoldStore::inFolder(folder)))
+                    return std::optional<QByteArray>();
+                return serialise(value);
+            }, durability);
+            continue;
+        }
+        if (op.is<SyncOp::TaskPatch>() && *kind == ReadCache::Kind::tasks) {
+            // A completed task's check waited here for every cached list holding it to be parsed
+            // and written; a patch of a task row reads no other entry.
+            cache->editInBackground(*kind, key, [op, name = kindName, list = key](const QByteArray &bytes) {
+                Json value = parse(bytes);
+                if (value.is_discarded() || !OpFold::fold(op, name, list, value, true, OpFoldStore()))
+                    return std::optional<QByteArray>();
+                return serialise(value);
+            }, durability);
+            continue;
+        }
         if (*kind == ReadCache::Kind::noteCategories && !cache->data(*kind, key))
             cache->write("[]", *kind, key);
         const bool createsEntry = (op.is<SyncOp::NoteCreate>() && *kind == ReadCache::Kind::note
@@ -155,13 +177,20 @@ void OpHub::applyLocally(const SyncOp &op)
 void OpHub::invalidateTaskPlanning(const QSet<QString> &taskIDs)
 {
     ReadCache *cache = readCache();
-    if (cache) {
-        if (const auto bytes = cache->data(ReadCache::Kind::tasks, QStringLiteral("today"))) {
-            const Json rows = parse(*bytes);
-            if (isListOfObjects(rows)) {
-                if (const auto out = serialise(rebuildTodayRows(rows, taskIDs)))
-                    cache->write(*out, ReadCache::Kind::tasks, QStringLiteral("today"));
-            }
+    // Parsed, pruned and written on the cache's writer thread, after this op's own edits: a
+    // completed task's check waited here for today's list. Every read of the list adds the
+    // planned tasks it lacks, so only the removals are stored.
+    if (cache && m_todayPruner) {
+        if (TodayRows prune = m_todayPruner(taskIDs)) {
+            cache->editInBackground(ReadCache::Kind::tasks, QStringLiteral("today"), [prune = std::move(prune)](const QByteArray &bytes) {
+                const Json rows = parse(bytes);
+                if (!isListOfObjects(rows))
+                    return std::optional<QByteArray>();
+                Json pruned = prune(rows);
+                if (pruned == rows)
+                    return std::optional<QByteArray>();
+                return serialise(pruned);
+            });
         }
     }
     bumpWorkSessionRevision();

@@ -7,8 +7,10 @@
 #include "Ostrel/CalendarBoard/Tasks/TasksWorkspace.h"
 #include "OstrelKit/Base/AtomicFile.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
+#include "OstrelKit/Calendar/TaskPlanningCommands.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Sync/OpHub.h"
+#include "OstrelKit/Sync/OpHubDispatch.h"
 #include "bench/BenchBars.h"
 #include "bench/BenchTiming.h"
 #include "tests/support/UnusedTransport.h"
@@ -234,3 +236,75 @@ static void BM_QuickAddToRow(benchmark::State &state)
     bench::holdAtMost(state, "ratio", quick / bare, 10);
 }
 BENCHMARK(BM_QuickAddToRow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// A task's check on the same account: the completion queued into the outbox, folded into the
+// cached lists holding the task and their counts, and today's list planned again, against the
+// same bare insert, with the same slow renames of cached files.
+static void BM_TaskCompletedHoldsTheWindow(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    ReadCache cache(dir.filePath(QStringLiteral("read-cache")));
+    static const LargeCache large;
+    OpHub::Environment env;
+    env.directory = dir.path();
+    env.readCache = [&cache] { return &cache; };
+    env.sessionScope = [] { return std::optional<QString>(QStringLiteral("bench")); };
+    OpHub hub(std::move(env));
+    OpHubDispatch dispatch(hub);
+    TaskPlanningCommands planning(hub, dispatch);
+    planning.setCalendar(GregorianCalendar(QStringLiteral("UTC")));
+    planning.installTodayRebuild();
+    TaskReadModel reads(TaskReadPort{}, listContext());
+    const std::vector<TaskOut> rows = inboxRows();
+
+    const QString cacheFolder = dir.filePath(QStringLiteral("read-cache"));
+    // Only the cache's renames wait: the queued path flushes the outbox here by design.
+    AtomicFileFaults::set([cacheFolder](const char *step, const QString &tempPath) {
+        if (std::string_view(step) == "rename" && tempPath.startsWith(cacheFolder))
+            QThread::msleep(kRenameMs);
+        return false;
+    });
+    std::vector<double> holds;
+    double bare = 1e9;
+    int round = 0;
+    for (auto _ : state) {
+        cache.finishWrites();
+        large.writeInto(cache);
+        hub.setQueue({});
+        hub.setDeferred({});
+        hub.persist();
+        // A task of the Inbox that today's list holds too.
+        const QString id = QStringLiteral("task-%1").arg(100 * kLists * (round++ % 5));
+        QElapsedTimer clock;
+        clock.start();
+        hub.queueOp(SyncOp::TaskPatch{id, encodeFields(OpFields{{"done", true}})});
+        holds.push_back(clock.nsecsElapsed() / 1e9);
+
+        TaskOut task;
+        task.id = QStringLiteral("bare-%1").arg(round);
+        task.listID = 1;
+        bare = std::min(bare, bench::fastestSeconds(1, [&] {
+            std::vector<TaskOut> next = rows;
+            next.insert(next.begin(), task);
+            reads.rows() = reads.ordered(std::move(next));
+            benchmark::DoNotOptimize(reads.rows().size());
+        }));
+    }
+    cache.finishWrites();
+    hub.finishOutboxWrites();
+    AtomicFileFaults::clear();
+    // The middle hold: a write here shows in every round, a busy machine's hiccup in one.
+    std::sort(holds.begin(), holds.end());
+    const double held = holds.empty() ? 0 : holds[holds.size() / 2];
+    hub.setTodayRebuilder({});
+    hub.setTodayPruner({});
+    state.counters["cached_tasks"] = kTasks;
+    state.counters["rename_ms"] = kRenameMs;
+    state.counters["held_ms"] = held * 1000.0;
+    state.counters["bare_insert_ms"] = bare * 1000.0;
+    // The middle completion's hold of this thread over the bare insert (bar: <= 10). With the
+    // cached lists and counts folded and written here it measured about 1000 in the sanitized
+    // build; on the cache's writer thread, 3-4.
+    bench::holdAtMost(state, "ratio", held / bare, 10);
+}
+BENCHMARK(BM_TaskCompletedHoldsTheWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

@@ -88,7 +88,11 @@ struct PlanningFixture : ::testing::Test {
         planning->setCalendar(GregorianCalendar(QStringLiteral("UTC")));
         planning->installTodayRebuild();
     }
-    void TearDown() override { hub->setTodayRebuilder({}); }
+    void TearDown() override
+    {
+        hub->setTodayRebuilder({});
+        hub->setTodayPruner({});
+    }
 
     void writeList(const QString &id, const Json &rows) { cache.write(QByteArray::fromStdString(rows.dump()), ReadCache::Kind::tasks, id); }
     void storeSession(const Json &record)

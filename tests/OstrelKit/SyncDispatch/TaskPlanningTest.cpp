@@ -3,6 +3,10 @@
 
 #include "tests/OstrelKit/SyncDispatch/PlanningFixture.h"
 
+#include <QtCore/QThread>
+
+#include <atomic>
+
 TEST_F(PlanningFixture, TodayListFollowsPlannedSessions)
 {
     // Task n and its session n.
@@ -63,6 +67,44 @@ TEST_F(PlanningFixture, ReconsideredTasksLeaveTodayUnlessTheirDatesOrSessionsKee
         EXPECT_EQ(planning->keepsTaskInToday(c.row, reconsidered, {}), c.stays);
     }
     EXPECT_TRUE(planning->keepsTaskInToday(task("a"), {QStringLiteral("a")}, {QStringLiteral("a")}));
+}
+
+// Completing or reopening a task leaves the cached task lists, today's among them, and the lists'
+// counts to the cache's writer thread: the check is drawn without their reads and writes. A reopened task that
+// nothing keeps in today leaves the stored list; a planned one stays.
+TEST_F(PlanningFixture, ACompletedOrReopenedTaskIsFoldedIntoCachedListsOnTheWriterThread)
+{
+    FaultGuard guard;
+    storeSession(session(kSession, kOtherTask, "2030-03-10T13:00:00Z", "2030-03-10T14:00:00Z"));
+    const Json rows = Json::array({task(kTask, {{"done", true}}), task(kOtherTask, {{"done", true}}), task(kEarlier)});
+    writeList("today", rows);
+    writeList("all", rows);
+    cache.write(R"([{"id":1,"name":"Inbox","open_count":1}])", ReadCache::Kind::taskLists, QStringLiteral("all"));
+    const QString cacheFolder = folder.file(QStringLiteral("read-cache"));
+    std::atomic<int> writesHere = 0, writesAway = 0;
+    QThread *const here = QThread::currentThread();
+    AtomicFileFaults::set([&](const char *step, const QString &tempPath) {
+        if (tempPath.startsWith(cacheFolder) && std::string_view(step) == "write")
+            ++(QThread::currentThread() == here ? writesHere : writesAway);
+        return false;
+    });
+    hub->queueOp(SyncOp::TaskPatch{kEarlier, encodeFields(Json{{"done", true}})});
+    hub->queueOp(SyncOp::TaskPatch{kTask, encodeFields(Json{{"done", false}})});
+    hub->queueOp(SyncOp::TaskPatch{kOtherTask, encodeFields(Json{{"done", false}})});
+    cache.finishWrites();
+    AtomicFileFaults::clear();
+    EXPECT_EQ(writesHere, 0);
+    EXPECT_GE(writesAway, 3);
+    const auto stored = [&](const char *list) {
+        return Json::parse(cache.data(ReadCache::Kind::tasks, QString::fromLatin1(list)).value_or("null").toStdString());
+    };
+    EXPECT_EQ(ids(stored("today")), (QStringList{kOtherTask, kEarlier}));
+    EXPECT_EQ(ids(stored("all")), (QStringList{kTask, kOtherTask, kEarlier}));
+    for (const Json &row : stored("all"))
+        EXPECT_EQ(row["done"], row["id"] == kEarlier.toStdString()) << row.dump();
+    // Counted from the lists as they were before each change: one closed, two opened.
+    EXPECT_EQ(cache.data(ReadCache::Kind::taskLists, QStringLiteral("all")).value_or(QByteArray()),
+              R"([{"id":1,"name":"Inbox","open_count":2}])");
 }
 
 TEST_F(PlanningFixture, CachedListsShowPendingChangesAndUnsentMeetingTasks)

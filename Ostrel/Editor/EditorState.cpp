@@ -4,6 +4,7 @@
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/AppContrast.h"
 #include "Ostrel/Editor/EditorScript.h"
+#include "Ostrel/Writing/AIActions.h"
 #include "OstrelKit/Media/ImageRefs.h"
 #include "OstrelKit/Strings/Strings.h"
 
@@ -43,6 +44,22 @@ const std::vector<EditorBlockTool> &editorBlockTools()
         {QStringLiteral("audio"), Strings::Notes::audio(), QStringLiteral("waveform")},
     };
     return tools;
+}
+
+const QMap<QString, EditorMenuLabel> &noteEditorMenuLabels()
+{
+    static const QMap<QString, EditorMenuLabel> labels = [] {
+        QMap<QString, EditorMenuLabel> map;
+        for (const EditorBlockTool &block : editorBlockTools())
+            map.insert(block.raw, {block.title, block.icon});
+        for (const AIAction &action : AIActionsModel::catalogue())
+            map.insert(action.id, {action.title, action.icon});
+        map.insert(QStringLiteral("template"), {Strings::Notes::generateATemplate() + QChar(0x2026), QStringLiteral("sparkles")});
+        // The selection bubble's command that links the selected words to a note.
+        map.insert(QStringLiteral("linkNote"), {Strings::Notes::linkToNote(), QStringLiteral("link")});
+        return map;
+    }();
+    return labels;
 }
 
 namespace EditorTheme {

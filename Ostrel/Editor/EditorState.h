@@ -56,6 +56,8 @@ struct EditorBlockTool {
     QString icon;
 };
 const std::vector<EditorBlockTool> &editorBlockTools();
+// The titles and icons of the editor's "/" menu: the block tools, the AI actions and "template".
+const QMap<QString, EditorMenuLabel> &noteEditorMenuLabels();
 
 // What a host hands the editor on every update.
 struct EditorInputs {

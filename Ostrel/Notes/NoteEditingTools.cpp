@@ -20,22 +20,6 @@ const std::vector<NoteEditorBlockItem> &noteEditorBlockItems()
     return editorBlockTools();
 }
 
-const QMap<QString, EditorMenuLabel> &noteEditorMenuLabels()
-{
-    static const QMap<QString, EditorMenuLabel> labels = [] {
-        QMap<QString, EditorMenuLabel> map;
-        for (const NoteEditorBlockItem &block : noteEditorBlockItems())
-            map.insert(block.raw, {block.title, block.icon});
-        for (const AIAction &action : AIActionsModel::catalogue())
-            map.insert(action.id, {action.title, action.icon});
-        map.insert(QStringLiteral("template"), {Strings::Notes::generateATemplate() + QChar(0x2026), QStringLiteral("sparkles")});
-        // The selection bubble's command that links the selected words to a note.
-        map.insert(QStringLiteral("linkNote"), {Strings::Notes::linkToNote(), QStringLiteral("link")});
-        return map;
-    }();
-    return labels;
-}
-
 NoteEditingTools::Environment NoteEditingTools::Environment::live()
 {
     Environment env;

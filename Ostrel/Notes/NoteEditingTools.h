@@ -21,8 +21,6 @@ class NotesPageModel;
 // One block tool of the insert menu: the command name sent to the editor, its title and icon.
 using NoteEditorBlockItem = EditorBlockTool;
 const std::vector<NoteEditorBlockItem> &noteEditorBlockItems();
-// The titles and icons of the editor's "/" menu: the block tools, the AI actions and "template".
-const QMap<QString, EditorMenuLabel> &noteEditorMenuLabels();
 
 class NoteEditingTools : public QObject {
     Q_OBJECT

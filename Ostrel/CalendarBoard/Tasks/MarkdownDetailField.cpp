@@ -1,6 +1,6 @@
 #include "Ostrel/CalendarBoard/Tasks/MarkdownDetailField.h"
 
-#include "Ostrel/Notes/NoteEditingTools.h"
+#include "Ostrel/Editor/EditorState.h"
 #include "OstrelKit/Strings/Strings.h"
 
 namespace ostrel {

@@ -1,6 +1,8 @@
 // The notice's Undo and the window's Undo key are one step: after either, the other has nothing
 // of that change left to take back, and Redo makes the change again.
 
+#include "Ostrel/Design/ActionFeedbackHost.h"
+#include "Ostrel/Design/ActionFeedbackStore.h"
 #include "Ostrel/Tasks/TasksPage.h"
 #include "TaskFixtures.h"
 #include "TasksPageViewBed.h"
@@ -185,6 +187,65 @@ TEST(TasksPageWidget, UndoOfAParentsCompletionInTodayReopensItWithItsSubtasks)
     rows->setFocus();
     QTest::keySequence(rows, QKeySequence::Undo);
     reopened("the Undo key");
+}
+
+// Today's overdue deadlines moved to today come back with the notice's Undo, whether the notice
+// sits in the page's corner or in the window's feedback stack.
+TEST(TasksPageWidget, TheNoticesUndoTakesBackOverdueDeadlinesMovedToToday)
+{
+    for (const bool stacked : {false, true}) {
+        SCOPED_TRACE(stacked ? "in the window's stack" : "in the page's corner");
+        QTemporaryDir dir;
+        UserDefaults defaults{dir.filePath(QStringLiteral("defaults.json"))};
+        FakeService service;
+        service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+        std::vector<TaskOut> today;
+        for (const char *id : {"o1", "o2"}) {
+            TaskOut t = task(QString::fromLatin1(id));
+            t.dueAt = at(2026, 3, 7, 9);
+            today.push_back(t);
+        }
+        service.rows[QStringLiteral("today")] = today;
+        service.rows[QStringLiteral("all")] = today;
+        QWidget window;
+        window.resize(900, 600);
+        ActionFeedbackStore store;
+        store.owner = [] { return std::optional<QString>(QStringLiteral("acct")); };
+        if (stacked)
+            new ActionFeedbackHost(&window, store);
+        auto *page = new TasksPage(service.workspace(), &defaults, &window);
+        page->resize(window.size());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        page->model().setShowOverdue(true);
+        page->model().select(TasksPageModel::ListSelection::today());
+        settlePage();
+        runTask(page->model().reads().reloadAll(true));
+        settlePage();
+        service.sent.clear();
+
+        page->model().commands().rescheduleOverdueToToday();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return service.sent.size() >= 2; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->spec().toastText == QStringLiteral("2 tasks now due today"); }, 2000))
+            << page->spec().toastText.value_or("none").toStdString();
+        settlePage();
+        service.sent.clear();
+
+        // The Undo a person sees: the stack's copy of the card, or the card on the page.
+        QAbstractButton *undo = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (NotificationCard *card : window.findChildren<NotificationCard *>())
+                if (card->isVisible() && !card->handedOff() && card->content().headline == QStringLiteral("2 tasks now due today"))
+                    undo = card->findChild<QAbstractButton *>(QStringLiteral("notification.primary"));
+            return undo && undo->isVisible();
+        }, 2000));
+        QTest::mouseClick(undo, Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return service.sent.size() >= 2; }, 2000)) << "nothing sent";
+        QStringList sent = service.sent;
+        sent.sort();
+        EXPECT_EQ(sent, QStringList({"patch o1 {\"due_at\":\"2026-03-07T08:00:00Z\"}", "patch o2 {\"due_at\":\"2026-03-07T08:00:00Z\"}"}));
+        settlePage();
+    }
 }
 
 } // namespace ostrel::test

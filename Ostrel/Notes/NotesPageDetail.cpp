@@ -148,17 +148,6 @@ QCoro::Task<> NotesPageModel::loadSelectedNote()
             setSelection(std::nullopt);
             co_return;
         }
-        if (FriendlyError::isConnectivityFailure(e)) {
-            if (std::optional<NoteOut> listed = cachedListedNote(id)) {
-                m_body = listed->bodyMD;
-                m_bodyNoteID = id;
-                m_currentNote = std::move(listed);
-                ++m_bodyRevision;
-                Q_EMIT bodyReplaced();
-                Q_EMIT detailChanged();
-                co_return;
-            }
-        }
         m_noteLoadError = FriendlyError::message(e);
         Q_EMIT detailChanged();
     }

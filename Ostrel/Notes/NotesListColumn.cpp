@@ -744,6 +744,7 @@ void NotesListColumn::render()
             item->setData(kNoteIDRole, QString());
             item->setData(kDraggableRole, false);
             item->setData(Qt::AccessibleTextRole, heading);
+            item->setData(Qt::AccessibleDescriptionRole, QString());   // the row may have held a note
             item->setData(DesignAccessibility::headingRowRole, true);
             continue;
         }
@@ -853,8 +854,9 @@ void NotesListColumn::renderLoadMoreRow(int index)
     }
     setFlagsIfChanged(item, Qt::NoItemFlags);
     item->setText(QString());
+    // Read as its button: the row may have held a note, whose spoken texts would stay.
     for (int role : {int(ListCardDelegate::headingRole), int(ListCardDelegate::titleRole), int(ListCardDelegate::previewRole),
-                     int(ListCardDelegate::footerRole), int(kNoteIDRole)})
+                     int(ListCardDelegate::footerRole), int(kNoteIDRole), int(Qt::AccessibleTextRole), int(Qt::AccessibleDescriptionRole)})
         item->setData(role, QString());
     item->setData(kDraggableRole, false);
     item->setData(ListCardDelegate::dividerRole, false);

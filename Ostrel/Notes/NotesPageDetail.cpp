@@ -165,17 +165,6 @@ QCoro::Task<bool> NotesPageModel::loadSelectedNote()
             setSelection(std::nullopt);
             co_return true;
         }
-        if (FriendlyError::isConnectivityFailure(e)) {
-            if (std::optional<NoteOut> listed = cachedListedNote(id)) {
-                m_body = listed->bodyMD;
-                m_bodyNoteID = id;
-                m_currentNote = std::move(listed);
-                ++m_bodyRevision;
-                Q_EMIT bodyReplaced();
-                Q_EMIT detailChanged();
-                co_return true;
-            }
-        }
         m_noteLoadError = FriendlyError::message(e);
         Q_EMIT detailChanged();
     }

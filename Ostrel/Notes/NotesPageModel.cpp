@@ -251,27 +251,6 @@ std::optional<std::vector<NoteOut>> NotesPageModel::offlineList(const NoteScope 
     return rows;
 }
 
-std::optional<NoteOut> NotesPageModel::cachedListedNote(const QString &id) const
-{
-    if (!m_backend.cache)
-        return std::nullopt;
-    // Read past the memo, which holds rows without bodies; only when the note's own copy is missing.
-    try {
-        const std::optional<QByteArray> bytes = m_backend.cache->data(ReadCache::Kind::notes, QStringLiteral("all"));
-        if (!bytes)
-            return std::nullopt;
-        const JsonDocument document(*bytes);
-        const JsonNode root = document.root();
-        if (!root.isArray())
-            return std::nullopt;
-        for (NoteOut &n : root.list<NoteOut>([](const JsonNode &row) { return NoteOut::decode(row); }))
-            if (n.id == id && n.bodyMD && !n.locked)
-                return std::move(n);
-    } catch (const std::exception &) {
-    }
-    return std::nullopt;
-}
-
 std::optional<NoteOut> NotesPageModel::cachedNote(const QString &id) const
 {
     if (!m_backend.cache)

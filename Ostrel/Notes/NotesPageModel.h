@@ -208,8 +208,6 @@ private:
     std::optional<NoteOut> cachedNote(const QString &id) const;
     // Offline: the place's cached rows, else those of the cached all-notes rows that belong to it.
     std::optional<std::vector<NoteOut>> offlineList(const NoteScope &scope, const QString &key) const;
-    // A note never opened here, with its body, from the cached rows of all notes.
-    std::optional<NoteOut> cachedListedNote(const QString &id) const;
     std::optional<QString> pendingBody(const QString &id) const;
     void keepSelectionListed();
     // True when the revealed note, now known, was not listed and the place moved to All notes.

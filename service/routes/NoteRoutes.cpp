@@ -23,6 +23,8 @@ constexpr int kNotePageSize = 100;
 constexpr const char *kDeletedKey = "coalesce(json_extract(doc, '$.deleted'), 0)";
 constexpr const char *kArchivedKey = "coalesce(json_extract(doc, '$.archived'), 0)";
 constexpr const char *kChangedKey = "coalesce(json_extract(doc, '$.updated_at'), '2000-01-01T00:00:00.000000Z')";
+// The pinned notes' own index is partial on this term: a query finds it by these words.
+constexpr const char *kPinnedTerm = "json_extract(doc, '$.pinned') = 1";
 constexpr int kSnippetLength = 140;
 
 // Whether a stored note's JSON (UTF-8) can hold `q` (case aside) in any of its texts, told without
@@ -332,7 +334,7 @@ HttpResponse listNotes(RouteContext &ctx, const QString &owner)
         QVariantList older = bindings;
         older << lastKey << lastId;
         QSqlQuery pinned = ctx.store.exec(
-            sql + QStringLiteral(" AND (%1, id) < (?, ?) AND json_extract(doc, '$.pinned') = 1").arg(QLatin1String(kChangedKey)) + order,
+            sql + QStringLiteral(" AND (%1, id) < (?, ?) AND %2").arg(QLatin1String(kChangedKey), QLatin1String(kPinnedTerm)) + order,
             older);
         while (pinned.next())
             admit(pinned);
@@ -498,6 +500,10 @@ const RouteRegistrar noteRoutes([](Router &router, Store &store) {
     noteTable().ensure(store);
     store.ensureSchema(QStringLiteral("CREATE INDEX IF NOT EXISTS notes_by_change ON notes (owner, %1, %2, %3, id)")
                            .arg(QLatin1String(kDeletedKey), QLatin1String(kArchivedKey), QLatin1String(kChangedKey)));
+    // The first page's pinned notes older than its last one, read without reading every older note.
+    store.ensureSchema(QStringLiteral("CREATE INDEX IF NOT EXISTS notes_pinned_by_change ON notes (owner, %1, %2, %3, id) WHERE %4")
+                           .arg(QLatin1String(kDeletedKey), QLatin1String(kArchivedKey), QLatin1String(kChangedKey),
+                                QLatin1String(kPinnedTerm)));
     ensureLinkIndex(store);
     revisionTable().ensure(store);
     store.ensureSchema(QStringLiteral("CREATE TABLE IF NOT EXISTS note_revision_ids (id INTEGER PRIMARY KEY AUTOINCREMENT)"));

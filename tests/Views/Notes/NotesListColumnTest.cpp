@@ -992,6 +992,40 @@ TEST(NotesListColumnWidgets, HeadingsAndLoadMoreFollowThePlace)
     EXPECT_EQ(headings(), QStringList{}) << "the pinned list holds only pinned notes";
 }
 
+// Rows are reused as the place changes: one that held a note and now holds "Load more" or a group
+// heading reads as what it holds now (a screen reader read the last pinned note twice in Pinned,
+// the second time for "Load more").
+TEST(NotesListColumnWidgets, AReusedRowReadsAsWhatItHoldsNow)
+{
+    CategoryBed bed;
+    for (int i = 0; i < 5; ++i)
+        bed.service.add(NotesFakeService::note(QStringLiteral("p%1").arg(i), QStringLiteral("Pinned %1").arg(i), 5000 + i, true));
+    for (int i = 0; i < 100; ++i)
+        bed.service.add(NotesFakeService::note(QStringLiteral("n%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("Note"), 1000 + i));
+    NotesPageModel &model = bed.makeWith({});
+    NotesListColumn list(model);
+    list.resize(320, 700);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.rowIDs().size() == 105; }));
+    QAccessibleInterface *rows = QAccessible::queryAccessibleInterface(list.list());
+    ASSERT_TRUE(rows);
+    const auto read = [&](int row) {
+        QAccessibleInterface *r = rows->child(row);
+        return r ? r->text(QAccessible::Name) + QStringLiteral(" | ") + r->text(QAccessible::Description) : QStringLiteral("(none)");
+    };
+
+    model.showPlace({NoteScope::Kind::active, {}}, SmartScope::pinned);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.rowIDs().size() == 5; }));
+    ASSERT_EQ(list.list()->count(), 6);
+    EXPECT_EQ(read(5), Strings::Common::loadMore() + QStringLiteral(" | "));
+
+    model.showPlace({NoteScope::Kind::active, {}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.rowIDs().size() == 105; }));
+    EXPECT_EQ(read(0), QStringLiteral("Pinned | "));
+    EXPECT_EQ(read(6), QStringLiteral("Notes | "));
+}
+
 // "Load more" belongs to the place, not to the rows the loaded page happens to list: with none of
 // them listed it is the list's one row, under the empty state where there is one. Without it a
 // category whose notes are all older than the first page showed a blank list, its notes out of reach.

@@ -98,8 +98,8 @@ TEST(NotesPage, ASignInReadsTheListSoThatThePlacesShowItOffline)
 }
 
 // Offline right after a sign-in only all notes were read: the places never read show their notes
-// from those rows, and a note never opened shows the words that came with them.
-TEST(NotesPage, OfflineThePlacesAndNotesNeverReadComeFromTheRowsOfAllNotes)
+// from those rows.
+TEST(NotesPage, OfflineThePlacesNeverReadComeFromTheRowsOfAllNotes)
 {
     CategoryBed bed;
     const QByteArray rows = R"([
@@ -127,15 +127,45 @@ TEST(NotesPage, OfflineThePlacesAndNotesNeverReadComeFromTheRowsOfAllNotes)
         EXPECT_EQ(listed, p.listed) << int(p.scope.kind);
     }
 
-    model.setSelection(QStringLiteral("w1"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return model.body() == QStringLiteral("# Work one\n\nwork words"); }, 5000))
-        << model.body().value_or(QStringLiteral("(none)")).toStdString();
-    EXPECT_FALSE(model.noteLoadError());
-
     // The archive was never read and is no part of those rows: it still says so.
     model.showPlace({NoteScope::Kind::archived, {}});
     runTask(model.loadNotes());
     EXPECT_TRUE(model.loadError());
+}
+
+// A note never opened here does not open offline from the rows of all notes: they are a copy of
+// the list's time with no version to save against, so an edit typed over them went out unchecked
+// and replaced what another computer had written since.
+TEST(NotesPage, OfflineANoteNeverOpenedSaysSoInsteadOfOpeningTheListsCopy)
+{
+    PageBed bed;
+    bed.cache.write(R"([{"id":"w1","title":"Work one","body_md":"# Work one\n\nwork words","updated_at":"2026-12-31T10:00:03Z"}])",
+                    ReadCache::Kind::notes, QStringLiteral("all"));
+    NoteOut newer = NotesFakeService::note(QStringLiteral("w1"), QStringLiteral("Work one"), 50);
+    newer.bodyMD = QStringLiteral("# Work one\n\nwork words\n\nadded on another computer");
+    bed.service.add(newer);
+    bed.service.offline = true;
+    NotesPageModel &model = bed.make();
+    runTask(model.loadNotes());
+
+    model.setSelection(QStringLiteral("w1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.noteLoadError() || model.body(); }, 5000));
+    if (const std::optional<QString> shown = model.body()) {
+        // What a person would do with the text on screen: type after it, then come back online.
+        model.commitBody(*shown + QStringLiteral("\n\ntyped here"), QStringLiteral("w1"));
+        bed.service.offline = false;
+        (void)QTest::qWaitFor([&] { return !bed.service.updates.empty() && bed.saves->pendingContent(SaveHub::Kind::note, QStringLiteral("w1")) == std::nullopt; }, 3000);
+        EXPECT_TRUE(bed.service.notes["w1"].bodyMD.value_or(QString()).contains(QStringLiteral("another computer")))
+            << "replaced: " << bed.service.notes["w1"].bodyMD.value_or(QString()).toStdString();
+    }
+    EXPECT_FALSE(model.body()) << model.body().value_or(QString()).toStdString();
+    EXPECT_TRUE(model.noteLoadError());
+
+    // Back online it opens with the service's words and their version.
+    bed.service.offline = false;
+    runTask(model.loadSelectedNote());
+    EXPECT_EQ(model.body(), newer.bodyMD);
+    EXPECT_FALSE(model.noteLoadError());
 }
 
 // The menus' New Note follows the place: the archive and the trash take no new note.

@@ -13,6 +13,7 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QAccessibleWidget>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QFocusFrame>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -33,6 +34,7 @@ constexpr char kSelectedProperty[] = "ostrel.accessibleSelected";
 constexpr char kValueTextProperty[] = "ostrel.accessibleValueText";
 constexpr char kCurrentRowProperty[] = "ostrel.accessibleCurrentRow";
 constexpr char kDecorativeProperty[] = "ostrel.accessibleDecorative";
+constexpr char kChoiceTextProperty[] = "ostrel.accessibleChoiceText";
 constexpr char kHoldsDecorationProperty[] = "ostrel.accessibleHoldsDecoration";
 constexpr char kControllerProperty[] = "ostrel.accessibleController";
 constexpr char kConcealedProperty[] = "ostrel.accessibleConcealed";
@@ -398,6 +400,11 @@ public:
         const QString said = qt() ? qt()->text(t) : QString();
         if (field && t == QAccessible::Name && said.isEmpty())
             return field->placeholderText();
+        // A picker that reads its choice reads the choice's own accessible text where it has one.
+        if (const auto *picker = qobject_cast<const QComboBox *>(m_object.data());
+            picker && !picker->isEditable() && (t == QAccessible::Name || t == QAccessible::Value) && said == picker->currentText())
+            if (const QVariant text = picker->currentData(Qt::AccessibleTextRole); text.isValid())
+                return text.toString();
         return said;
     }
     void setText(QAccessible::Text t, const QString &text) override
@@ -479,6 +486,8 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
         // Named by its accessible name as it is now (a quiet state names it by its title), not as
         // it was when first read.
         return new QAccessibleWidget(widget, QAccessible::Animation);
+    if (object != g_wrapping && className == QLatin1String(object->metaObject()->className()) && widget->property(kChoiceTextProperty).toBool())
+        return qtWidgetReading(object);
     // Qt's widgets that hold decorations, and every line edit, read through their Qt reading.
     if (object != g_wrapping && className == QLatin1String(object->metaObject()->className()) && widget->property(kSingleLineProperty).toBool())
         return qtWidgetReading(object);
@@ -538,6 +547,16 @@ void setExpanded(QWidget *header, bool expanded)
         QAccessibleStateChangeEvent event(header, changed);
         QAccessible::updateAccessibility(&event);
     }
+}
+
+void readChoiceByAccessibleText(QComboBox *picker)
+{
+    if (picker->property(kChoiceTextProperty).toBool())
+        return;
+    picker->setProperty(kChoiceTextProperty, true);
+    install();
+    if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(picker); made && !dynamic_cast<QtWidgetReading *>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 void setDecorative(QWidget *picture)

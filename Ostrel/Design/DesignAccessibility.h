@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 
+class QComboBox;
 class QListWidget;
 class QListWidgetItem;
 class QWidget;
@@ -33,6 +34,10 @@ void setSingleLine(QWidget *field);
 
 // An expander's header: read as expandable, with its state; a change is announced.
 void setExpanded(QWidget *header, bool expanded);
+
+// A picker read by its choice: a choice with Qt::AccessibleTextRole data is read as that text
+// (what it shows may carry marks that mean nothing said aloud).
+void readChoiceByAccessibleText(QComboBox *picker);
 
 // A picture beside words that say what it shows (a quiet state's symbol): read as not there.
 void setDecorative(QWidget *picture);

@@ -225,6 +225,7 @@ void VeskEditorCoordinator::update(const EditorInputs &inputs, const EditorEnvir
         // Keys from now on are for the document to come: the view holds them from the page.
         m_typingForNext = true;
         m_typing.clear();
+        m_unseenHeldKeys = 0;
         if (m_view)
             m_view->holdsInput = true;
     } else if (!inputs.holdsTypingForNext && m_typingForNext && m_desired->editable && !m_desired->documentID.isEmpty()) {
@@ -541,19 +542,39 @@ void VeskEditorCoordinator::uncover()
     m_view->setAlpha(1);
 }
 
+QString VeskEditorCoordinator::keepSeenBackspaces(const QString &text)
+{
+    // Before the document shows, a Backspace acts on what the person saw: only keys held since.
+    const bool unseen = m_typingForNext || !m_pageHasDocument;
+    QString kept;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\b')) {
+            if (m_unseenHeldKeys > 0)
+                --m_unseenHeldKeys;
+            else if (unseen)
+                continue;
+        } else if (!c.isLowSurrogate()) {
+            ++m_unseenHeldKeys;
+        }
+        kept += c;
+    }
+    return kept;
+}
+
 bool VeskEditorCoordinator::typeIntoDocument(const QString &text)
 {
     if (m_typingForNext && m_view && !text.isEmpty()) {
-        m_typing += text;
+        m_typing += keepSeenBackspaces(text);
         return true;
     }
     if (!m_view || !m_desired || !m_desired->editable || m_desired->documentID.isEmpty() || text.isEmpty())
         return false;
     if (m_typingDocID != m_desired->documentID) {
         m_typing.clear();
+        m_unseenHeldKeys = 0;
         m_typingDocID = m_desired->documentID;
     }
-    m_typing += text;
+    m_typing += keepSeenBackspaces(text);
     serveTyping();
     return true;
 }
@@ -608,8 +629,10 @@ void VeskEditorCoordinator::serveHeldInput()
 
 void VeskEditorCoordinator::endHoldWhenServed()
 {
-    if (m_view && m_view->holdsInput && m_pageHasDocument && !m_typingForNext && !m_heldCaret && m_typing.isEmpty() && m_typingInFlight == 0)
+    if (m_view && m_view->holdsInput && m_pageHasDocument && !m_typingForNext && !m_heldCaret && m_typing.isEmpty() && m_typingInFlight == 0) {
         m_view->holdsInput = false;
+        m_unseenHeldKeys = 0;
+    }
 }
 
 namespace {

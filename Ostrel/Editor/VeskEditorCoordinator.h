@@ -215,6 +215,7 @@ private:
     // then the text; the view hands keys on again once the page has all of it.
     void serveHeldInput();
     void endHoldWhenServed();
+    QString keepSeenBackspaces(const QString &text);
     // Text held for a page that never got it, kept at the end of the wanted document's text.
     void commitUnsentTyping();
     void performBodyFocus();
@@ -255,6 +256,8 @@ private:
     QString m_typing;
     QString m_typingDocID;
     int m_typingInFlight = 0;
+    // Keys held (less Backspaces) since the hold began, that a Backspace may take back.
+    int m_unseenHeldKeys = 0;
     // A press that reached the view before its page could place a caret (a point of the view,
     // or none for the end of the text).
     std::optional<std::optional<QPointF>> m_heldCaret;

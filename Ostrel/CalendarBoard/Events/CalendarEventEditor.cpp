@@ -6,6 +6,7 @@
 #include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/RebuildFocus.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/FieldChrome.h"
 #include "Ostrel/Design/QuietControls.h"
@@ -240,6 +241,7 @@ void CalendarEventEditor::makeTitleRows(QWidget *container, QVBoxLayout *form)
         m_calendar->setObjectName(QStringLiteral("calendar.event.calendar"));
         // A combo box is read by its label (its name is its choice).
         calendarLabel->setBuddy(m_calendar);
+        DesignAccessibility::readChoiceByAccessibleText(m_calendar);
         connect(m_calendar, &QComboBox::activated, this, [this](int index) {
             m_model->setSourceID(m_calendar->itemData(index).toLongLong());
         });
@@ -505,8 +507,13 @@ void CalendarEventEditor::refreshForm()
         const QSignalBlocker block(m_calendar);
         m_calendar->clear();
         m_calendar->addItem(Strings::App::chooseACalendar(), qlonglong(0));
-        for (const CalendarSourceOut &source : model.creatableSources())
+        for (const CalendarSourceOut &source : model.creatableSources()) {
             m_calendar->addItem(CalendarEventEditorModel::sourceLabel(source), qlonglong(source.id));
+            // Said as the calendar's name (and address), without the dot that only separates them.
+            const QString email = source.connection ? source.connection->email : QString();
+            m_calendar->setItemData(m_calendar->count() - 1, email.isEmpty() ? source.name : source.name + QStringLiteral(", ") + email,
+                                    Qt::AccessibleTextRole);
+        }
         m_calendar->setCurrentIndex(std::max(0, m_calendar->findData(qlonglong(model.sourceID()))));
     }
     if (m_timeRows) {

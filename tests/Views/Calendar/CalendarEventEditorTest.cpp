@@ -769,6 +769,40 @@ TEST(CalendarEventEditor, FormControlsAreNamedAndReachable)
     EXPECT_FALSE(guests->isVisibleTo(&editor));
 }
 
+// The calendar picker reads the chosen calendar by its name (and its address when it has one),
+// not the shown text's separating dot; "Choose a calendar" reads as shown.
+TEST(CalendarEventEditor, CalendarPickerReadsTheChosenCalendarsName)
+{
+    EditorFake f;
+    CalendarSourceOut work = editorSource(4, "Work");
+    work.connection = CalendarConnectionRef{};
+    work.connection->email = QStringLiteral("ann@example.com");
+    f.sources = {editorSource(3, "Calendar"), work};
+    CalendarEventEditor editor({.initialDraft = editorDraft(""), .onClose = [] {}}, editorServices(f));
+    editor.show();
+    ASSERT_TRUE(settleEditor([&] { return !editor.model().loading(); }));
+    auto *picker = editor.findChild<QComboBox *>(QStringLiteral("calendar.event.calendar"));
+    ASSERT_TRUE(picker);
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(picker);
+    ASSERT_TRUE(read);
+    const struct {
+        std::int64_t sourceID;
+        const char *shown;
+        const char *said;
+    } cases[] = {
+        {3, "Calendar \u00B7 ", "Calendar"},
+        {4, "Work \u00B7 ann@example.com", "Work, ann@example.com"},
+        {0, "Choose a calendar", "Choose a calendar"},
+    };
+    for (const auto &c : cases) {
+        editor.model().setSourceID(c.sourceID);
+        ASSERT_TRUE(settleEditor([&] { return picker->currentData().toLongLong() == c.sourceID; })) << c.sourceID;
+        EXPECT_EQ(picker->currentText(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(read->text(QAccessible::Name), QString::fromUtf8(c.said)) << c.sourceID;
+        EXPECT_EQ(read->text(QAccessible::Value), QString::fromUtf8(c.said)) << c.sourceID;
+    }
+}
+
 // The "Cancel pending event" row reads the outbox: a create cancelled elsewhere (or sent on) takes
 // the row away without waiting for the next status pass.
 TEST(CalendarEventEditor, StatusRowsFollowTheOutbox)

@@ -737,6 +737,40 @@ TEST(EditorCoordinator, HeldTextThePageNeverGotIsKeptAtTheNotesEnd)
     EXPECT_EQ(quitting.commits.list[0].second, "Hello\n\nlast");
 }
 
+// Before the note shows, a Backspace takes back only keys held since: one with nothing held
+// before it acts on what the person saw (nothing), not on the text before the replayed caret.
+// Once the page has the document a Backspace is the person's own again.
+TEST(EditorCoordinator, ABackspaceHeldBeforeTheNoteShowsTakesBackOnlyHeldKeys)
+{
+    Bench b;
+    for (const char *typed : {"\b", "ab", "\b", "\b", "\b", "c", "\n", "\b", "\b"})
+        EXPECT_TRUE(b.page.heldText(QString::fromUtf8(typed))) << typed;
+    b.page.heldPress(QPointF(40, 12));
+    b.page.holdReplies = true;
+    b.ready();
+    b.page.releaseOne(QVariant());
+    ASSERT_EQ(b.page.held.size(), 1u);
+    EXPECT_EQ(b.page.held.front().first, "window.vesk.focusAtPoint(40.0, 12.0)");
+    // The note shows (the caret's answer is on its way): this Backspace is meant for it.
+    EXPECT_TRUE(b.page.heldText(QStringLiteral("\b")));
+    b.page.releaseOne(QVariant());
+    ASSERT_EQ(b.page.held.size(), 1u);
+    EXPECT_EQ(b.page.held.front().first, "window.vesk.typeText(\"ab\\b\\bc\\n\\b\\b\\b\")");
+    b.page.releaseOne(QVariant());
+    EXPECT_FALSE(b.page.holdsInput);
+
+    // Keys for a new note: a Backspace first acts on the empty note to come.
+    b.page.holdReplies = false;
+    b.page.clear();
+    b.inputs.holdsTypingForNext = true;
+    b.update();
+    for (const char *typed : {"\b", "x", "\b", "\b", "y"})
+        EXPECT_TRUE(b.page.heldText(QString::fromUtf8(typed))) << typed;
+    b.inputs.holdsTypingForNext = false;
+    b.update();
+    EXPECT_EQ(b.page.callsOf("typeText"), QStringList{"window.vesk.typeText(\"x\\by\")"});
+}
+
 // Keys typed after the host asked for a new document (a new note) are held for it: none reach
 // the document still shown; they are written into the new one once it shows, through the
 // moment no document is shown. A host that ends up showing the same document gets them there.

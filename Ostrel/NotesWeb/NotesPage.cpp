@@ -637,6 +637,7 @@ void NotesPage::showEvent(QShowEvent *event)
     m_model->publishMenuState();
     linkWindowHistory();
     attachFeedback();
+    takeKeysForNewNote();
     // Each time the section comes back (not a window restored): what changed meanwhile shows.
     if (!event->spontaneous())
         refreshOnActivation();
@@ -679,11 +680,28 @@ void NotesPage::renderDetail()
     const VeskEditorCoordinator *editor = m_editor ? m_editor->coordinator() : nullptr;
     m_handingBack = shown == m_opening && m_detail->currentWidget() == m_editorPane && editor && editor->ready()
                     && (editor->swapInFlight() || (!editor->contentDocID().isEmpty() && editor->contentDocID() != *selection));
-    m_detail->setCurrentWidget(m_handingBack ? m_editorPane : shown);
+    // A note asked for with none shown: the editor takes the keys now, holding them for it.
+    const bool holdsForNew = m_model->creatingNote() && m_editor && (shown == m_noSelection || shown == m_opening);
+    m_detail->setCurrentWidget(m_handingBack || holdsForNew ? m_editorPane : shown);
+    takeKeysForNewNote();
     renderToolbar(shown == m_editorPane);
     renderWordCount();
     pushEditor();
     renderDocumentScroll();
+}
+
+// Keys typed right after asking for a new note are that note's, wherever the keyboard was (the
+// list, another section): the editor takes it once, and holds what is typed until the note shows.
+void NotesPage::takeKeysForNewNote()
+{
+    if (!m_model->creatingNote()) {
+        m_tookKeysForNew = false;
+        return;
+    }
+    if (m_tookKeysForNew || !m_editor || !isVisible() || m_detail->currentWidget() != m_editorPane)
+        return;
+    m_tookKeysForNew = true;
+    m_editor->webView()->setFocus(Qt::OtherFocusReason);
 }
 
 // The open note's place in its document: a note opened again comes back where it was left, once

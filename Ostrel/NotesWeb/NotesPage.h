@@ -106,6 +106,7 @@ private:
     // Shown or back in front: categories, the list and the index read again.
     void refreshOnActivation();
     void renderDetail();
+    void takeKeysForNewNote();
     void renderDocumentScroll();
     bool documentLaidOut(const QString &noteID) const;
     void followEditorHeight();
@@ -159,6 +160,7 @@ private:
     QWidget *m_editorPane = nullptr;
     // The editor stays shown for a note being opened until the note left has handed back its text.
     bool m_handingBack = false;
+    bool m_tookKeysForNew = false;
     // The open note's document: the column scrolling as a whole, its place kept per note.
     QScrollArea *m_document = nullptr;
     EditorCaretFollower *m_caretFollower = nullptr;

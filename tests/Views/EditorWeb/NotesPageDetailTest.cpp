@@ -693,6 +693,66 @@ TEST(NotesPageDetail, TextTypedAfterChoosingARowIsWrittenIntoTheNote)
     EXPECT_TRUE(eval(QStringLiteral("window.vesk.markdown()")).toString().startsWith("# Beta")) << "the title was left as it was";
 }
 
+// Ctrl+N and typing at once, the keyboard still on the list: every key is the new note's,
+// whether a note was open or none, though the note is made a while after the keys.
+TEST(NotesPageDetail, KeysTypedRightAfterAskingForANewNoteAllGoIntoIt)
+{
+    for (const bool noteOpen : {false, true}) {
+        SCOPED_TRACE(noteOpen ? "from a note" : "from no note");
+        PageBed bed;
+        NotesFakeService &service = bed.service;
+        service.add(NotesFakeService::note("a", "Alpha", 20));
+        NotesPage::Options options;
+        options.backend = service.backend();
+        options.backend.saves = bed.saves.get();
+        options.backend.cache = &bed.cache;
+        options.backend.createNote = [create = options.backend.createNote]() -> QCoro::Task<NoteOut> {
+            const auto made = create;
+            QTimer answer;
+            answer.setSingleShot(true);
+            answer.start(600);
+            co_await answer;
+            co_return co_await made();
+        };
+        NotesPage page(options);
+        page.resize(1100, 700);
+        page.show();
+        page.activateWindow();
+        NotesPageModel &model = page.model();
+        ASSERT_TRUE(waitUntil([&] { return model.notes().size() == 1; }, 5000));
+        VeskEditorCoordinator *coordinator = page.editor()->coordinator();
+        const auto shows = [&](const QString &id) {
+            return coordinator->ready() && coordinator->contentDocID() == id && !coordinator->swapInFlight();
+        };
+        const auto eval = [&](const QString &script) { return runTask(page.editor()->webView()->pageView()->evaluateAwaited(script)); };
+        QListWidget *list = page.listColumn()->list();
+        ASSERT_TRUE(waitUntil([&] { return coordinator->ready(); }, 30000));
+        if (noteOpen) {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(page.listColumn()->rowItem("a")).center());
+            ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("a")); }, 30000));
+        }
+        list->setFocus();
+        ASSERT_TRUE(list->hasFocus());
+
+        model.requestNewNote(false);
+        QCoreApplication::processEvents();
+        for (const int key : {int(Qt::Key_Backspace), int(Qt::Key_Backspace), int('F'), int('r'), int('e'), int('s'), int('h'), int('9')}) {
+            if (key == Qt::Key_Backspace)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+            else
+                QTest::keyClick(QApplication::focusWidget(), char(key), key == 'F' ? Qt::ShiftModifier : Qt::NoModifier);
+            QTest::qWait(15);
+        }
+        ASSERT_TRUE(model.creatingNote()) << "the keys were to come before the note";
+        ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("new-1")); }, 10000));
+        EXPECT_TRUE(waitUntil([&] { return eval(QStringLiteral("window.vesk.markdown()")).toString() == "Fresh9"; }, 10000))
+            << eval(QStringLiteral("window.vesk.markdown()")).toString().toStdString();
+        if (noteOpen)
+            EXPECT_EQ(bed.saves->pendingContent(SaveHub::Kind::note, QStringLiteral("a")).value_or(service.notes["a"].bodyMD.value_or(QString())),
+                      QStringLiteral("# Alpha\n\nbody of a"));
+    }
+}
+
 // A note of the given number of paragraphs.
 NoteOut longNote(const QString &id, const QString &title, int paragraphs, double updated)
 {

@@ -114,38 +114,32 @@ void OpHub::applyLocally(const SyncOp &op)
             }, durability);
             continue;
         }
+        // Folds a change into this entry on the cache's writer thread, other entries read from `store`.
+        const auto foldInBackground = [cache, k = *kind, name = kindName, list = key, durability](SyncOp change, OpFoldStore store) {
+            cache->editInBackground(k, list, [change = std::move(change), name, list, store = std::move(store)](const QByteArray &bytes) {
+                Json value = parse(bytes);
+                if (value.is_discarded() || !OpFold::fold(change, name, list, value, true, store))
+                    return std::optional<QByteArray>();
+                return serialise(value);
+            }, durability);
+        };
         if (create && *kind == ReadCache::Kind::taskLists) {
             // A short file, but its rename over the old one waited for the disk here (hundreds of
             // milliseconds on a busy one) before the row showed. The count reads no other entry,
             // so the writer thread folds it with an empty store.
-            cache->editInBackground(*kind, key, [op = createOnly.front(), name = kindName, list = key](const QByteArray &bytes) {
-                Json value = parse(bytes);
-                if (value.is_discarded() || !OpFold::fold(op, name, list, value, true, OpFoldStore()))
-                    return std::optional<QByteArray>();
-                return serialise(value);
-            }, durability);
+            foldInBackground(createOnly.front(), OpFoldStore());
             continue;
         }
         if (op.is<SyncOp::TaskPatch>() && *kind == ReadCache::Kind::taskLists) {
             // The counts read the task as it was from the cached lists: the writer thread stores
             // this edit before the lists' own, so their files still hold it.
-            cache->editInBackground(*kind, key, [op, name = kindName, list = key, folder = cache->directory()](const QByteArray &bytes) {
-                Json value = parse(bytes);
-                if (value.is_discarded() || !OpFold::fold(op, name, list, value, true, OpFoldStore::inFolder(folder)))
-                    return std::optional<QByteArray>();
-                return serialise(value);
-            }, durability);
+            foldInBackground(op, OpFoldStore::inFolder(cache->directory()));
             continue;
         }
         if (op.is<SyncOp::TaskPatch>() && *kind == ReadCache::Kind::tasks) {
             // A completed task's check waited here for every cached list holding it to be parsed
             // and written; a patch of a task row reads no other entry.
-            cache->editInBackground(*kind, key, [op, name = kindName, list = key](const QByteArray &bytes) {
-                Json value = parse(bytes);
-                if (value.is_discarded() || !OpFold::fold(op, name, list, value, true, OpFoldStore()))
-                    return std::optional<QByteArray>();
-                return serialise(value);
-            }, durability);
+            foldInBackground(op, OpFoldStore());
             continue;
         }
         if (*kind == ReadCache::Kind::noteCategories && !cache->data(*kind, key))

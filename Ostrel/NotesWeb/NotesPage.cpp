@@ -680,8 +680,12 @@ void NotesPage::renderDetail()
     const VeskEditorCoordinator *editor = m_editor ? m_editor->coordinator() : nullptr;
     m_handingBack = shown == m_opening && m_detail->currentWidget() == m_editorPane && editor && editor->ready()
                     && (editor->swapInFlight() || (!editor->contentDocID().isEmpty() && editor->contentDocID() != *selection));
-    // A note asked for with none shown: the editor takes the keys now, holding them for it.
-    const bool holdsForNew = m_model->creatingNote() && m_editor && (shown == m_noSelection || shown == m_opening);
+    // A note asked for with none shown: the editor takes the keys now, holding them for it, and
+    // keeps them until the note shows (made, its text can still be on its way).
+    const bool opensNew = m_tookKeysForNew && shown == m_opening && selection && m_model->creatingNoteID() == selection;
+    const bool holdsForNew = m_editor && ((m_model->creatingNote() && (shown == m_noSelection || shown == m_opening)) || opensNew);
+    if (!m_model->creatingNote() && !holdsForNew)
+        m_tookKeysForNew = false;
     m_detail->setCurrentWidget(m_handingBack || holdsForNew ? m_editorPane : shown);
     takeKeysForNewNote();
     renderToolbar(shown == m_editorPane);
@@ -694,11 +698,7 @@ void NotesPage::renderDetail()
 // list, another section): the editor takes it once, and holds what is typed until the note shows.
 void NotesPage::takeKeysForNewNote()
 {
-    if (!m_model->creatingNote()) {
-        m_tookKeysForNew = false;
-        return;
-    }
-    if (m_tookKeysForNew || !m_editor || !isVisible() || m_detail->currentWidget() != m_editorPane)
+    if (!m_model->creatingNote() || m_tookKeysForNew || !m_editor || !isVisible() || m_detail->currentWidget() != m_editorPane)
         return;
     m_tookKeysForNew = true;
     m_editor->webView()->setFocus(Qt::OtherFocusReason);

@@ -753,6 +753,74 @@ TEST(NotesPageDetail, KeysTypedRightAfterAskingForANewNoteAllGoIntoIt)
     }
 }
 
+// A made note's text, held back until released; other notes are read as the service reads them.
+QCoro::Task<NoteOut> fetchNewWhenReleased(std::shared_ptr<bool> released, std::function<QCoro::Task<NoteOut>(QString)> fetch, QString id)
+{
+    while (id.startsWith(QLatin1String("new-")) && !*released) {
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(20);
+        co_await timer;
+    }
+    co_return co_await fetch(id);
+}
+
+// The note is made, its text still on its way: what is typed meanwhile is still its own, also
+// when no note was shown before (the editor would be put away for the note's opening state).
+TEST(NotesPageDetail, KeysTypedWhileTheNewNoteOpensAllGoIntoIt)
+{
+    for (const bool noteOpen : {false, true}) {
+        SCOPED_TRACE(noteOpen ? "from a note" : "from no note");
+        PageBed bed;
+        NotesFakeService &service = bed.service;
+        service.add(NotesFakeService::note("a", "Alpha", 20));
+        auto released = std::make_shared<bool>(false);
+        NotesPage::Options options;
+        options.backend = service.backend();
+        options.backend.saves = bed.saves.get();
+        options.backend.cache = &bed.cache;
+        options.backend.fetchNote = [released, fetch = options.backend.fetchNote](QString id) {
+            return fetchNewWhenReleased(released, fetch, id);
+        };
+        NotesPage page(options);
+        page.resize(1100, 700);
+        page.show();
+        page.activateWindow();
+        NotesPageModel &model = page.model();
+        ASSERT_TRUE(waitUntil([&] { return model.notes().size() == 1; }, 5000));
+        VeskEditorCoordinator *coordinator = page.editor()->coordinator();
+        const auto shows = [&](const QString &id) {
+            return coordinator->ready() && coordinator->contentDocID() == id && !coordinator->swapInFlight();
+        };
+        const auto eval = [&](const QString &script) { return runTask(page.editor()->webView()->pageView()->evaluateAwaited(script)); };
+        const auto type = [](const QString &text) {
+            for (const QChar c : text) {
+                QTest::keyClick(QApplication::focusWidget(), c.toLatin1(), c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier);
+                QTest::qWait(15);
+            }
+        };
+        QListWidget *list = page.listColumn()->list();
+        ASSERT_TRUE(waitUntil([&] { return coordinator->ready(); }, 30000));
+        if (noteOpen) {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(page.listColumn()->rowItem("a")).center());
+            ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("a")); }, 30000));
+        }
+        list->setFocus();
+
+        model.requestNewNote(false);
+        QCoreApplication::processEvents();
+        type(QStringLiteral("Fr"));
+        ASSERT_TRUE(waitUntil([&] { return !model.creatingNote(); }, 10000));
+        ASSERT_EQ(model.selection(), std::optional<QString>(QStringLiteral("new-1")));
+        ASSERT_FALSE(model.body().has_value()) << "the keys were to come while the note opens";
+        type(QStringLiteral("esh"));
+        *released = true;
+        ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("new-1")); }, 10000));
+        EXPECT_TRUE(waitUntil([&] { return eval(QStringLiteral("window.vesk.markdown()")).toString() == "Fresh"; }, 10000))
+            << eval(QStringLiteral("window.vesk.markdown()")).toString().toStdString();
+    }
+}
+
 // A note of the given number of paragraphs.
 NoteOut longNote(const QString &id, const QString &title, int paragraphs, double updated)
 {

@@ -20,6 +20,7 @@
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QStyleHints>
+#include <QtGui/QInputMethodEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtWebChannel/QWebChannel>
@@ -564,6 +565,14 @@ bool EditorWebView::holdEarlyInput(QWidget *receiver, QEvent *event)
         // The press goes on: the view takes the keyboard as it would.
         return false;
     }
+    if (event->type() == QEvent::InputMethod) {
+        // An input method's finished text is typed as keys are; its composing text goes on.
+        const QString commit = static_cast<QInputMethodEvent *>(event)->commitString();
+        const QList<uint> points = commit.toUcs4();
+        if (commit.isEmpty() || !m_pageView->heldText || !std::all_of(points.begin(), points.end(), [](uint c) { return QChar::isPrint(char32_t(c)); }))
+            return false;
+        return m_pageView->heldText(commit);
+    }
     if (event->type() != QEvent::KeyPress || !m_pageView->heldText)
         return false;
     const auto *key = static_cast<QKeyEvent *>(event);
@@ -585,7 +594,8 @@ bool EditorWebView::holdEarlyInput(QWidget *receiver, QEvent *event)
 bool EditorWebView::event(QEvent *event)
 {
     // Before the engine's input widget exists the view itself gets the keys and presses.
-    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease || event->type() == QEvent::MouseButtonPress)
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease || event->type() == QEvent::MouseButtonPress
+         || event->type() == QEvent::InputMethod)
         && holdEarlyInput(this, event))
         return true;
     if (event->type() == QEvent::Move)

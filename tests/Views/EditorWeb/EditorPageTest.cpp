@@ -24,6 +24,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPalette>
 #include <QtGui/QStyleHints>
+#include <QtGui/QInputMethodEvent>
 #include <QtTest/QTest>
 #include <QtWebEngineCore/QWebEngineContextMenuRequest>
 #include <QtWebEngineCore/QWebEngineProfile>
@@ -1157,6 +1158,32 @@ TEST(EditorPage, KeysTypedBeforeThePageShowsTheNoteLandWhereThePersonClicked)
     QTest::keyClicks(host.editor->webView()->focusProxy(), QStringLiteral("D"));
     EXPECT_TRUE(waitUntil([&] { return host.commits.back().second == QStringLiteral("Title line\n\nBody teAB\n\nCDxt here"); }, 30000))
         << host.commits.back().second.toStdString();
+}
+
+// Text an input method commits before the page shows the note is held with the keys, in order.
+TEST(EditorPage, TextAnInputMethodCommitsBeforeThePageShowsTheNoteIsKept)
+{
+    Host host(QStringLiteral("Hello"), false, false, QString::fromUtf8(kHeldReady));
+    ASSERT_TRUE(waitUntil([&] { return host.editor->webView()->focusProxy() && host.eval(QStringLiteral("!!window.vesk")).toBool(); }, 30000));
+    ASSERT_FALSE(host.editor->coordinator()->ready());
+    QWidget *proxy = host.editor->webView()->focusProxy();
+    host.editor->activateWindow();
+    proxy->setFocus();
+    const auto compose = [proxy](const QString &preedit, const QString &commit) {
+        QInputMethodEvent event(preedit, {});
+        event.setCommitString(commit);
+        QCoreApplication::sendEvent(proxy, &event);
+    };
+    QTest::keyClicks(proxy, QStringLiteral("A"));
+    compose(QStringLiteral("e"), QString());
+    compose(QString(), QStringLiteral("\u00e9"));
+    QTest::keyClicks(proxy, QStringLiteral("B"));
+    compose(QString(), QStringLiteral("\u65e5\u672c"));
+    QTest::qWait(300);
+    host.eval(QStringLiteral("window.releaseReady()"));
+    const QString expected = QStringLiteral("HelloA\u00e9B\u65e5\u672c");
+    EXPECT_TRUE(waitUntil([&] { return !host.commits.empty() && host.commits.back().second == expected; }, 30000))
+        << (host.commits.empty() ? "nothing committed" : host.commits.back().second.toStdString());
 }
 
 // A press beside a table's row, before the page shows the note, puts the caret where a click

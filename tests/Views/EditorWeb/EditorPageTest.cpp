@@ -1160,6 +1160,33 @@ TEST(EditorPage, KeysTypedBeforeThePageShowsTheNoteLandWhereThePersonClicked)
         << host.commits.back().second.toStdString();
 }
 
+// The page's animation frames, held while `framesHeld` is set: a busy page draws its next frame late.
+const char *const kHeldFrames = R"JS(
+(() => {
+  const real = window.requestAnimationFrame.bind(window);
+  window.framesHeld = false;
+  window.requestAnimationFrame = (callback) => window.framesHeld ? 0 : real(callback);
+})();
+)JS";
+
+// Once the held keys are in, the keyboard goes to the page itself: its next key lands in the note
+// even when the page draws no frame in between.
+TEST(EditorPage, TheFirstKeyAfterTheHeldOnesLandsBeforeThePageDrawsAgain)
+{
+    Host host(QStringLiteral("Hello"), false, false, QString::fromUtf8(kHeldReady) + QString::fromUtf8(kHeldFrames));
+    ASSERT_TRUE(waitUntil([&] { return host.editor->webView()->focusProxy() && host.eval(QStringLiteral("!!window.vesk")).toBool(); }, 30000));
+    QWidget *proxy = host.editor->webView()->focusProxy();
+    host.editor->activateWindow();
+    proxy->setFocus();
+    QTest::keyClicks(proxy, QStringLiteral("AB"));
+    host.eval(QStringLiteral("window.framesHeld = true"));
+    host.eval(QStringLiteral("window.releaseReady()"));
+    ASSERT_TRUE(waitUntil([&] { return !host.editor->webView()->pageView()->holdsInput; }, 10000));
+    QTest::keyClicks(proxy, QStringLiteral("C"));
+    EXPECT_TRUE(waitUntil([&] { return host.eval(QStringLiteral("window.vesk.markdown()")).toString() == QStringLiteral("HelloABC"); }, 5000))
+        << host.eval(QStringLiteral("window.vesk.markdown()")).toString().toStdString();
+}
+
 // Text an input method commits before the page shows the note is held with the keys, in order.
 TEST(EditorPage, TextAnInputMethodCommitsBeforeThePageShowsTheNoteIsKept)
 {

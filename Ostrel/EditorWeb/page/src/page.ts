@@ -216,6 +216,12 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
   // The caret on an empty line of its own below the text, as Return at its end gives, so that
   // what is typed next does not join the last word. The empty line alone is no edit: the host's
   // text is handed back unchanged until something is typed on it.
+  // The focus command moves the keyboard into the editor only at the next frame; once the host's
+  // held keys are in, the next key comes to the page at once and would reach no editor.
+  function takeKeysNow() {
+    if (!editor.view.hasFocus()) editor.view.focus();
+  }
+
   function focusBelowText() {
     const doc = editor.state.doc;
     const last = doc.lastChild;
@@ -951,6 +957,7 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
       if (typed == "" || !editor.isEditable) return;
       if (caretPlaced) editor.commands.focus();
       else editor.commands.focus(titleFirst && editor.state.doc.textContent == "" ? "start" : "end");
+      takeKeysNow();
       caretPlaced = true;
       // One character at a time, as keys come: "# " still makes a heading, "- " a list.
       const view = editor.view;
@@ -996,6 +1003,7 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
     // A press beside or below the page's text, on the host's side of it.
     focusEnd: () => {
       editor.commands.focus("end");
+      takeKeysNow();
       caretPlaced = true;
     },
     focusAtPoint: (x: number, y: number) => {
@@ -1006,6 +1014,7 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
       caretPlaced = true;
       if (pos == null) {
         editor.commands.focus("end");
+        takeKeysNow();
         return;
       }
       // A point between blocks (beside a table) takes the line beside it, as a click there does:
@@ -1029,6 +1038,7 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
       }
       editor.view.dispatch(editor.state.tr.setSelection(selection));
       editor.commands.focus();
+      takeKeysNow();
     },
     caretAtPoint: (x: number, y: number) => {
       const pos = editor.view.posAtCoords({ left: x, top: y });

@@ -60,4 +60,32 @@ inline double threadQueuedSeconds()
     return read ? double(queued) / 1e9 : 0;
 }
 
+// Wall seconds since it was made, less the time the calling thread stood ready for a core: a
+// crowded machine's bursts land in a long measure more often than in a short one, so a ratio of
+// a long and a short wall time grows with the load; this takes them out of both sides. Waits
+// (sleep, another thread, a timer, the disk) stay in.
+class UnqueuedStopwatch {
+public:
+    UnqueuedStopwatch() : m_start(std::chrono::steady_clock::now()), m_queued(threadQueuedSeconds()) {}
+    double wallSeconds() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count(); }
+    double seconds() const { return wallSeconds() - (threadQueuedSeconds() - m_queued); }
+
+private:
+    std::chrono::steady_clock::time_point m_start;
+    double m_queued;
+};
+
+// The least unqueued time of `rounds` runs of `fn`, in seconds.
+template <typename Fn>
+double fastestUnqueuedSeconds(int rounds, Fn &&fn)
+{
+    double best = 1e9;
+    for (int round = 0; round < rounds; ++round) {
+        const UnqueuedStopwatch watch;
+        fn();
+        best = std::min(best, watch.seconds());
+    }
+    return best;
+}
+
 } // namespace ostrel::bench

@@ -714,11 +714,18 @@ void ImportViewModel::saveSnapshot(const ImportDraft &draft, const std::optional
         throw std::runtime_error("Sign in again to continue.");
     if (!m_env.cache)
         return;
-    m_env.cache->replace(GuidedImportSnapshot{draft, plan}.encode(), ReadCache::Kind::importDraft, *scope);
+    if (m_savedCandidatesText.empty() || m_savedCandidates != draft.candidates) {
+        m_savedCandidatesText = ImportDraft::candidatesText(draft.candidates);
+        m_savedCandidates = draft.candidates;
+    }
+    m_env.cache->replace(GuidedImportSnapshot::encode(draft, plan, m_savedCandidatesText), ReadCache::Kind::importDraft,
+                         *scope);
 }
 
 void ImportViewModel::removeSnapshot(const QString &scope)
 {
+    m_savedCandidates.clear();
+    m_savedCandidatesText.clear();
     if (m_env.cache)
         m_env.cache->remove(ReadCache::Kind::importDraft, scope);
 }
@@ -765,6 +772,8 @@ void ImportViewModel::restoreSnapshot()
         m_completedInSession = false;
         m_draft.reset();
         m_plan.reset();
+        m_savedCandidates.clear();
+        m_savedCandidatesText.clear();
         m_scopeStep.resetDestination();
         m_completion.reset();
         m_source.reset();

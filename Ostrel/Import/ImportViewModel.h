@@ -232,6 +232,10 @@ private:
     std::optional<ImportReceipt> m_completion;
     std::optional<QString> m_message;
     std::optional<QString> m_observedScope;
+    // The candidates last saved and their text: a save after a change of the selection or the
+    // plan writes the same candidates, and encoding thousands of them again took most of it.
+    std::vector<ImportCandidate> m_savedCandidates;
+    std::string m_savedCandidatesText;
     bool m_busy = false;
     bool m_preparingReview = false;  // what the current busy work is; read through preparingReview()
     // What the reading under way was asked for, noted in the plan it makes.

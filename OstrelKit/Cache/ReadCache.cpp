@@ -394,7 +394,6 @@ void ReadCache::remove(Kind kind, const QString &id)
 QStringList ReadCache::ids(Kind kind) const
 {
     const QString prefix = rawValue(kind) + QStringLiteral("--");
-    QStringList out;
     const QDir dir(m_directory);
     QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     // A file a store still makes is listed too, without waiting for the edits ahead of it.
@@ -408,9 +407,17 @@ QStringList ReadCache::ids(Kind kind) const
     }
     if (added)
         std::sort(names.begin(), names.end());
-    for (const QString &name : names) {
-        if (name.startsWith(prefix) && name.endsWith(QStringLiteral(".json")) && name.size() >= prefix.size() + 5)
-            out.append(name.mid(prefix.size(), name.size() - prefix.size() - 5));
+    return idsAmong(kind, names);
+}
+
+QStringList ReadCache::idsAmong(Kind kind, const QStringList &fileNames)
+{
+    const QString prefix = rawValue(kind) + QStringLiteral("--");
+    const QString suffix = QStringLiteral(".json");
+    QStringList out;
+    for (const QString &name : fileNames) {
+        if (name.startsWith(prefix) && name.endsWith(suffix) && name.size() >= prefix.size() + suffix.size())
+            out.append(name.mid(prefix.size(), name.size() - prefix.size() - suffix.size()));
     }
     return out;
 }

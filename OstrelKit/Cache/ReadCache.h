@@ -61,6 +61,8 @@ public:
     QString path(Kind kind, const QString &id) const;
     // The same path under a folder, on any thread.
     static QString pathIn(const QString &directory, Kind kind, const QString &id);
+    // The keys of the kind's entries among a folder's file names, in the names' order.
+    static QStringList idsAmong(Kind kind, const QStringList &fileNames);
 
     std::optional<QByteArray> data(Kind kind, const QString &id) const;
 

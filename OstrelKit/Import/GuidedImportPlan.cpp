@@ -530,4 +530,13 @@ QByteArray GuidedImportSnapshot::encode() const
     return QByteArray::fromStdString(json.dump());
 }
 
+QByteArray GuidedImportSnapshot::encode(const ImportDraft &draft, const std::optional<GuidedImportPlan> &plan,
+                                        const std::string &candidatesText)
+{
+    nlohmann::ordered_json extra = nlohmann::ordered_json::object();
+    if (plan)
+        extra["preparation"] = plan->toJson();
+    return QByteArray::fromStdString(draft.textWith(candidatesText, extra));
+}
+
 } // namespace ostrel

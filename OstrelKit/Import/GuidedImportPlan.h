@@ -103,6 +103,10 @@ struct GuidedImportSnapshot {
 
     static GuidedImportSnapshot decode(const JsonNode &node);
     QByteArray encode() const;
+    // encode's text for a draft and plan, with the draft's candidates given as
+    // ImportDraft::candidatesText made them.
+    static QByteArray encode(const ImportDraft &draft, const std::optional<GuidedImportPlan> &plan,
+                             const std::string &candidatesText);
     friend bool operator==(const GuidedImportSnapshot &, const GuidedImportSnapshot &) = default;
 };
 

@@ -65,25 +65,64 @@ ImportDraft ImportDraft::decode(const QByteArray &json)
     return decode(document.root());
 }
 
-nlohmann::ordered_json ImportDraft::toJson() const
+namespace {
+
+nlohmann::ordered_json candidateList(const std::vector<ImportCandidate> &candidates)
 {
-    using Json = nlohmann::ordered_json;
-    Json assetList = Json::array();
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const ImportCandidate &candidate : candidates)
+        list.push_back(candidate.toJson());
+    return list;
+}
+
+nlohmann::ordered_json assetList(const std::vector<SyncOp::ImportAsset> &assets)
+{
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const SyncOp::ImportAsset &asset : assets) {
         std::string text;
         SyncOpStorage::appendAsset(text, asset);
-        assetList.push_back(Json::parse(text));
+        list.push_back(nlohmann::ordered_json::parse(text));
     }
-    Json candidateList = Json::array();
-    for (const ImportCandidate &candidate : candidates)
-        candidateList.push_back(candidate.toJson());
+    return list;
+}
+
+nlohmann::ordered_json selectionList(const QSet<QString> &selected)
+{
     QStringList ids(selected.begin(), selected.end());
     ids.sort();
-    Json selection = Json::array();
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const QString &id : ids)
-        selection.push_back(id.toStdString());
-    return {{"id", id.toStdString()}, {"label", label.toStdString()}, {"assets", std::move(assetList)},
-            {"candidates", std::move(candidateList)}, {"selected", std::move(selection)}};
+        list.push_back(id.toStdString());
+    return list;
+}
+
+} // namespace
+
+nlohmann::ordered_json ImportDraft::toJson() const
+{
+    return {{"id", id.toStdString()}, {"label", label.toStdString()}, {"assets", assetList(assets)},
+            {"candidates", candidateList(candidates)}, {"selected", selectionList(selected)}};
+}
+
+std::string ImportDraft::candidatesText(const std::vector<ImportCandidate> &candidates)
+{
+    return candidateList(candidates).dump();
+}
+
+std::string ImportDraft::textWith(const std::string &candidatesText, const nlohmann::ordered_json &extra) const
+{
+    // The same text as one dump of the whole object: its members in toJson's order, no spaces.
+    const nlohmann::ordered_json head = {{"id", id.toStdString()}, {"label", label.toStdString()}, {"assets", assetList(assets)}};
+    nlohmann::ordered_json tail = {{"selected", selectionList(selected)}};
+    for (const auto &[key, value] : extra.items())
+        tail[key] = value;
+    std::string text = head.dump();
+    text.pop_back();
+    text += ",\"candidates\":";
+    text += candidatesText;
+    text += ',';
+    text.append(tail.dump(), 1);
+    return text;
 }
 
 QByteArray ImportDraft::encode() const

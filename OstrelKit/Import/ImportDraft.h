@@ -8,6 +8,7 @@
 
 #include <QtCore/QSet>
 
+#include <string>
 #include <vector>
 
 namespace ostrel {
@@ -28,6 +29,11 @@ struct ImportDraft {
     static ImportDraft decode(const QByteArray &json);
     nlohmann::ordered_json toJson() const;
     QByteArray encode() const;
+    // The candidates as toJson writes them, as JSON text: for a saver that writes the same
+    // candidates again and again as the selection and plan change.
+    static std::string candidatesText(const std::vector<ImportCandidate> &candidates);
+    // toJson's text with `candidatesText` in place of the candidates and `extra` members after them.
+    std::string textWith(const std::string &candidatesText, const nlohmann::ordered_json &extra) const;
     friend bool operator==(const ImportDraft &, const ImportDraft &) = default;
 };
 

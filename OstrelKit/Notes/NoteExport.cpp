@@ -243,8 +243,10 @@ QString plainTextLine(const QString &line, const QString &trimmed)
         return cells.join(QLatin1Char('\t'));
     }
     const bool escapes = line.contains(QLatin1Char('\\'));
-    const std::optional<char16_t> aside = escapes ? unusedPrivateBlock(line) : std::nullopt;
-    QString text = aside ? setEscapesAside(line, p.escape, *aside) : line;
+    // 0 for none (no private block starts there): an optional here draws GCC's false
+    // maybe-uninitialized warning.
+    const char16_t aside = escapes ? unusedPrivateBlock(line).value_or(u'\0') : u'\0';
+    QString text = aside ? setEscapesAside(line, p.escape, aside) : line;
     const auto replace = [&](QLatin1Char needed, const QRegularExpression &pattern, const QString &with) {
         if (text.contains(needed))
             text.replace(pattern, with);
@@ -263,7 +265,7 @@ QString plainTextLine(const QString &line, const QString &trimmed)
     if (!aside)
         replace(QLatin1Char('\\'), p.escape, QStringLiteral("\\1"));
     text = decodedEntities(text);
-    return aside ? bringEscapesBack(std::move(text), *aside) : text;
+    return aside ? bringEscapesBack(std::move(text), aside) : text;
 }
 
 QString fileStem(const QString &title)

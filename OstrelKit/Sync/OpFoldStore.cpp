@@ -16,15 +16,8 @@ OpFoldStore OpFoldStore::inFolder(QString directory)
 QStringList OpFoldStore::entryIDs(const QString &kindName) const
 {
     const auto kind = ReadCache::kindFromRawValue(kindName);
-    if (kind && !m_directory.isEmpty()) {
-        const QString prefix = ReadCache::rawValue(*kind) + QStringLiteral("--");
-        QStringList out;
-        for (const QString &name : QDir(m_directory).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
-            if (name.startsWith(prefix) && name.endsWith(QStringLiteral(".json")) && name.size() >= prefix.size() + 5)
-                out.append(name.mid(prefix.size(), name.size() - prefix.size() - 5));
-        }
-        return out;
-    }
+    if (kind && !m_directory.isEmpty())
+        return ReadCache::idsAmong(*kind, QDir(m_directory).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name));
     ReadCache *cache = m_cache ? m_cache() : nullptr;
     if (!kind || !cache)
         return {};

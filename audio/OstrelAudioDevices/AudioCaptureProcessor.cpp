@@ -66,9 +66,11 @@ void AudioCaptureProcessor::ingestChecked(AudioSource source, const std::vector<
         m_leadingSystem.clear();
         m_leadingFrames = 0;
         // System sound from before the microphone's first packet is only worth its last moments
-        // as a reference; older packets are dropped, not a failure. The window stays below the
-        // half second the joiner holds unpaired, since the resampler hands out samples in bursts.
-        constexpr double window = 0.4;
+        // as a reference; older packets are dropped, not a failure. The joiner holds this window
+        // unpaired, and more system sound with it until the microphone's first converted samples
+        // arrive (its 60 ms fragments, the resampler's bursts, a busy machine's delay): at 0.4 s
+        // a 96 kHz microphone reached 0.49 of the half second it allows, and failed under load.
+        constexpr double window = 0.2;
         for (const auto &packet : held)
             if (hostSeconds - packet.hostSeconds <= window)
                 accept(AudioSource::system, packet.channels, packet.hostSeconds, packet.rate);

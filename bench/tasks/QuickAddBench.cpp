@@ -172,7 +172,19 @@ static void BM_QuickAddToRow(benchmark::State &state)
             QThread::msleep(kRenameMs);
         return false;
     });
-    double quick = 0, quickWall = 0, bare = 1e9;
+    // The floor: a row put among the same rows, in the list's order.
+    const auto bareInsert = [&](const QString &title, int made) {
+        TaskOut task;
+        task.id = QStringLiteral("bare-%1").arg(made);
+        task.title = title;
+        task.listID = 1;
+        std::vector<TaskOut> next = rows;
+        next.insert(next.begin(), task);
+        reads.rows() = reads.ordered(std::move(next));
+        benchmark::DoNotOptimize(reads.rows().size());
+    };
+    bareInsert(QStringLiteral("warm"), 0);
+    double quick = 0, quickWall = 0, bare = 1e9, ratio = 0;
     int made = 0;
     for (auto _ : state) {
         // Every round starts from the same account: the cached lists, the rows, an empty outbox.
@@ -180,13 +192,17 @@ static void BM_QuickAddToRow(benchmark::State &state)
         hub.setQueue({});
         hub.setDeferred({});
         hub.persist();
-        reads.setRows(rows);
         const QString title = QStringLiteral("Call Ann about the plan %1").arg(++made);
+        // The floor of this round, just before its Return: a busy machine that slows the one
+        // slows the other.
+        const double floor = bench::fastestUnqueuedSeconds(3, [&] { bareInsert(title, made); });
+        bare = std::min(bare, floor);
+        reads.setRows(rows);
         quickAdd.setNewTaskTitle(title + QStringLiteral(" tomorrow !high"));
 
         QElapsedTimer clock;
         clock.start();
-        const double queuedBefore = bench::threadQueuedSeconds();
+        const bench::UnqueuedStopwatch watch;
         QCoro::Task<std::optional<TaskOut>> sending = submit.send({1, std::nullopt, false, false});
         const auto shown = [&] {
             return std::any_of(reads.rows().begin(), reads.rows().end(), [&](const TaskOut &t) { return t.title == title; });
@@ -195,29 +211,16 @@ static void BM_QuickAddToRow(benchmark::State &state)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         // Every Return counts, the slowest most: its wall time, less the time this thread stood
         // ready while others held the cores (a wait for the answer or the flush is sleep, and stays in).
-        const double queued = bench::threadQueuedSeconds() - queuedBefore;
-        const double wall = clock.nsecsElapsed() / 1e9;
-        if (wall - queued > quick) {
-            quick = wall - queued;
-            quickWall = wall;
+        const double seconds = watch.seconds();
+        if (seconds > quick) {
+            quick = seconds;
+            quickWall = watch.wallSeconds();
         }
+        ratio = std::max(ratio, seconds / floor);
         if (!shown())
             state.SkipWithError("the quick-added row never showed");
         while (!sending.isReady())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-
-        // The floor: the same row put among the same rows, in the list's order.
-        TaskOut task;
-        task.id = QStringLiteral("bare-%1").arg(made);
-        task.title = title;
-        task.listID = 1;
-        const std::vector<TaskOut> before = rows;
-        bare = std::min(bare, bench::fastestSeconds(1, [&] {
-            std::vector<TaskOut> next = before;
-            next.insert(next.begin(), task);
-            reads.rows() = reads.ordered(std::move(next));
-            benchmark::DoNotOptimize(reads.rows().size());
-        }));
     }
     hub.finishOutboxWrites();
     AtomicFileFaults::clear();
@@ -228,12 +231,14 @@ static void BM_QuickAddToRow(benchmark::State &state)
     state.counters["quick_add_ms"] = quick * 1000.0;
     state.counters["quick_add_wall_ms"] = quickWall * 1000.0;
     state.counters["bare_insert_ms"] = bare * 1000.0;
-    // The slowest Return to the row over the bare insert (bar: <= 10). With the cached lists read,
+    // The slowest Return to the row over its round's bare insert (bar: <= 10). Over the fastest
+    // bare insert of all rounds, bursts of other work on the cores took it from 4 to 5.3 in the
+    // sanitized build (the first Return costs twice the others). With the cached lists read,
     // folded and written on this thread it measured 45-70 in the sanitized build (about 150 in a
     // release one); with them on the cache's writer thread and the outbox flushed here, 25-30 with
     // this disk; with the outbox flushed on its own thread, 2-4. Waiting for the answer is over 400.
     // With the lists' counts renamed over their old file on this thread, 30; on the writer, 4-5.
-    bench::holdAtMost(state, "ratio", quick / bare, 10);
+    bench::holdAtMost(state, "ratio", ratio, 10);
 }
 BENCHMARK(BM_QuickAddToRow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 

@@ -99,12 +99,13 @@ static void BM_TaskListFirstSwitch(benchmark::State &state)
         ++list;
         QElapsedTimer clock;
         clock.start();
+        const bench::UnqueuedStopwatch watch;
         model.select(TasksPageModel::ListSelection::list(list));
         while (!shows(list) && clock.elapsed() < 5000)
             QCoreApplication::processEvents();
         QPixmap shot = page.grab();
         benchmark::DoNotOptimize(shot);
-        first = std::min(first, clock.nsecsElapsed() / 1e9);
+        first = std::min(first, watch.seconds());
         if (!shows(list)) {
             state.SkipWithError("the list's rows never showed");
             return;
@@ -118,7 +119,7 @@ static void BM_TaskListFirstSwitch(benchmark::State &state)
         QStringList titles;
         for (int i = 0; i < shownRows; ++i)
             titles << rows->item(i)->text();
-        bare = std::min(bare, bench::fastestSeconds(1, [&] {
+        bare = std::min(bare, bench::fastestUnqueuedSeconds(1, [&] {
             rows->clear();
             rows->addItems(titles);
             QPixmap plain = page.grab();
@@ -133,8 +134,10 @@ static void BM_TaskListFirstSwitch(benchmark::State &state)
     state.counters["rows"] = double(shownRows);
     state.counters["first_switch_ms"] = first * 1000.0;
     state.counters["bare_reset_ms"] = bare * 1000.0;
-    // The first switch painted over the plain reset painted (bar: <= 8; measured 4.3 in the
-    // sanitized build with the list shown from the index of all tasks; 18 waiting for its answer).
+    // The first switch painted over the plain reset painted, each less the time this thread stood
+    // ready for a core (bar: <= 8; measured 4.3 in the sanitized build with the list shown from
+    // the index of all tasks; 18 waiting for its answer). In wall time, bursts of other work on
+    // the cores took it from 3.7 to 7.1 in the same build.
     bench::holdAtMost(state, "ratio", first / bare, 8);
 }
 BENCHMARK(BM_TaskListFirstSwitch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

@@ -14,7 +14,7 @@ namespace {
 constexpr std::int64_t kFrameSamples = 160;        // PocketSphinx frames: 10 ms at 16 kHz
 constexpr std::int64_t kPrerollSamples = 4000;     // 0.25 s kept before the first loud sample
 constexpr std::int64_t kPauseSamples = 12800;      // 0.8 s of quiet ends an utterance
-constexpr std::int64_t kLongestUtterance = 30 * 16000;
+std::atomic<std::int64_t> g_longestUtterance = 30 * 16000;
 constexpr int kQuietPeak = 600;                    // of 32767: below this a block counts as quiet
 
 bool isLoud(const std::int16_t *samples, std::size_t count)
@@ -102,6 +102,11 @@ std::atomic<int> g_decodersInUse = 0;
 
 } // namespace
 
+void RelayRecognizer::setLongestUtterance(std::int64_t samples)
+{
+    g_longestUtterance = samples;
+}
+
 RelayRecognizer::RelayRecognizer()
 {
     if (auto decoder = g_idleRecognizerDecoders.take()) {
@@ -188,7 +193,7 @@ std::vector<RecognizedWord> RelayRecognizer::feed(std::int64_t position, const s
                 m_preroll.erase(m_preroll.begin(), m_preroll.end() - kPrerollSamples);
         }
         m_position += std::int64_t(n);
-        if (m_inUtterance && (m_quietSamples >= kPauseSamples || std::int64_t(m_utterance.size()) >= kLongestUtterance)) {
+        if (m_inUtterance && (m_quietSamples >= kPauseSamples || std::int64_t(m_utterance.size()) >= g_longestUtterance.load())) {
             auto words = endUtterance();
             out.insert(out.end(), words.begin(), words.end());
         }

@@ -33,6 +33,8 @@ public:
     static int decodersAlive();
     // How many decoders recognisers hold now (not idle in the pool).
     static int decodersInUse();
+    // How long an utterance runs before it is ended anyway (30 s unless a test sets it).
+    static void setLongestUtterance(std::int64_t samples);
     RelayRecognizer(const RelayRecognizer &) = delete;
     RelayRecognizer &operator=(const RelayRecognizer &) = delete;
 

@@ -258,6 +258,15 @@ const ControlRouteRegistrar liveControl([](Router &router, Store &) {
         relay::RelayServer::setResumeWindow(int(body["ms"].get<qint64>()));
         return HttpResponse::empty(202);
     });
+    // Utterances ended after `ms` of sound without a pause: a steady tone is heard sooner.
+    router.add("POST", QStringLiteral("/__test__/relay/longest-utterance"), [](RouteContext &ctx) {
+        const Doc body = parseBody<Doc>(ctx.request.body);
+        if (!body.is_object() || !body.contains("ms") || !body["ms"].is_number_integer() || body["ms"].get<qint64>() < 100 ||
+            body["ms"].get<qint64>() > 600000)
+            return errorResponse(422, QStringLiteral("ms"));
+        relay::RelayRecognizer::setLongestUtterance(body["ms"].get<qint64>() * 16);
+        return HttpResponse::empty(202);
+    });
     router.add("GET", QStringLiteral("/__test__/relay/decoders"), [](RouteContext &) {
         return jsonReply(200, Doc{{"in_use", relay::RelayRecognizer::decodersInUse()}});
     });

@@ -296,7 +296,7 @@ TEST_F(ProcessorFixture, RefusesWhatWouldBreakTheTimeline)
 TEST_F(ProcessorFixture, AMicrophoneThatStartsLateKeepsOnlyTheRecentSystemSound)
 {
     // Two seconds of system sound before the microphone's first packet: no failure, and only the
-    // last half second of it is lined up against the microphone.
+    // last moments of it are lined up against the microphone.
     double t = 1.0;
     for (int i = 0; i < 200; ++i, t += 0.01)
         processor.ingest(AudioSource::system, packet(), t, 48000);
@@ -310,6 +310,41 @@ TEST_F(ProcessorFixture, AMicrophoneThatStartsLateKeepsOnlyTheRecentSystemSound)
     EXPECT_EQ(processor.progress().unresolvedFrames, 0);
     EXPECT_EQ(outputs.front().startSample, 0);
     EXPECT_NEAR(times.front(), 3.0, 1e-6);
+}
+
+// The sound server hands the microphone over in 60 ms fragments, each a moment after the system
+// sound of the same time, and a busy machine adds to that. The system sound kept from before the
+// microphone's first packet, with what arrives until the microphone's first converted samples,
+// must stay within what the joiner holds unpaired, at every rate a microphone has.
+TEST(CaptureProcessorStart, ALateMicrophoneInFragmentsAtAnyRateKeepsTheCapture)
+{
+    const struct {
+        double rate;
+        double lateSeconds; // a fragment's arrival after its last sample
+    } cases[] = {{44100, 0.0}, {48000, 0.0}, {96000, 0.0}, {44100, 0.1}, {96000, 0.1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, fragments " << c.lateSeconds << " s late");
+        AudioCaptureProcessor p(AudioCleanupConfiguration{2}, [](const AudioCleanupOutput &, double) {},
+                                [] { return std::make_unique<FixedCanceller>(0.1f); });
+        const auto micPacket = std::vector(1, std::vector<float>(std::size_t(c.rate * 0.02), 0.2f));
+        // A second of system sound in 10 ms packets before the microphone's first sample at 2.0 s.
+        double system = 1.0;
+        const auto systemUntil = [&](double until) {
+            for (; system < until - 1e-9; system += 0.01)
+                p.ingest(AudioSource::system, ProcessorFixture::packet(), system, 48000);
+        };
+        try {
+            for (double fragment = 2.0; fragment < 4.0; fragment += 0.06) {
+                systemUntil(fragment + 0.06 + c.lateSeconds);
+                for (int i = 0; i < 3; ++i)
+                    p.ingest(AudioSource::microphone, micPacket, fragment + 0.02 * i, c.rate);
+            }
+            p.finish();
+        } catch (const std::exception &) {
+        }
+        EXPECT_FALSE(p.failure()) << *p.failure();
+        EXPECT_GT(p.progress().cleanedFrames, 16000);
+    }
 }
 
 TEST_F(ProcessorFixture, MicrophoneWithoutAnyReferenceFailsAsIncomplete)

@@ -192,6 +192,9 @@ TEST(KilledCaptureProgram, RecordsUntilKilled)
 
 TEST_F(KilledCapture, AKilledProgramsCaptureIsRecoveredOnTheNextStartAndItsMeetingHasTheAudio)
 {
+    // The stand-in confirms what its relay heard when an utterance ends, and the fake devices'
+    // tone never pauses: it ends one every 3 s (30 s by default).
+    ASSERT_EQ(bed.service.request("POST", QStringLiteral("/__test__/relay/longest-utterance"), R"({"ms":3000})").status, 202);
     test::TempFolder folder;
     const QString recordings = folder.file(QStringLiteral("recordings"));
     QProcessEnvironment environment = test::childTestEnvironment();
@@ -228,8 +231,7 @@ TEST_F(KilledCapture, AKilledProgramsCaptureIsRecoveredOnTheNextStartAndItsMeeti
     const auto recorded = store.load(jobID);
     ASSERT_TRUE(recorded && recorded->serverMeetingID);
     const QString meetingID = *recorded->serverMeetingID;
-    // Two seconds of sound on the service before the crash. The stand-in confirms what its relay
-    // heard when an utterance ends; the fake devices' tone is one utterance, ended after 30 s.
+    // Two seconds of sound on the service before the crash.
     std::array<qint64, 2> before{};
     const bool streamed = waitUntil(
         [&] {

@@ -242,6 +242,15 @@ TEST(GuidedImportPlan, TheSnapshotKeepsTheDraftsKeysAndThePlanUnderPreparation)
     plan.step = GuidedImportStep::completed;
     EXPECT_EQ(readSnapshot(GuidedImportSnapshot{draft, plan}.encode()), (GuidedImportSnapshot{draft, plan}));
 
+    // With the candidates' text made once, the same bytes: with and without a plan, with assets.
+    ImportDraft withAssets = draft;
+    withAssets.assets.push_back({QString(64, u'b'), "b.png", "image", "image/png", QStringLiteral("a \"quoted\" word")});
+    for (const ImportDraft &d : {draft, withAssets}) {
+        const std::string candidates = ImportDraft::candidatesText(d.candidates);
+        EXPECT_EQ(GuidedImportSnapshot::encode(d, plan, candidates), (GuidedImportSnapshot{d, plan}.encode()));
+        EXPECT_EQ(GuidedImportSnapshot::encode(d, std::nullopt, candidates), (GuidedImportSnapshot{d, std::nullopt}.encode()));
+    }
+
     // A bare draft comes back as a files import, every group chosen, at the review step.
     const GuidedImportSnapshot bare = readSnapshot(draft.encode());
     ASSERT_TRUE(bare.plan);

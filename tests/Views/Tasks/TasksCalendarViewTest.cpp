@@ -1609,6 +1609,27 @@ void coverBoard(CalendarOnlyBed &bed)
     settlePage();
 }
 
+// The day review follows the calendar's period only while the calendar is in use: with the
+// program in the background a new period leaves the review as it was, until it comes back.
+TEST(TaskCalendarPage, TheDayReviewFollowsThePeriodOnlyWhileActive)
+{
+    CalendarOnlyBed bed;
+    calendar::TasksCalendarModel &model = bed.board->model();
+    calendar::CalendarDayReviewModel *review = bed.board->dayReviewModel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return review->range() == std::optional(model.currentPeriod().range); }, 2000));
+    const DateInterval shown = model.currentPeriod().range;
+
+    model.setAppActive(false);
+    model.setAnchorDate(model.calendar().addingDays(model.anchorDate(), 7).value());
+    settlePage();
+    ASSERT_NE(model.currentPeriod().range.start, shown.start);
+    EXPECT_EQ(review->range(), std::optional(shown)) << "updated while the program was in the background";
+
+    model.setAppActive(true);
+    settlePage();
+    EXPECT_EQ(review->range(), std::optional(model.currentPeriod().range));
+}
+
 // With the drawer covering the board, the plan is read only once a token is had. None to be had
 // for the account still signed in: the note says the data may be incomplete though no range read
 // failed, and nothing is read. Signed out meanwhile, the note is left as it was.

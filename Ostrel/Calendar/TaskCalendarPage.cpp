@@ -598,6 +598,10 @@ void TaskCalendarPage::refreshDayReview()
     if (!isVisible())
         return;
     calendar::TasksCalendarModel &board = m_board->model();
+    // In the background the review keeps what it showed; coming back to the front changes the
+    // board, which asks again.
+    if (!board.isActive())
+        return;
     const calendar::TasksCalendarModel::Environment &env = board.environment();
     // Signed out the review keeps what it showed.
     if (!env.signedIn || !env.signedIn())

@@ -213,6 +213,8 @@ struct YearSpec {
     QColor secondaryLabel;
     // The outline of the day under a carried task: the contrast-aware accent on the Calendar page.
     QColor dropOutline;
+    // The weekday letters: the view's contrast-aware foreground, set by the view that lays it out.
+    QColor weekdayInk;
 };
 
 YearSpec yearSpec(TasksCalendarModel &model, double width, const Appearance &appearance, Date now);

@@ -3,6 +3,7 @@
 
 
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Calendar/CalendarFormat.h"
@@ -481,6 +482,7 @@ void YearGridWidget::rebuild()
     if (m_model.viewMode() != CalendarViewMode::year)
         return;
     m_spec = yearSpec(m_model, width(), appearance(), now());
+    m_spec.weekdayInk = ContrastForeground::color(this, false);
     m_stops.clear();
     for (std::size_t m = 0; m < m_spec.months.size(); ++m)
         for (std::size_t d = 0; d < m_spec.months[m].days.size(); ++d)
@@ -518,7 +520,7 @@ void YearGridWidget::paintEvent(QPaintEvent *)
     for (const YearMonthSpec &month : s.months) {
         const QPointF origin = month.frame.topLeft();
         p.setFont(overviewFont(ContrastTextStyle::badge, QFont::DemiBold));
-        p.setPen(s.secondaryLabel);
+        p.setPen(s.weekdayInk);
         const double cellWidth = (month.frame.width() - 12) / 7;
         for (int i = 0; i < month.weekdays.size(); ++i)
             p.drawText(QRectF(origin.x() + i * (cellWidth + 2), origin.y() + 30, cellWidth, 14), Qt::AlignCenter, month.weekdays.at(i));

@@ -3,6 +3,8 @@
 #include "Ostrel/CalendarBoard/Events/CalendarEventEditor.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppSurface.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Server/ServerClient.h"
@@ -61,6 +63,8 @@ CalendarEventTimeReview::CalendarEventTimeReview(TaskCalendarEvent event, DateIn
     m_message->setWordWrap(true);
     m_message->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal)));
     column->addWidget(m_message);
+    tintMessage();
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, m_message, [this] { tintMessage(); });
     auto *open = new QuietActionButton(Strings::App::openInCalendar(), QStringLiteral("arrow.up.right"), ActionTone::neutral, m_panel);
     connect(open, &QAbstractButton::clicked, this, [this] {
         if (m_context && m_context->providerURL)
@@ -110,9 +114,18 @@ void CalendarEventTimeReview::refresh()
     m_open->setVisible(m_context && m_context->providerURL);
 }
 
+void CalendarEventTimeReview::tintMessage()
+{
+    // The sentence is in the contrast-aware foreground of the window it shows in.
+    QPalette palette = m_message->palette();
+    palette.setColor(QPalette::WindowText, ContrastForeground::color(m_message, false));
+    m_message->setPalette(palette);
+}
+
 void CalendarEventTimeReview::showEvent(QShowEvent *event)
 {
     QFrame::showEvent(event);
+    tintMessage();
     if (!m_context && !m_failed)
         load(QPointer<CalendarEventTimeReview>(this), ++m_generation);
 }

@@ -50,6 +50,7 @@ protected:
 
 private:
     void refresh();
+    void tintMessage();
     static QCoro::Task<> load(QPointer<CalendarEventTimeReview> self, std::uint64_t generation);
 
     TaskCalendarEvent m_event;

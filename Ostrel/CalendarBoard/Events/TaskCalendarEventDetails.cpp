@@ -272,8 +272,7 @@ void TaskCalendarEventDetails::rebuild()
             });
         }
         primary->setStyle(HeaderActionStyle::primaryHeader);
-        primary->setExpands(true);
-        row->addWidget(primary);
+        row->addWidget(primary, 0, Qt::AlignLeft);
         outer->addWidget(bar);
     }
     focus.restore(m_content);

@@ -4,6 +4,9 @@
 #include "Ostrel/CalendarBoard/Board/TasksCalendarModel.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskCalendarCreate.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskDetailPane.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ContrastForeground.h"
+#include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtCore/QPointer>
@@ -44,10 +47,16 @@ QWidget *makeRetryBanner(QWidget *parent, const QString &name, const QString &te
     h->setContentsMargins(12, 12, 12, 12);
     h->setSpacing(8);
     auto *label = new QLabel(text, row);
-    QFont font = label->font();
-    font.setWeight(QFont::Medium);
-    font.setPointSizeF(font.pointSizeF() * 0.9);
-    label->setFont(font);
+    label->setObjectName(name + QStringLiteral(".text"));
+    // The caption at medium weight in the contrast-aware foreground, in whatever appearance is in force.
+    label->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
+    const auto tint = [label] {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, ContrastForeground::color(label, false));
+        label->setPalette(palette);
+    };
+    tint();
+    QObject::connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, label, tint);
     label->setWordWrap(true);
     retry = new QPushButton(Strings::Common::tryAgain(), row);
     retry->setObjectName(name + QStringLiteral(".retry"));

@@ -7,7 +7,10 @@
 #include "OstrelKit/Calendar/CalendarFollowUpContext.h"
 #include "Ostrel/CalendarBoard/Events/CalendarSearchSnapshotReader.h"
 #include "OstrelKit/Calendar/CalendarSources.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Models/APIDate.h"
@@ -359,6 +362,31 @@ TEST(CalendarEventTimeReview, MovesTheDraftInUtcAndExplainsRefusals)
         }
     }
     EXPECT_EQ(closes, 0);
+}
+
+// The review's sentence takes the contrast-aware foreground in every appearance, not the label
+// colour a plain text would have.
+TEST(CalendarEventTimeReview, ItsSentenceTakesTheContrastForeground)
+{
+    TaskCalendarEvent event;
+    event.title = QStringLiteral("Standup");
+    const DateInterval range{*APIDate::parse(QStringLiteral("2025-03-07T07:00:00Z")), *APIDate::parse(QStringLiteral("2025-03-07T08:00:00Z"))};
+    CalendarEventTimeReview review(event, range, [] {});
+    review.show();
+    auto *message = review.findChild<QLabel *>(QStringLiteral("calendar.event.time-review.message"));
+    ASSERT_TRUE(message);
+    ASSERT_TRUE(review.failed());
+    bool parted = false;
+    for (const Appearance &appearance : Appearance::all()) {
+        SCOPED_TRACE(appearance.name().toStdString());
+        AppearanceMonitor::shared().setOverride(appearance);
+        QCoreApplication::processEvents();
+        const QColor expected = ContrastForeground::color(message, false);
+        EXPECT_EQ(message->palette().color(QPalette::WindowText), expected);
+        parted = parted || expected != SystemColors::color(SystemColor::label, appearance);
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+    EXPECT_TRUE(parted) << "the two colours must differ somewhere for this to tell them apart";
 }
 
 TEST(CalendarFollowUpContext, StoresOnePerAccountAndMergesNewerTasks)

@@ -229,6 +229,26 @@ TEST_F(WidgetFixture, TheCalendarPagesStatusLineTakesTheContrastForeground)
     AppearanceMonitor::shared().setOverride(std::nullopt);
 }
 
+// The year's weekday letters take the contrast-aware foreground in every appearance, not the
+// plain secondary label (they part in high contrast).
+TEST_F(WidgetFixture, TheYearsWeekdayLettersTakeTheContrastForeground)
+{
+    model.setViewMode(CalendarViewMode::year);
+    QTest::qWait(0);
+    YearGridWidget &year = *view->yearGrid();
+    bool parted = false;
+    for (const Appearance &appearance : Appearance::all()) {
+        SCOPED_TRACE(appearance.name().toStdString());
+        AppearanceMonitor::shared().setOverride(appearance);
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(year.spec().months.empty());
+        EXPECT_EQ(year.spec().weekdayInk, ContrastForeground::color(&year, false));
+        parted = parted || year.spec().weekdayInk != year.spec().secondaryLabel;
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+    EXPECT_TRUE(parted) << "the two colours must differ somewhere for this to tell them apart";
+}
+
 TEST_F(WidgetFixture, ClickAnEmptySlotTypeAndReturnCreatesTheTask)
 {
     QTest::mouseClick(&canvas(), Qt::LeftButton, {}, slotPoint(3, 14 * 60 + 30));

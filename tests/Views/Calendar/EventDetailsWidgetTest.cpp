@@ -153,6 +153,42 @@ TEST(EventDetailsWidget, TheRowsLetterTheirContentInTheHouseBody)
     EXPECT_EQ(expand->mapTo(&details, QPoint(0, 0)).y() - lastBottom, 4);
 }
 
+// The action bar's meeting button keeps its own width, padded 12 from the bar's edges, rather than
+// stretching across the panel; with a join link and no notes action it is the join button.
+TEST(EventDetailsWidget, TheMeetingButtonKeepsItsNaturalWidth)
+{
+    TaskCalendarEvent event;
+    event.id = QStringLiteral("server:7:43");
+    event.title = QStringLiteral("Planning");
+    event.startDate = Date::fromUnixSeconds(1'800'000'000);
+    event.endDate = event.startDate.addingSeconds(1800);
+    event.location = QStringLiteral("https://zoom.us/j/123456789");
+    struct Case {
+        const char *name;
+        bool takesNotes;
+        const char *button;
+    };
+    for (const Case &c : {Case{"take notes", true, "calendar.event.take-notes"}, Case{"join", false, "calendar.event.join"}}) {
+        SCOPED_TRACE(c.name);
+        TaskCalendarEventDetails::Actions actions;
+        if (c.takesNotes)
+            actions.onTakeNotes = [] {};
+        QWidget window;
+        window.resize(640, 600);
+        auto *details = new TaskCalendarEventDetails(event, {}, {}, actions, &window);
+        details->resize(640, 600);
+        window.show();
+        QCoreApplication::processEvents();
+        auto *bar = details->findChild<QWidget *>(QStringLiteral("calendar.event.actions"));
+        auto *button = details->findChild<DetailActionButton *>(QString::fromLatin1(c.button));
+        ASSERT_TRUE(bar && button);
+        ASSERT_GT(bar->width(), 300);
+        EXPECT_EQ(button->width(), button->sizeHint().width());
+        EXPECT_LT(button->width(), bar->width() - 24);
+        EXPECT_EQ(button->x(), 12);
+    }
+}
+
 // Answering an invitation asks in the house's dialog, titled by whether the event repeats, with
 // Cancel first and the three answers after it; an answer goes out for the context the button was
 // built with. The working area's text lines are the house's medium caption in the muted colour.

@@ -18,6 +18,8 @@
 #include "Ostrel/CalendarBoard/Board/TasksCalendarPane.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ContrastForeground.h"
+#include "Ostrel/Design/Typography.h"
+#include "Ostrel/CalendarBoard/Tasks/TaskPageParts.h"
 #include "Ostrel/Design/AppContrast.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/CommandMenu.h"
@@ -341,6 +343,34 @@ TEST(TasksPageWidget, CalendarBannersTryAgain)
     loadFailed->findChild<QPushButton *>(QStringLiteral("tasks.calendar.load-failed.retry"))->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !loadFailed->isVisible(); }, 2000));
     EXPECT_FALSE(page.model().reads().loadError());
+}
+
+// A banner's sentence is the caption at medium weight in the contrast-aware foreground, in every
+// appearance, not the plain label colour.
+TEST(TasksPageWidget, CalendarBannerTextIsTheContrastCaption)
+{
+    QWidget parent;
+    QPushButton *retry = nullptr;
+    QWidget *banner = TaskPageParts::makeRetryBanner(&parent, QStringLiteral("banner"), Strings::App::taskCouldntBeAddedTry(), retry);
+    banner->show();
+    parent.show();
+    auto *text = banner->findChild<QLabel *>(QStringLiteral("banner.text"));
+    ASSERT_TRUE(text && retry);
+    const QFont caption = Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium));
+    EXPECT_EQ(text->font().family(), caption.family());
+    EXPECT_DOUBLE_EQ(text->font().pointSizeF(), caption.pointSizeF());
+    EXPECT_EQ(text->font().weight(), caption.weight());
+    bool parted = false;
+    for (const Appearance &appearance : Appearance::all()) {
+        SCOPED_TRACE(appearance.name().toStdString());
+        AppearanceMonitor::shared().setOverride(appearance);
+        QCoreApplication::processEvents();
+        const QColor expected = ContrastForeground::color(text, false);
+        EXPECT_EQ(text->palette().color(QPalette::WindowText), expected);
+        parted = parted || expected != SystemColors::color(SystemColor::label, appearance);
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+    EXPECT_TRUE(parted) << "the two colours must differ somewhere for this to tell them apart";
 }
 
 namespace {
@@ -1607,6 +1637,27 @@ void coverBoard(CalendarOnlyBed &bed)
     bed.board->events()->reset();
     bed.state().setBoardVisible(false);
     settlePage();
+}
+
+// The day review follows the calendar's period only while the calendar is in use: with the
+// program in the background a new period leaves the review as it was, until it comes back.
+TEST(TaskCalendarPage, TheDayReviewFollowsThePeriodOnlyWhileActive)
+{
+    CalendarOnlyBed bed;
+    calendar::TasksCalendarModel &model = bed.board->model();
+    calendar::CalendarDayReviewModel *review = bed.board->dayReviewModel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return review->range() == std::optional(model.currentPeriod().range); }, 2000));
+    const DateInterval shown = model.currentPeriod().range;
+
+    model.setAppActive(false);
+    model.setAnchorDate(model.calendar().addingDays(model.anchorDate(), 7).value());
+    settlePage();
+    ASSERT_NE(model.currentPeriod().range.start, shown.start);
+    EXPECT_EQ(review->range(), std::optional(shown)) << "updated while the program was in the background";
+
+    model.setAppActive(true);
+    settlePage();
+    EXPECT_EQ(review->range(), std::optional(model.currentPeriod().range));
 }
 
 // With the drawer covering the board, the plan is read only once a token is had. None to be had

@@ -172,8 +172,8 @@ TasksCalendarView::TasksCalendarView(TasksCalendarModel &model, QWidget *parent)
         if (m_model.callbacks().onExit)
             m_model.callbacks().onExit();
     });
-    connect(previous, &QAbstractButton::clicked, this, [this] { m_model.shiftPeriod(-1); });
-    connect(next, &QAbstractButton::clicked, this, [this] { m_model.shiftPeriod(1); });
+    connect(previous, &QAbstractButton::clicked, this, [this] { m_model.shiftWeek(-1); });
+    connect(next, &QAbstractButton::clicked, this, [this] { m_model.shiftWeek(1); });
     connect(today, &QAbstractButton::clicked, this, [this] { m_model.showToday(); });
     header->addWidget(m_navigation);
 

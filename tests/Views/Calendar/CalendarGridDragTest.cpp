@@ -563,7 +563,7 @@ TEST_F(DragFixture, EventDragProposesANewTimeForReview)
     model->eventDragChanged(pos(11, 550));
     model->eventDragEnded();
     ASSERT_TRUE(model->eventTimeProposal());
-    model->shiftPeriod(1);
+    model->shiftWeek(1);
     EXPECT_FALSE(model->eventTimeProposal());
     EXPECT_FALSE(created);
 }
@@ -900,7 +900,7 @@ TEST_F(ReviewFixture, TheShownPeriodCannotMoveUnderAnOpenReview)
     QWidget page;
     auto *layout = new QVBoxLayout(&page);
     auto *next = new QPushButton(QStringLiteral("Next"), &page);
-    QObject::connect(next, &QPushButton::clicked, model.get(), [this] { model->shiftPeriod(1); });
+    QObject::connect(next, &QPushButton::clicked, model.get(), [this] { model->shiftWeek(1); });
     layout->addWidget(next);
     layout->addWidget(view.get());
     struct GiveBack {

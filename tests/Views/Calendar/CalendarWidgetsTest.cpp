@@ -1255,11 +1255,11 @@ TEST_F(WidgetFixture, EachWeekComesBackWhereItWasScrolledForTheSession)
     };
     ASSERT_GT(grid->maximum(), 400);
     scrollTo(400);
-    model.shiftPeriod(1);
+    model.shiftWeek(1);
     scrollTo(100);
-    model.shiftPeriod(-1);
+    model.shiftWeek(-1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return grid->value() == 400; }, 2000)) << grid->value();
-    model.shiftPeriod(1);
+    model.shiftWeek(1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return grid->value() == 100; }, 2000)) << grid->value();
     SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(); });
 }

@@ -5,6 +5,7 @@
 #include "CalendarFakes.h"
 #include "Ostrel/CalendarBoard/Events/CalendarEventEditor.h"
 #include "Ostrel/CalendarBoard/Events/CalendarEventTimeReview.h"
+#include "Ostrel/CalendarBoard/Board/CalendarTaskDragContext.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarModel.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarView.h"
 #include "Ostrel/CalendarBoard/Board/CalendarViewSpec.h"
@@ -394,6 +395,33 @@ TEST_F(DragFixture, SessionDragHandsOnTheEditAtRelease)
     EXPECT_FALSE(model->sessionDragBegan(s, CalendarDragKind::move, std::nullopt));
     model->panelDragMovedOnGrid(CalendarTaskTransfer{QStringLiteral("write"), {}, {}}, 300, 300);
     EXPECT_FALSE(model->sessionDragBegan(s, CalendarDragKind::move, pos(10, 600)));
+}
+
+// A held session reveals the board under the task panel's drawer for as long as it is held;
+// its release or Escape gives the board back, and the reveal itself ends nothing.
+TEST_F(DragFixture, AHeldSessionRevealsTheBoardUntilItIsLetGo)
+{
+    CalendarTaskDragContext drag;
+    model->drags().setTaskDrag(&drag, model.get());
+    const WorkSessionOut s = planning.all.front();
+    ASSERT_TRUE(model->sessionDragBegan(s, CalendarDragKind::move, pos(10, 10 * 60 + 15)));
+    EXPECT_TRUE(drag.revealsBoard());
+    EXPECT_TRUE(model->sessionDrag().sessionID()) << "revealing the board must not end the drag";
+    model->sessionDragChanged(pos(11, 13 * 60 + 20));
+    model->sessionDragEnded();
+    EXPECT_FALSE(drag.revealsBoard());
+    EXPECT_EQ(edits.size(), 1u);
+
+    ASSERT_TRUE(model->sessionDragBegan(s, CalendarDragKind::startEdge, pos(10, 600)));
+    ASSERT_TRUE(drag.revealsBoard());
+    model->cancelSessionDrag();
+    EXPECT_FALSE(drag.revealsBoard());
+    EXPECT_FALSE(model->sessionDrag().sessionID());
+
+    // A refused start reveals nothing.
+    EXPECT_FALSE(model->sessionDragBegan(s, CalendarDragKind::move, std::nullopt));
+    EXPECT_FALSE(drag.revealsBoard());
+    model->drags().setTaskDrag(nullptr, model.get());
 }
 
 // The slot ghost shows where a task carried from the panel lands, also on the page on its own, and

@@ -13,7 +13,10 @@
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Strings/Strings.h"
+#include "tests/support/ChildTest.h"
+#include "tests/support/TableTranslator.h"
 
+#include <QtCore/QProcess>
 #include <QtGui/QAccessible>
 #include <QtGui/QWindow>
 #include <QtTest/QTest>
@@ -680,6 +683,33 @@ TEST_F(DragFixture, EventsThatCannotMoveAreNeverHeld)
     SetUp();
     ASSERT_TRUE(model->sessionDragBegan(planning.all.front(), CalendarDragKind::move, pos(10, 610)));
     EXPECT_FALSE(model->eventDragBegan(editableEvent(), CalendarDragKind::move, pos(10, 550))) << "a session is held";
+}
+
+// A session block's tooltip and spoken name take the catalogue's "Work session", as translated.
+// In a child of its own: a catalogue text is looked up once per process.
+TEST_F(DragFixture, ASessionBlocksNameComesFromTheCatalogue)
+{
+    if (qEnvironmentVariableIsEmpty("OSTREL_CATALOGUE_CHILD")) {
+        QProcessEnvironment environment = test::childTestEnvironment();
+        environment.insert(QStringLiteral("OSTREL_CATALOGUE_CHILD"), QStringLiteral("1"));
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=DragFixture.ASessionBlocksNameComesFromTheCatalogue")});
+        ASSERT_TRUE(child.waitForFinished(120000)) << "the child never ended";
+        const QByteArray out = child.readAll();
+        EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+        EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+        return;
+    }
+    const test::TableTranslator translator({{"Work session", QStringLiteral("Arbeitssitzung")}});
+    const TimeGridSpec shown = timeGridSpec(*model, 754, Appearance::light(), now);
+    const auto block = std::find_if(shown.items.begin(), shown.items.end(), [](const GridItemSpec &item) {
+        return item.kind == GridItemSpec::Kind::session && item.session && item.session->id == QStringLiteral("s1");
+    });
+    ASSERT_NE(block, shown.items.end());
+    EXPECT_EQ(block->toolTip, QStringLiteral("Arbeitssitzung: write"));
+    EXPECT_EQ(block->accessibleName, block->toolTip);
 }
 
 TEST_F(DragFixture, SessionBlocksOfferTheirMenuToAssistiveTechnology)

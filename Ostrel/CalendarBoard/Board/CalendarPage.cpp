@@ -359,12 +359,9 @@ void CalendarPage::setPlanning(CalendarPlanningServices services, std::shared_pt
         m_taskPreview->setTitle(title);
         m_taskPreview->setScreenPoint(m_taskDrag->screenPoint() ? std::optional(m_taskDrag->screenPoint()->toPoint()) : std::nullopt);
     };
-    // The board no longer revealed (the carried task gone or back over the panel) ends the
-    // grid's own drags.
-    connect(m_taskDrag, &CalendarTaskDragContext::revealsBoardChanged, this, [this] {
-        if (!(m_taskDrag->transfer() && m_taskDrag->revealsBoard()))
-            m_model->cancelSessionDrag();   // resets every drag, not only a session's, and redraws
-    });
+    // The board no longer revealed (the carried task gone or back over the panel, a held session
+    // let go) ends the grid's own drags.
+    m_model->drags().setTaskDrag(m_taskDrag, m_model);
     connect(m_taskDrag, &CalendarTaskDragContext::transferChanged, m_taskPreview, followDrag);
     connect(m_taskDrag, &CalendarTaskDragContext::screenPointChanged, m_taskPreview, followDrag);
     // The month or year day under the carried task is outlined, the grid's slot under it shows its

@@ -37,6 +37,8 @@ public:
     // Hands the last transfer and point to the drop owner, once; then resets.
     void finishDrag();
     void reset();
+    // A work session held on the grid shows the board under the panel too.
+    void revealBoard() { setRevealsBoard(true); }
     void claimDrop(const QUuid &owner, Drop action);
     // Only the current owner can give the drop up.
     void resignDrop(const QUuid &owner);

@@ -247,7 +247,7 @@ void addSessionItems(TimeGridSpec &spec, const GridContext &c, const DayColumn &
         item.fill = ColorMath::fadedBy(spec.accent, selected ? 0.28 : 0.15);
         item.outline = ColorMath::fadedBy(spec.accent, 0.45);
         item.dashedOutline = true;
-        item.toolTip = QStringLiteral("Work session: ") + (task ? task->title : QString());
+        item.toolTip = Strings::App::workSession() + QStringLiteral(": ") + (task ? task->title : QString());
         item.accessibleName = item.toolTip;
         // Its dates, length, zone and sync state, as the session's other readers say them.
         item.accessibleValue = workSessionSummary(segment.session, state, cal.timeZoneID(), cal.locale());

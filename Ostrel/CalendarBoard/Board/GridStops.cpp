@@ -177,6 +177,9 @@ public:
         if (!isValid())
             return s;
         s.focusable = true;
+        // Hidden with its grid or scrolled out of sight: a reader skips what no one can see.
+        s.invisible = !m_host->isVisible();
+        s.offscreen = s.invisible || !m_host->visibleRegion().intersects(m_stops->stopFrame(m_index).toAlignedRect());
         s.focused = m_host->hasFocus() && m_stops->currentStop() == m_index;
         s.selectable = m_stops->stopRole(m_index) == QAccessible::Cell;
         s.selected = m_stops->stopSelected(m_index);

@@ -1,5 +1,7 @@
 #include "Ostrel/CalendarBoard/Board/TasksCalendarDrags.h"
 
+#include "Ostrel/CalendarBoard/Board/CalendarTaskDragContext.h"
+
 #include "Ostrel/CalendarBoard/Planning/CalendarPlanningRules.h"
 #include "OstrelKit/Calendar/WorkPlanning.h"
 
@@ -237,6 +239,8 @@ bool TasksCalendarDrags::sessionDragBegan(const WorkSessionOut &session, Calenda
         return false;
     m_sessionDrag.begin(CalendarSessionGesture{session, kind, *position, *scope, calendar()});
     m_host.clearSlotHover();
+    if (m_taskDrag)
+        m_taskDrag->revealBoard();
     m_host.changed();
     return true;
 }
@@ -254,6 +258,8 @@ void TasksCalendarDrags::sessionDragEnded()
     const std::optional<CalendarSessionEditIntent> intent = m_sessionDrag.preview();
     m_sessionDrag.reset();
     m_panelTransfer.reset();
+    if (m_taskDrag)
+        m_taskDrag->reset();
     m_host.changed();
     if (intent && m_callbacks.onEditSession)
         m_callbacks.onEditSession(*intent);
@@ -263,6 +269,19 @@ void TasksCalendarDrags::cancelSessionDrag()
 {
     resetDragState();
     m_host.changed();
+}
+
+void TasksCalendarDrags::setTaskDrag(CalendarTaskDragContext *drag, QObject *context)
+{
+    if (m_taskDrag)
+        QObject::disconnect(m_taskDrag, nullptr, context, nullptr);
+    m_taskDrag = drag;
+    if (!drag)
+        return;
+    QObject::connect(drag, &CalendarTaskDragContext::revealsBoardChanged, context, [this] {
+        if (m_taskDrag && !m_taskDrag->revealsBoard())
+            cancelSessionDrag();   // resets every drag, not only a session's, and redraws
+    });
 }
 
 void TasksCalendarDrags::completeSessionTask(const WorkSessionOut &session)
@@ -346,6 +365,9 @@ void TasksCalendarDrags::resetDragState()
     if (m_sessionDrag.sessionID()) {
         m_sessionDrag.reset();
         m_panelTransfer.reset();
+        // Undoes the session's reveal of the board.
+        if (m_taskDrag)
+            m_taskDrag->reset();
     }
 }
 

@@ -13,12 +13,15 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QPointF>
+#include <QtCore/QPointer>
 #include <QtCore/QRectF>
 
 #include <optional>
 #include <vector>
 
 namespace ostrel::calendar {
+
+class CalendarTaskDragContext;
 
 class TasksCalendarDrags {
 public:
@@ -93,6 +96,10 @@ public:
     void sessionDragEnded();
     // Escape while a session is held: every drag state is cleared, nothing is handed on.
     void cancelSessionDrag();
+    // The task panel's drag shared with the page (none beside the tasks): a held session reveals
+    // the board under the panel until it is let go, and the board no longer revealed ends the
+    // grid's drags. `context` carries the connection.
+    void setTaskDrag(CalendarTaskDragContext *drag, QObject *context);
     void completeSessionTask(const WorkSessionOut &session);
     void editSessionTime(const WorkSessionOut &session);
     void removeSession(const WorkSessionOut &session);
@@ -138,6 +145,7 @@ private:
     std::optional<CalendarTaskTransfer> m_panelTransfer;
     std::optional<Date> m_overviewDropDay;
     CalendarSessionDragState m_sessionDrag;
+    QPointer<CalendarTaskDragContext> m_taskDrag;
     CalendarEventDragState m_eventDrag;
     std::optional<CalendarEventTimeProposal> m_eventTimeProposal;
 };

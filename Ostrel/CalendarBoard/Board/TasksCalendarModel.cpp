@@ -560,37 +560,17 @@ bool TasksCalendarModel::showsCalendarAccessRow() const
 
 QString TasksCalendarModel::title()
 {
-    const GregorianCalendar cal = calendar();
-    switch (m_viewMode) {
-    case CalendarViewMode::year: return cal.format(m_anchorDate, QStringLiteral("y"));
-    case CalendarViewMode::month: return cal.format(m_anchorDate, QStringLiteral("MMMMy"));
-    case CalendarViewMode::week:
-    case CalendarViewMode::day: return periodRangeTitle(currentPeriod().days, cal);
-    }
-    return {};
+    // The bar beside the tasks names the shown days in every mode.
+    return periodRangeTitle(currentPeriod().days, calendar());
 }
 
 // Navigation ------------------------------------------------------------------------------
 
-void TasksCalendarModel::shiftPeriod(int steps)
+void TasksCalendarModel::shiftWeek(int steps)
 {
-    const GregorianCalendar cal = calendar();
+    // Whole weeks from the shown period's start, in every mode (a day moves by seven).
     const Date start = currentPeriod().range.start;
-    switch (m_viewMode) {
-    case CalendarViewMode::year:
-        setAnchorDate(cal.addingMonths(start, 12L * steps).value_or(start));
-        break;
-    case CalendarViewMode::month:
-        setAnchorDate(cal.addingMonths(cal.date(cal.components(m_anchorDate)->year, cal.components(m_anchorDate)->month, 1).value_or(start), steps)
-                          .value_or(start));
-        break;
-    case CalendarViewMode::week:
-        setAnchorDate(CalendarMath::addingWeeks(start, steps, cal));
-        break;
-    case CalendarViewMode::day:
-        setAnchorDate(cal.addingDays(start, steps).value_or(start));
-        break;
-    }
+    setAnchorDate(CalendarMath::addingWeeks(start, steps, calendar()));
 }
 
 void TasksCalendarModel::showToday()

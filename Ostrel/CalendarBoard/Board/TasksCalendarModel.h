@@ -132,7 +132,7 @@ public:
     std::size_t overviewBuildCount() const { return m_overviewContent.computations(); }
 
     // Navigation -----------------------------------------------------------------------------
-    void shiftPeriod(int steps);   // weeks in week and day mode, months, years
+    void shiftWeek(int steps);   // whole weeks from the shown period's start, in every mode
     void showToday();
     void openDate(Date date, CalendarViewMode mode);
     void openOrReviewDay(Date day);

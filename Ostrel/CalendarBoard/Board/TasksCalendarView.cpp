@@ -23,6 +23,7 @@
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 
+#include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -30,6 +31,8 @@
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QVBoxLayout>
+
+#include <cmath>
 
 namespace ostrel::calendar {
 
@@ -93,6 +96,53 @@ private:
     QWidget *m_title = nullptr;
 };
 
+// "Lists" beside the period: the backward chevron and the title at 11 points semibold, 4 apart,
+// 10 points beside and 5 above and below them, in the subtle solid look.
+class ListsBackButton final : public StyledButton {
+public:
+    explicit ListsBackButton(QWidget *parent) : StyledButton(parent)
+    {
+        setLook(HeaderActionStyle::subtleSolid);
+        setIconName(QStringLiteral("chevron.backward"));
+        setTitle(Strings::App::lists());
+        setToolTip(Strings::Tasks::backToLists());
+        setAccessibleName(Strings::Tasks::backToLists());
+        m_titleFont = Typography::font(11, QFont::DemiBold);
+        m_iconPointSize = 11;
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF metrics(m_titleFont);
+        return QSize(int(std::ceil(kPadX + iconSide() + kGap + metrics.horizontalAdvance(title()) + kPadX)),
+                     int(std::ceil(kPadY + std::max(metrics.height(), iconSide()) + kPadY)));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const ButtonSpec spec = currentSpec();
+        QPainter painter(this);
+        paintChrome(painter, spec);
+        painter.setOpacity(spec.opacity * spec.labelOpacity);
+        const QColor ink = labelColor(spec).value_or(Qt::black);
+        const QFontMetricsF metrics(m_titleFont);
+        const double side = iconSide();
+        const double width = side + kGap + metrics.horizontalAdvance(title());
+        double x = std::max(kPadX, (this->width() - width) / 2);
+        paintLeading(painter, QRectF(x, (height() - side) / 2, side, side), iconColor(spec).value_or(ink));
+        x += side + kGap;
+        painter.setFont(m_titleFont);
+        painter.setPen(ink);
+        painter.drawText(QRectF(x, 0, this->width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, title());
+    }
+
+private:
+    static constexpr double kPadX = 10;
+    static constexpr double kPadY = 5;
+    static constexpr double kGap = 4;
+    double iconSide() const { return std::ceil(m_iconPointSize * 1.2); }
+};
+
 DetailActionButton *weekButton(const QString &icon, const QString &help, QWidget *parent)
 {
     auto *button = new DetailActionButton(icon, help, parent);
@@ -147,10 +197,8 @@ TasksCalendarView::TasksCalendarView(TasksCalendarModel &model, QWidget *parent)
     auto *nav = new QHBoxLayout(m_navigation);
     nav->setContentsMargins(0, 0, 0, 0);
     nav->setSpacing(8);
-    auto *back = weekButton(QStringLiteral("chevron.backward"), Strings::Tasks::backToLists(), m_navigation);
+    auto *back = new ListsBackButton(m_navigation);
     back->setObjectName(QStringLiteral("calendar.backToLists"));
-    back->setTitle(Strings::App::lists());
-    back->setIconPointSize(11);
     m_back = back;
     m_title = new PeriodTitle(m_navigation);
     m_title->setObjectName(QStringLiteral("calendar.title"));
@@ -172,8 +220,8 @@ TasksCalendarView::TasksCalendarView(TasksCalendarModel &model, QWidget *parent)
         if (m_model.callbacks().onExit)
             m_model.callbacks().onExit();
     });
-    connect(previous, &QAbstractButton::clicked, this, [this] { m_model.shiftPeriod(-1); });
-    connect(next, &QAbstractButton::clicked, this, [this] { m_model.shiftPeriod(1); });
+    connect(previous, &QAbstractButton::clicked, this, [this] { m_model.shiftWeek(-1); });
+    connect(next, &QAbstractButton::clicked, this, [this] { m_model.shiftWeek(1); });
     connect(today, &QAbstractButton::clicked, this, [this] { m_model.showToday(); });
     header->addWidget(m_navigation);
 

@@ -117,9 +117,9 @@ std::vector<TaskCalendarEvent> calendarEventsInChosenSources(const std::vector<T
     };
     std::vector<TaskCalendarEvent> keptServer;
     for (const TaskCalendarEvent &event : serverEvents)
-        if (!event.sourceID || !chosenSources.contains(*event.sourceID) || isCovered(event, *event.sourceID)
-            // Outside the range the desktop's copy is not what is shown.
-            || (range && !(event.startDate < range->end && event.endDate > range->start)))
+        // Outside the range the desktop's copy is not what is shown, and coverage is not asked.
+        if (!event.sourceID || !chosenSources.contains(*event.sourceID)
+            || (range && !(event.startDate < range->end && event.endDate > range->start)) || isCovered(event, *event.sourceID))
             keptServer.push_back(event);
     std::vector<TaskCalendarEvent> keptMac;
     for (const TaskCalendarEvent &event : macEvents) {

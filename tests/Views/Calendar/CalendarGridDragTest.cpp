@@ -5,6 +5,7 @@
 #include "CalendarFakes.h"
 #include "Ostrel/CalendarBoard/Events/CalendarEventEditor.h"
 #include "Ostrel/CalendarBoard/Events/CalendarEventTimeReview.h"
+#include "Ostrel/CalendarBoard/Board/CalendarTaskDragContext.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarModel.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarView.h"
 #include "Ostrel/CalendarBoard/Board/CalendarViewSpec.h"
@@ -12,7 +13,10 @@
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Strings/Strings.h"
+#include "tests/support/ChildTest.h"
+#include "tests/support/TableTranslator.h"
 
+#include <QtCore/QProcess>
 #include <QtGui/QAccessible>
 #include <QtGui/QWindow>
 #include <QtTest/QTest>
@@ -396,6 +400,33 @@ TEST_F(DragFixture, SessionDragHandsOnTheEditAtRelease)
     EXPECT_FALSE(model->sessionDragBegan(s, CalendarDragKind::move, pos(10, 600)));
 }
 
+// A held session reveals the board under the task panel's drawer for as long as it is held;
+// its release or Escape gives the board back, and the reveal itself ends nothing.
+TEST_F(DragFixture, AHeldSessionRevealsTheBoardUntilItIsLetGo)
+{
+    CalendarTaskDragContext drag;
+    model->drags().setTaskDrag(&drag, model.get());
+    const WorkSessionOut s = planning.all.front();
+    ASSERT_TRUE(model->sessionDragBegan(s, CalendarDragKind::move, pos(10, 10 * 60 + 15)));
+    EXPECT_TRUE(drag.revealsBoard());
+    EXPECT_TRUE(model->sessionDrag().sessionID()) << "revealing the board must not end the drag";
+    model->sessionDragChanged(pos(11, 13 * 60 + 20));
+    model->sessionDragEnded();
+    EXPECT_FALSE(drag.revealsBoard());
+    EXPECT_EQ(edits.size(), 1u);
+
+    ASSERT_TRUE(model->sessionDragBegan(s, CalendarDragKind::startEdge, pos(10, 600)));
+    ASSERT_TRUE(drag.revealsBoard());
+    model->cancelSessionDrag();
+    EXPECT_FALSE(drag.revealsBoard());
+    EXPECT_FALSE(model->sessionDrag().sessionID());
+
+    // A refused start reveals nothing.
+    EXPECT_FALSE(model->sessionDragBegan(s, CalendarDragKind::move, std::nullopt));
+    EXPECT_FALSE(drag.revealsBoard());
+    model->drags().setTaskDrag(nullptr, model.get());
+}
+
 // The slot ghost shows where a task carried from the panel lands, also on the page on its own, and
 // hides while a work session is carried.
 TEST_F(DragFixture, TheSlotGhostFollowsACarriedPanelTaskNotACarriedSession)
@@ -563,7 +594,7 @@ TEST_F(DragFixture, EventDragProposesANewTimeForReview)
     model->eventDragChanged(pos(11, 550));
     model->eventDragEnded();
     ASSERT_TRUE(model->eventTimeProposal());
-    model->shiftPeriod(1);
+    model->shiftWeek(1);
     EXPECT_FALSE(model->eventTimeProposal());
     EXPECT_FALSE(created);
 }
@@ -652,6 +683,33 @@ TEST_F(DragFixture, EventsThatCannotMoveAreNeverHeld)
     SetUp();
     ASSERT_TRUE(model->sessionDragBegan(planning.all.front(), CalendarDragKind::move, pos(10, 610)));
     EXPECT_FALSE(model->eventDragBegan(editableEvent(), CalendarDragKind::move, pos(10, 550))) << "a session is held";
+}
+
+// A session block's tooltip and spoken name take the catalogue's "Work session", as translated.
+// In a child of its own: a catalogue text is looked up once per process.
+TEST_F(DragFixture, ASessionBlocksNameComesFromTheCatalogue)
+{
+    if (qEnvironmentVariableIsEmpty("OSTREL_CATALOGUE_CHILD")) {
+        QProcessEnvironment environment = test::childTestEnvironment();
+        environment.insert(QStringLiteral("OSTREL_CATALOGUE_CHILD"), QStringLiteral("1"));
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=DragFixture.ASessionBlocksNameComesFromTheCatalogue")});
+        ASSERT_TRUE(child.waitForFinished(120000)) << "the child never ended";
+        const QByteArray out = child.readAll();
+        EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+        EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+        return;
+    }
+    const test::TableTranslator translator({{"Work session", QStringLiteral("Arbeitssitzung")}});
+    const TimeGridSpec shown = timeGridSpec(*model, 754, Appearance::light(), now);
+    const auto block = std::find_if(shown.items.begin(), shown.items.end(), [](const GridItemSpec &item) {
+        return item.kind == GridItemSpec::Kind::session && item.session && item.session->id == QStringLiteral("s1");
+    });
+    ASSERT_NE(block, shown.items.end());
+    EXPECT_EQ(block->toolTip, QStringLiteral("Arbeitssitzung: write"));
+    EXPECT_EQ(block->accessibleName, block->toolTip);
 }
 
 TEST_F(DragFixture, SessionBlocksOfferTheirMenuToAssistiveTechnology)
@@ -900,7 +958,7 @@ TEST_F(ReviewFixture, TheShownPeriodCannotMoveUnderAnOpenReview)
     QWidget page;
     auto *layout = new QVBoxLayout(&page);
     auto *next = new QPushButton(QStringLiteral("Next"), &page);
-    QObject::connect(next, &QPushButton::clicked, model.get(), [this] { model->shiftPeriod(1); });
+    QObject::connect(next, &QPushButton::clicked, model.get(), [this] { model->shiftWeek(1); });
     layout->addWidget(next);
     layout->addWidget(view.get());
     struct GiveBack {

@@ -20,6 +20,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -134,6 +135,32 @@ TEST_F(KeyboardFixture, ArrowsWalkTheWeekAndReturnOpensAnEvent)
     // The grids take the keyboard; the scroll areas around them are no Tab stops of their own.
     for (QScrollArea *scroll : view->findChildren<QScrollArea *>())
         EXPECT_FALSE(scroll->focusPolicy() & Qt::TabFocus) << scroll->widget()->objectName().toStdString();
+}
+
+// A reader walks only what can be seen: a stop scrolled out of the grid's sight says it is off
+// screen, and every stop of a hidden grid says it is invisible.
+TEST_F(KeyboardFixture, StopsOutOfSightSayTheyAreOffScreenOrInvisible)
+{
+    QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(view->canvas());
+    ASSERT_TRUE(grid);
+    const auto stop = [&](const QString &name) -> QAccessibleInterface * {
+        for (int i = 0; i < grid->childCount(); ++i)
+            if (QAccessibleInterface *child = grid->child(i); child && child->text(QAccessible::Name) == name)
+                return child;
+        return nullptr;
+    };
+    view->gridScroller()->verticalScrollBar()->setValue(int(8 * view->canvas()->spec().hourHeight));
+    QTest::qWait(0);
+    QAccessibleInterface *standup = stop(QStringLiteral("Standup"));
+    QAccessibleInterface *lateNight = stop(QStringLiteral("11:00\u202fPM, Tuesday, June 9, 2026"));
+    ASSERT_TRUE(standup && lateNight);
+    EXPECT_FALSE(standup->state().invisible);
+    EXPECT_FALSE(standup->state().offscreen) << "09:00 is in sight from 08:00";
+    EXPECT_FALSE(lateNight->state().invisible);
+    EXPECT_TRUE(lateNight->state().offscreen);
+    view->hide();
+    EXPECT_TRUE(standup->state().invisible);
+    EXPECT_TRUE(lateNight->state().invisible);
 }
 
 // Return on an empty slot does what a click there does: the quick-create card opens at its hour.

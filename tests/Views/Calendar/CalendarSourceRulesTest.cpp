@@ -126,6 +126,37 @@ TEST(ChosenSourcesMerge, CoverageDecidesWhichCopyShows)
     EXPECT_EQ(ids(uncovered), always + QSet<QString>{QStringLiteral("m-chosen")});
 }
 
+// With a window, a chosen source's event wholly outside it stays and its coverage is never asked:
+// the search's coverage walks its loaded windows for each question.
+TEST(ChosenSourcesMerge, AnEventOutsideTheWindowStaysWithoutAskingCoverage)
+{
+    const Date windowStart = at(cal, 2026, 6, 10), windowEnd = at(cal, 2026, 6, 11);
+    const auto server = [&](QString id, Date start, Date end) {
+        TaskCalendarEvent e = event(std::move(id), start, end);
+        e.sourceID = 7;
+        return e;
+    };
+    const std::vector<TaskCalendarEvent> serverEvents{
+        server(QStringLiteral("ends-at-start"), at(cal, 2026, 6, 9, 23), windowStart),
+        server(QStringLiteral("starts-at-end"), windowEnd, at(cal, 2026, 6, 11, 1)),
+        server(QStringLiteral("inside"), at(cal, 2026, 6, 10, 9), at(cal, 2026, 6, 10, 10)),
+    };
+    const std::map<QString, std::int64_t> choices{{QStringLiteral("cal-a"), 7}};
+    std::vector<DateInterval> asked;
+    const auto merged = calendarEventsInChosenSources({}, serverEvents, choices, {QStringLiteral("cal-a")},
+                                                      [&](const DateInterval &interval) {
+                                                          asked.push_back(interval);
+                                                          return QSet<std::int64_t>{};
+                                                      },
+                                                      DateInterval{windowStart, windowEnd});
+    std::vector<QString> kept;
+    for (const TaskCalendarEvent &e : merged)
+        kept.push_back(e.id);
+    EXPECT_EQ(kept, (std::vector<QString>{QStringLiteral("ends-at-start"), QStringLiteral("starts-at-end")}));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked.front().start, at(cal, 2026, 6, 10, 9));
+}
+
 TEST(CalendarSyncStatus, ConditionTable)
 {
     using C = CalendarSyncStatus::Condition;

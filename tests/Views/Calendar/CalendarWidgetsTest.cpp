@@ -1275,11 +1275,11 @@ TEST_F(WidgetFixture, EachWeekComesBackWhereItWasScrolledForTheSession)
     };
     ASSERT_GT(grid->maximum(), 400);
     scrollTo(400);
-    model.shiftPeriod(1);
+    model.shiftWeek(1);
     scrollTo(100);
-    model.shiftPeriod(-1);
+    model.shiftWeek(-1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return grid->value() == 400; }, 2000)) << grid->value();
-    model.shiftPeriod(1);
+    model.shiftWeek(1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return grid->value() == 100; }, 2000)) << grid->value();
     SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(); });
 }
@@ -1509,14 +1509,24 @@ TEST_F(WidgetFixture, TheWeekBarsButtonsAndItsCentredTitle)
         {"calendar.backToLists", "chevron.backward", "Back to lists"},
     };
     for (const auto &b : buttons) {
-        auto *button = view->findChild<DetailActionButton *>(QString::fromLatin1(b.name));
+        auto *button = view->findChild<StyledButton *>(QString::fromLatin1(b.name));
         ASSERT_TRUE(button) << b.name;
         EXPECT_EQ(button->iconName(), QString::fromLatin1(b.icon)) << b.name;
         EXPECT_EQ(button->toolTip(), QString::fromLatin1(b.help)) << b.name;
         EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), QString::fromLatin1(b.help)) << b.name;
     }
-    auto *back = view->findChild<DetailActionButton *>(QStringLiteral("calendar.backToLists"));
+    auto *back = view->findChild<StyledButton *>(QStringLiteral("calendar.backToLists"));
     EXPECT_EQ(back->title(), QStringLiteral("Lists"));
+    // Its chevron and title at 11 points semibold, 4 apart, with 10 points beside and 5 above
+    // and below them.
+    const QFont small = Typography::font(11, QFont::DemiBold);
+    EXPECT_EQ(back->titleFont(), small);
+    EXPECT_EQ(back->iconPointSize(), 11);
+    const QFontMetricsF metrics(small);
+    const double icon = std::ceil(11 * 1.2);
+    EXPECT_EQ(back->sizeHint(), QSize(int(std::ceil(10 + icon + 4 + metrics.horizontalAdvance(QStringLiteral("Lists")) + 10)),
+                                      int(std::ceil(5 + std::max(metrics.height(), icon) + 5))));
+    EXPECT_EQ(back->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
     auto *title = view->findChild<QLabel *>(QStringLiteral("calendar.title"));
     ASSERT_TRUE(title);
     QWidget *bar = title->parentWidget();

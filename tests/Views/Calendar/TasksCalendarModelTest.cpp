@@ -2,6 +2,7 @@
 // the card closing with its period, the day flash and searched events.
 
 #include "CalendarFakes.h"
+#include "Ostrel/CalendarBoard/Board/CalendarPeriods.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarModel.h"
 
 #include <QCoro/QCoroTimer>
@@ -522,9 +523,44 @@ TEST_F(Fixture, PeriodChangeClosesTheCard)
     model.setCallbacks(callbacks);
     model.gridClicked(54 + 10, 9 * 48, 100);
     ASSERT_TRUE(model.creationDraft());
-    model.shiftPeriod(1);
+    model.shiftWeek(1);
     EXPECT_FALSE(model.creationDraft());
     EXPECT_EQ(model.currentPeriod().days.front(), at(cal, 2026, 6, 15));
+}
+
+// Beside the tasks the bar's buttons move by whole weeks from the shown period's start and its
+// title is the range of the shown days, whatever the mode.
+TEST_F(Fixture, TheHeaderMovesByWeeksAndTitlesTheShownDaysInEveryMode)
+{
+    struct Case {
+        CalendarViewMode mode;
+        const char *title;
+        Date afterNext;
+    };
+    const Date anchor = at(cal, 2026, 12, 16, 12);
+    const Case cases[] = {
+        {CalendarViewMode::day, "Dec 16 \u2013 16, 2026", at(cal, 2026, 12, 23)},
+        {CalendarViewMode::week, "Dec 14 \u2013 20, 2026", at(cal, 2026, 12, 21)},
+    };
+    for (const Case &c : cases) {
+        model.setViewMode(c.mode);
+        model.setAnchorDate(anchor);
+        EXPECT_EQ(model.title(), QString::fromUtf8(c.title)) << int(c.mode);
+        const Date start = model.currentPeriod().range.start;
+        model.shiftWeek(1);
+        EXPECT_EQ(model.anchorDate(), c.afterNext) << int(c.mode);
+        model.shiftWeek(-1);
+        EXPECT_EQ(model.anchorDate(), start) << int(c.mode);
+    }
+    // In the month overview the title still names the shown days and the step is still a week.
+    model.setViewMode(CalendarViewMode::month);
+    model.setAnchorDate(anchor);
+    const std::vector<Date> days = model.currentPeriod().days;
+    ASSERT_FALSE(days.empty());
+    EXPECT_EQ(model.title(), periodRangeTitle(days, cal));
+    const Date start = model.currentPeriod().range.start;
+    model.shiftWeek(1);
+    EXPECT_EQ(model.anchorDate(), *cal.addingDays(start, 7));
 }
 
 TEST_F(Fixture, TheRequestedDayFlashesOnTheCalendarPageAndFades)

@@ -67,6 +67,8 @@ AudioTestPanel::AudioTestPanel(capture::PermissionsService &service, std::functi
         header->addWidget(detail);
         column->addLayout(header);
         meter = new InputLevelMeter(QString(), 22, 44, this);
+        // The meter draws no label here; a screen reader still has to tell the two apart.
+        meter->setAccessibleName(LevelMeter::accessibleLabel(name));
         column->addWidget(meter);
         stack->addLayout(column);
     };

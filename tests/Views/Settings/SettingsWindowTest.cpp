@@ -9,6 +9,7 @@
 #include "Platform/Autostart/LoginItem.h"
 #include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Settings/AudioTestWindow.h"
+#include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Settings/GeneralSettingsForm.h"
 #include "Ostrel/Settings/MeetingsSettingsForm.h"
 #include "Ostrel/Capture/PermissionsService.h"
@@ -2115,6 +2116,28 @@ TEST(AudioTestPanel, TheInputsDescriptionIsPlainText)
     ASSERT_TRUE(device);
     EXPECT_EQ(device->text(), QStringLiteral("<b>USB</b> <i>mic</i>"));
     EXPECT_EQ(device->textFormat(), Qt::PlainText);
+    panel->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The panel's meters draw no label; their accessible names still tell the two sources apart.
+TEST(AudioTestPanel, EachMeterIsNamedByItsSource)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    capture::PermissionsService::System system;
+    system.microphoneAccess = [] { return capture::PermissionsService::Access::granted; };
+    system.accessibilityAllowed = [] { return false; };
+    system.defaultInputName = [] { return QStringLiteral("Built-in microphone"); };
+    capture::PermissionsService permissions({}, {}, &defaults, system);
+    auto *panel = new AudioTestPanel(permissions, {});
+    panel->show();
+    const auto name = [](QWidget *w) {
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
+        return a ? a->text(QAccessible::Name) : QString();
+    };
+    EXPECT_EQ(name(panel->microphoneMeter()), QStringLiteral("Microphone input level"));
+    EXPECT_EQ(name(panel->systemMeter()), QStringLiteral("System audio input level"));
     panel->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -1081,8 +1081,8 @@ TEST_F(ImportViewModelTest, ThePageSpecFollowsTheStepsOfAnImport)
     access.showsAccess = true;
     EXPECT_EQ(ImportPageSpec::make(model, false), access);
 
+    // Over a step the step's footer tells the message; the page's own row stays for the source choice.
     model.setMessage(QStringLiteral("That folder is gone."));
-    access.message = QStringLiteral("That folder is gone.");
     EXPECT_EQ(ImportPageSpec::make(model, false), access);
     model.setMessage(std::nullopt);
 

@@ -4,6 +4,7 @@
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "OstrelKit/Strings/TextLookup.h"
+#include "Platform/Compositor/DesktopTaskbar.h"
 
 #include "Ostrel/Design/SettingsControls.h"
 #include "Ostrel/Design/Typography.h"
@@ -169,6 +170,9 @@ void toggle(capture::PermissionsService &service, std::function<void()> openSoun
     panel->adjustSize();
     QWidget *key = QApplication::activeWindow();
     QScreen *screen = key ? key->screen() : QGuiApplication::primaryScreen();
+    // On every desktop, as it stays above every window.
+    panel->winId();
+    DesktopTaskbar::onAllDesktops(panel->windowHandle());
     // Placed by us on X11; a Wayland compositor places windows itself.
     if (screen && QGuiApplication::platformName() != QLatin1String("wayland"))
         panel->move(place(panel->size(), key ? std::optional<QRect>(key->frameGeometry()) : std::nullopt, screen->availableGeometry()));

@@ -170,12 +170,13 @@ void toggle(capture::PermissionsService &service, std::function<void()> openSoun
     panel->adjustSize();
     QWidget *key = QApplication::activeWindow();
     QScreen *screen = key ? key->screen() : QGuiApplication::primaryScreen();
-    // On every desktop, as it stays above every window.
-    panel->winId();
-    DesktopTaskbar::onAllDesktops(panel->windowHandle());
     // Placed by us on X11; a Wayland compositor places windows itself.
     if (screen && QGuiApplication::platformName() != QLatin1String("wayland"))
         panel->move(place(panel->size(), key ? std::optional<QRect>(key->frameGeometry()) : std::nullopt, screen->availableGeometry()));
+    // On every desktop, as it stays above every window. Its native window is made after the move,
+    // so that the move still places the frame, not the panel inside it.
+    panel->winId();
+    DesktopTaskbar::onAllDesktops(panel->windowHandle());
     panel->show();
 }
 

@@ -2,6 +2,7 @@
 
 #include "Ostrel/Capture/PermissionsService.h"
 #include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Design/MiddleTruncatedLabel.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "OstrelKit/Strings/TextLookup.h"
 #include "Platform/Compositor/DesktopTaskbar.h"
@@ -57,15 +58,15 @@ AudioTestPanel::AudioTestPanel(capture::PermissionsService &service, std::functi
     stack->setContentsMargins(16, 16, 16, 16);
     stack->setSpacing(14);
     stack->addWidget(panelText(TextLookup::localizedText("Speak or play audio to see the levels move."), this));
-    const auto block = [&](const QString &name, QLabel *&detail, InputLevelMeter *&meter) {
+    const auto block = [&](const QString &name, QLabel *detail, InputLevelMeter *&meter) {
         auto *column = new QVBoxLayout;
         column->setSpacing(6);
         auto *header = new QHBoxLayout;
         header->addWidget(panelText(name, this, true));
-        header->addStretch(1);
-        detail = panelText(QString(), this);
+        // The detail takes the rest of the row, drawn at its trailing edge.
         detail->setWordWrap(false);
-        header->addWidget(detail);
+        detail->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        header->addWidget(detail, 1);
         column->addLayout(header);
         meter = new InputLevelMeter(QString(), 22, 44, this);
         // The meter draws no label here; a screen reader still has to tell the two apart.
@@ -73,6 +74,11 @@ AudioTestPanel::AudioTestPanel(capture::PermissionsService &service, std::functi
         column->addWidget(meter);
         stack->addLayout(column);
     };
+    // A long device name is cut in the middle to the room the row leaves, on one line.
+    m_micDetail = new MiddleTruncatedLabel(1, this);
+    m_micDetail->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
+    paintContrastForegroundText(m_micDetail);
+    m_systemDetail = panelText(QString(), this);
     block(TextLookup::localizedText("Microphone"), m_micDetail, m_mic);
     block(TextLookup::localizedText("System audio"), m_systemDetail, m_system);
     m_mic->setObjectName(QStringLiteral("ostrel.settings.audio-test.microphone"));
@@ -123,7 +129,7 @@ void AudioTestPanel::tick()
 {
     // The device name changes rarely; it is read once a second, the levels twenty times.
     if (m_ticks++ % 20 == 0)
-        m_micDetail->setText(m_micDetail->fontMetrics().elidedText(m_service.defaultInputDeviceName(), Qt::ElideMiddle, 170));
+        m_micDetail->setFullText(m_service.defaultInputDeviceName());
     const bool micGranted = m_service.mic() == capture::PermissionsService::Access::granted;
     m_mic->setMeterEnabled(micGranted);
     m_mic->setLevel(m_service.liveMicLevel());

@@ -58,11 +58,13 @@ AudioTestPanel::AudioTestPanel(capture::PermissionsService &service, std::functi
     stack->setContentsMargins(16, 16, 16, 16);
     stack->setSpacing(14);
     stack->addWidget(panelText(TextLookup::localizedText("Speak or play audio to see the levels move."), this));
-    const auto block = [&](const QString &name, QLabel *detail, InputLevelMeter *&meter) {
+    // Made in reading order: each source's name, then its detail, then its meter.
+    const auto block = [&](const QString &name, const std::function<QLabel *()> &makeDetail, InputLevelMeter *&meter) {
         auto *column = new QVBoxLayout;
         column->setSpacing(6);
         auto *header = new QHBoxLayout;
         header->addWidget(panelText(name, this, true));
+        QLabel *detail = makeDetail();
         // The detail takes the rest of the row, drawn at its trailing edge.
         detail->setWordWrap(false);
         detail->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -74,13 +76,14 @@ AudioTestPanel::AudioTestPanel(capture::PermissionsService &service, std::functi
         column->addWidget(meter);
         stack->addLayout(column);
     };
-    // A long device name is cut in the middle to the room the row leaves, on one line.
-    m_micDetail = new MiddleTruncatedLabel(1, this);
-    m_micDetail->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
-    paintContrastForegroundText(m_micDetail);
-    m_systemDetail = panelText(QString(), this);
-    block(TextLookup::localizedText("Microphone"), m_micDetail, m_mic);
-    block(TextLookup::localizedText("System audio"), m_systemDetail, m_system);
+    block(TextLookup::localizedText("Microphone"), [this] {
+        // A long device name is cut in the middle to the room the row leaves, on one line.
+        m_micDetail = new MiddleTruncatedLabel(1, this);
+        m_micDetail->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
+        paintContrastForegroundText(m_micDetail);
+        return static_cast<QLabel *>(m_micDetail);
+    }, m_mic);
+    block(TextLookup::localizedText("System audio"), [this] { return m_systemDetail = panelText(QString(), this); }, m_system);
     m_mic->setObjectName(QStringLiteral("ostrel.settings.audio-test.microphone"));
     m_system->setObjectName(QStringLiteral("ostrel.settings.audio-test.system"));
     auto *line = new QFrame(this);

@@ -2138,6 +2138,16 @@ TEST(AudioTestPanel, EachMeterIsNamedByItsSource)
     };
     EXPECT_EQ(name(panel->microphoneMeter()), QStringLiteral("Microphone input level"));
     EXPECT_EQ(name(panel->systemMeter()), QStringLiteral("System audio input level"));
+    // Read in order: a source's name, its detail, its meter.
+    QStringList order;
+    QAccessibleInterface *root = QAccessible::queryAccessibleInterface(panel);
+    for (int i = 0; root && i < root->childCount(); ++i)
+        order << root->child(i)->text(QAccessible::Name);
+    const auto at = [&](const char *text) { return order.indexOf(QString::fromUtf8(text)); };
+    EXPECT_LT(at("Microphone"), at("Built-in microphone")) << order.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_LT(at("Built-in microphone"), at("Microphone input level"));
+    EXPECT_LT(at("System audio"), at("Unavailable"));
+    EXPECT_LT(at("Unavailable"), at("System audio input level"));
     panel->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ColorTokens.h"
+#include "Ostrel/Design/ContrastIcon.h"
 #include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/FocusRing.h"
@@ -110,7 +111,7 @@ std::optional<QColor> StyledButton::iconColor(const ButtonSpec &spec) const { re
 void StyledButton::paintLeading(QPainter &painter, const QRectF &rect, const QColor &color)
 {
     const int side = int(rect.width());
-    painter.drawPixmap(rect.topLeft(), Icons::pixmap(m_icon, side, color, false, devicePixelRatioF()));
+    ContrastIcon::draw(painter, rect.topLeft(), Icons::pixmap(m_icon, side, color, false, devicePixelRatioF()), this);
 }
 
 QSize StyledButton::sizeHint() const

@@ -1,6 +1,7 @@
 #include "Ostrel/Import/DesktopTaskListsReader.h"
 
 #include "OstrelKit/Import/ImportCSV.h"
+#include "OstrelKit/Strings/AppTexts.h"
 #include "OstrelKit/Strings/TextLookup.h"
 #include "Platform/DesktopCalendar/DesktopCalendarBackend.h"
 
@@ -112,12 +113,8 @@ ImportDraft read(platform::DesktopCalendarBackend &store, const std::vector<Task
     std::vector<ImportCandidate> candidates;
     for (const DesktopReminderSnapshot &s : snapshots)
         candidates.push_back(DesktopReminderConversion::candidate(s, zone));
-    // Named by its lists, as the desktop's own task program shows them.
-    QStringList labels;
-    for (const DesktopCalendar &list : kept)
-        if (!labels.contains(list.title))
-            labels << list.title;
-    return ImportDraft::make(labels.join(QStringLiteral(", ")), std::move(candidates));
+    // Named by its source, whichever lists were chosen, so the history reads the same for every run.
+    return ImportDraft::make(Strings::App::importSourceTitle(GuidedImportSource::reminders), std::move(candidates));
 }
 
 } // namespace ostrel::DesktopTaskListsReader

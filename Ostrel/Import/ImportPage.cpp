@@ -426,6 +426,8 @@ void ImportPage::makeMessageRow()
     row->setContentsMargins(Spacing::flush);
     row->setSpacing(Spacing::medium);
     m_message = wrapped(m_messageRow, QStringLiteral("import.message"));
+    // Body type in the contrast-aware foreground, as the stage's other secondary lines.
+    paintContrastForegroundText(m_message);
     row->addWidget(m_message, 1, Qt::AlignTop);
     m_dismissMessage = new RowActionButton(QStringLiteral("xmark"), TextLookup::localizedText("Dismiss message"), m_messageRow);
     m_dismissMessage->setObjectName(QStringLiteral("import.message.dismiss"));

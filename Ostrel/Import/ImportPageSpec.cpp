@@ -290,7 +290,10 @@ ImportPageSpec ImportPageSpec::make(const ImportViewModel &m, bool onboarding)
     spec.busy = m.busy() && !spec.preparing;
     spec.sourcesEnabled = m.scope().has_value() && !m.busy();
     spec.connectionAvailability = m.connection().connectionAvailability();
-    spec.message = m.message();
+    // In settings the message row heads the source choice only: each step's footer tells it there,
+    // and the card of a finished import stands alone.
+    if (onboarding || step == GuidedImportStep::source)
+        spec.message = m.message();
     spec.notice = m.review().selectionNotice();
     spec.searchEnabled = !running;
     spec.startEnabled = m.run().canStartImport();

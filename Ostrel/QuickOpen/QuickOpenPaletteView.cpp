@@ -16,6 +16,7 @@
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Settings/SettingsCatalog.h"
 #include "OstrelKit/Support/SettingsStore.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Design/QuietControls.h"
@@ -264,6 +265,13 @@ void QuickOpenRowButton::showLine()
         if (trailing.hasSwitch)
             tooltip = line.text + QLatin1Char('\n') + line.detail;
     }
+    // A settings result is named by its destination, as a kept row may come to show another item.
+    const QString name = line.item.isSetting()
+                             ? QStringLiteral("ostrel.global-search.setting.")
+                                   + SettingsCatalog::rawValue(std::get<QuickOpenItem::Setting>(line.item.kind).destination)
+                             : QStringLiteral("ostrel.global-search.row");
+    if (objectName() != name)
+        setObjectName(name);
     // Each setter tells accessibility only of a real change.
     if (toolTip() != tooltip)
         setToolTip(tooltip);
@@ -451,7 +459,7 @@ void QuickOpenRowButton::paintEvent(QPaintEvent *)
             const double knob = track.height() - 4;
             painter.drawEllipse(QRectF(m_trailing.on ? track.right() - 2 - knob : track.left() + 2, track.top() + 2, knob, knob));
         } else {
-            const QColor muted = withAlpha(label, 0.62);
+            const QColor muted = drawn.detail;
             const QPixmap chevron = Icons::pixmap(QStringLiteral("chevron.right"), 11, muted, false, devicePixelRatioF());
             painter.drawPixmap(QRect(width() - 10 - 11, (height() - 11) / 2, 11, 11), chevron);
             trailingWidth = 11 + 6;
@@ -920,7 +928,6 @@ QWidget *QuickOpenPaletteView::makeLine(const QuickOpenPanelSpec::Line &line)
 {
     if (line.kind == QuickOpenPanelSpec::Line::Kind::row) {
         auto *button = new QuickOpenRowButton(line, m_content);
-        button->setObjectName(QStringLiteral("ostrel.global-search.row"));
         // The row's result is read when it is clicked: a kept row may show a newer copy of it.
         connect(button, &QAbstractButton::clicked, this, [this, button] { m_palette.chooseRow(button->line().item); });
         button->setSwitchHandler([this, button](bool) {

@@ -2,8 +2,10 @@
 
 #include "Ostrel/Capture/PermissionsService.h"
 #include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Design/MiddleTruncatedLabel.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "OstrelKit/Strings/TextLookup.h"
+#include "Platform/Compositor/DesktopTaskbar.h"
 
 #include "Ostrel/Design/SettingsControls.h"
 #include "Ostrel/Design/Typography.h"
@@ -56,22 +58,32 @@ AudioTestPanel::AudioTestPanel(capture::PermissionsService &service, std::functi
     stack->setContentsMargins(16, 16, 16, 16);
     stack->setSpacing(14);
     stack->addWidget(panelText(TextLookup::localizedText("Speak or play audio to see the levels move."), this));
-    const auto block = [&](const QString &name, QLabel *&detail, InputLevelMeter *&meter) {
+    // Made in reading order: each source's name, then its detail, then its meter.
+    const auto block = [&](const QString &name, const std::function<QLabel *()> &makeDetail, InputLevelMeter *&meter) {
         auto *column = new QVBoxLayout;
         column->setSpacing(6);
         auto *header = new QHBoxLayout;
         header->addWidget(panelText(name, this, true));
-        header->addStretch(1);
-        detail = panelText(QString(), this);
+        QLabel *detail = makeDetail();
+        // The detail takes the rest of the row, drawn at its trailing edge.
         detail->setWordWrap(false);
-        header->addWidget(detail);
+        detail->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        header->addWidget(detail, 1);
         column->addLayout(header);
         meter = new InputLevelMeter(QString(), 22, 44, this);
+        // The meter draws no label here; a screen reader still has to tell the two apart.
+        meter->setAccessibleName(LevelMeter::accessibleLabel(name));
         column->addWidget(meter);
         stack->addLayout(column);
     };
-    block(TextLookup::localizedText("Microphone"), m_micDetail, m_mic);
-    block(TextLookup::localizedText("System audio"), m_systemDetail, m_system);
+    block(TextLookup::localizedText("Microphone"), [this] {
+        // A long device name is cut in the middle to the room the row leaves, on one line.
+        m_micDetail = new MiddleTruncatedLabel(1, this);
+        m_micDetail->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
+        paintContrastForegroundText(m_micDetail);
+        return static_cast<QLabel *>(m_micDetail);
+    }, m_mic);
+    block(TextLookup::localizedText("System audio"), [this] { return m_systemDetail = panelText(QString(), this); }, m_system);
     m_mic->setObjectName(QStringLiteral("ostrel.settings.audio-test.microphone"));
     m_system->setObjectName(QStringLiteral("ostrel.settings.audio-test.system"));
     auto *line = new QFrame(this);
@@ -120,7 +132,7 @@ void AudioTestPanel::tick()
 {
     // The device name changes rarely; it is read once a second, the levels twenty times.
     if (m_ticks++ % 20 == 0)
-        m_micDetail->setText(m_micDetail->fontMetrics().elidedText(m_service.defaultInputDeviceName(), Qt::ElideMiddle, 170));
+        m_micDetail->setFullText(m_service.defaultInputDeviceName());
     const bool micGranted = m_service.mic() == capture::PermissionsService::Access::granted;
     m_mic->setMeterEnabled(micGranted);
     m_mic->setLevel(m_service.liveMicLevel());
@@ -170,6 +182,10 @@ void toggle(capture::PermissionsService &service, std::function<void()> openSoun
     // Placed by us on X11; a Wayland compositor places windows itself.
     if (screen && QGuiApplication::platformName() != QLatin1String("wayland"))
         panel->move(place(panel->size(), key ? std::optional<QRect>(key->frameGeometry()) : std::nullopt, screen->availableGeometry()));
+    // On every desktop, as it stays above every window. Its native window is made after the move,
+    // so that the move still places the frame, not the panel inside it.
+    panel->winId();
+    DesktopTaskbar::onAllDesktops(panel->windowHandle());
     panel->show();
 }
 

@@ -9,6 +9,7 @@
 #include <QtCore/QTimer>
 #include <QtWidgets/QWidget>
 
+#include "Ostrel/Design/MiddleTruncatedLabel.h"
 #include "OstrelKit/Base/Uuid.h"
 
 #include <functional>
@@ -32,7 +33,7 @@ public:
     InputLevelMeter *microphoneMeter() const { return m_mic; }
     InputLevelMeter *systemMeter() const { return m_system; }
     QLabel *systemDetail() const { return m_systemDetail; }
-    QLabel *microphoneDetail() const { return m_micDetail; }
+    MiddleTruncatedLabel *microphoneDetail() const { return m_micDetail; }
     void tick();
 
 protected:
@@ -42,7 +43,7 @@ private:
     capture::PermissionsService &m_service;
     InputLevelMeter *m_mic;
     InputLevelMeter *m_system;
-    QLabel *m_micDetail;
+    MiddleTruncatedLabel *m_micDetail;
     QLabel *m_systemDetail;
     QTimer m_timer;
     int m_ticks = 0;

@@ -344,7 +344,8 @@ void RailUtilityButton::paintEvent(QPaintEvent *)
     in.mutedAtRest = m_mutedAtRest;
     in.reduceMotion = a.reduceMotion;
     in.tint = m_tint.value_or(labelAt85());
-    const RailItemLook look = m_motion.look(in, a, isDown());
+    RailItemLook look = m_motion.look(in, a, isDown());
+    look.contrastAmount = ContrastForeground::effectiveAmount(this);
     RailItemFace::paint(painter, rect(), look, iconPixmap(look.icon), m_caption.value_or(m_title));
     paintOverlay(painter);
 }

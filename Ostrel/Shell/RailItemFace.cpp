@@ -1,6 +1,7 @@
 #include "Ostrel/Shell/RailItemFace.h"
 
 #include "Ostrel/Design/ColorTokens.h"
+#include "Ostrel/Design/ContrastIcon.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 
@@ -124,7 +125,8 @@ void RailItemFace::paint(QPainter &painter, const QRectF &cell, const RailItemLo
     painter.fillPath(rounded, look.tileFill);
     if (!icon.isNull()) {
         const QSizeF size = icon.deviceIndependentSize();
-        painter.drawPixmap(QPointF(tile.center().x() - size.width() / 2, tile.center().y() - size.height() / 2), icon);
+        ContrastIcon::draw(painter, QPointF(tile.center().x() - size.width() / 2, tile.center().y() - size.height() / 2), icon,
+                           ContrastRole::navigation, look.contrastAmount);
     }
 
     // One line: shrink to 0.85 of the size before eliding.

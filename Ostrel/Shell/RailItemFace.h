@@ -36,6 +36,8 @@ struct RailItemLook {
     double scale = 1.0;
     // The button style: dimmed while pressed or disabled.
     double opacity = 1.0;
+    // The interface-contrast amount the glyph is strengthened by (rail glyphs play the navigation role).
+    double contrastAmount = 0;
 };
 
 namespace RailItemFace {

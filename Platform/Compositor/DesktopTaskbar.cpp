@@ -54,4 +54,20 @@ void DesktopTaskbar::keepOff(QWindow *window)
     xcb_flush(connection);
 }
 
+void DesktopTaskbar::onAllDesktops(QWindow *window)
+{
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!window || !connection || window->isVisible())
+        return;
+    const xcb_atom_t desktop = internAtom(connection, "_NET_WM_DESKTOP");
+    if (desktop == XCB_ATOM_NONE)
+        return;
+    // The desktop number that means all of them.
+    const uint32_t all = 0xFFFFFFFF;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()), desktop, XCB_ATOM_CARDINAL, 32, 1,
+                        &all);
+    xcb_flush(connection);
+}
+
 } // namespace ostrel

@@ -11,6 +11,9 @@ public:
     // X11: adds the skip-taskbar and skip-pager states to the window before it is mapped (the
     // window manager reads them at the map; Qt keeps states it did not set). Elsewhere nothing.
     static void keepOff(QWindow *window);
+    // X11: asks the window manager to show the window on every desktop (workspace), read at the
+    // map as the skip states are. Elsewhere nothing.
+    static void onAllDesktops(QWindow *window);
 };
 
 } // namespace ostrel

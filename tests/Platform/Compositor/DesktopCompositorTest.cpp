@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,37 @@ TEST(PopupWindow, KeepsOutOfTheTaskbarAndPager)
     notice.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&notice));
     EXPECT_EQ(std::ranges::count(windowStates(connection, notice), skipTaskbar), 1);
+    xcb_disconnect(connection);
+}
+
+// A panel that follows the person from desktop to desktop asks for all of them before it is mapped,
+// and keeps that once shown.
+TEST(DesktopTaskbar, AWindowCanAskForEveryDesktop)
+{
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    const xcb_atom_t desktopAtom = atomNamed(connection, "_NET_WM_DESKTOP");
+    const auto desktop = [&](QWidget &w) -> std::optional<uint32_t> {
+        auto *reply = xcb_get_property_reply(connection, xcb_get_property(connection, 0, xcb_window_t(w.winId()), desktopAtom,
+                                                                          XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        std::optional<uint32_t> value;
+        if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == 4)
+            value = *static_cast<const uint32_t *>(xcb_get_property_value(reply));
+        std::free(reply);
+        return value;
+    };
+    QWidget panel(nullptr, Qt::Tool);
+    panel.resize(120, 60);
+    panel.winId();
+    ostrel::DesktopTaskbar::onAllDesktops(panel.windowHandle());
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    EXPECT_EQ(desktop(panel), std::optional<uint32_t>(0xFFFFFFFF));
+
+    QWidget plain(nullptr, Qt::Tool);
+    plain.resize(120, 60);
+    plain.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plain));
+    EXPECT_NE(desktop(plain), std::optional<uint32_t>(0xFFFFFFFF));
     xcb_disconnect(connection);
 }
 

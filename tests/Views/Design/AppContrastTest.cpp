@@ -1,7 +1,12 @@
 #include "Ostrel/Design/AppContrast.h"
+#include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/ContrastIcon.h"
 #include "OstrelKit/Base/UserDefaults.h"
 
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtGui/QPixmap>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -114,6 +119,57 @@ TEST(ContrastForeground, BaseColoursAndTheRolesPull)
     Environment::clear(&host, Environment::appActive);
     host.setEnabled(false);
     EXPECT_EQ(ContrastForeground::effectiveAmount(child, &strong), 0);
+}
+
+
+// The glyph's copies stand a role's share of a point out on each side, at the amount's opacity:
+// what shows is coverage just outside the glyph's edge, more for navigation than for no role.
+TEST(ContrastIcon, TheHaloGrowsWithTheAmountAndTheRole)
+{
+    QPixmap glyph(4, 4);
+    glyph.fill(Qt::black);
+    const auto outside = [&](std::optional<ContrastRole> role, double amount) {
+        QImage canvas(20, 20, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::transparent);
+        QPainter painter(&canvas);
+        ContrastIcon::draw(painter, QPointF(10, 10), glyph, role, amount);
+        painter.end();
+        // Inside stays the glyph; the column just left of it takes the halo.
+        EXPECT_EQ(qAlpha(canvas.pixel(11, 11)), 255);
+        return qAlpha(canvas.pixel(9, 11));
+    };
+    EXPECT_EQ(outside(ContrastRole::navigation, 0), 0);
+    EXPECT_EQ(outside(ContrastRole::reading, 1), 0);
+    const int navigation = outside(ContrastRole::navigation, 1);
+    const int none = outside(std::nullopt, 1);
+    const int metadata = outside(ContrastRole::metadata, 1);
+    EXPECT_GT(navigation, none);
+    EXPECT_GT(none, metadata);
+    EXPECT_GT(metadata, 0);
+    EXPECT_LT(outside(ContrastRole::navigation, 0.5), navigation);
+}
+
+
+// A button's glyph takes the halo from the program's amount: the same button reads heavier.
+TEST(ContrastIcon, AButtonsGlyphIsStrengthenedByTheAmount)
+{
+    struct Restore {
+        ~Restore() { AppContrast::shared().setAmount(0); }
+    } restore;
+    RowActionButton button(QStringLiteral("xmark"), QStringLiteral("Dismiss"));
+    button.resize(button.sizeHint());
+    const auto ink = [&](double amount) {
+        AppContrast::shared().setAmount(amount);
+        const QImage image = button.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        qint64 total = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                total += 255 - qGray(image.pixel(x, y));
+        return total;
+    };
+    const qint64 plain = ink(0);
+    EXPECT_GT(ink(1), plain);
+    EXPECT_EQ(ink(0), plain);
 }
 
 } // namespace

@@ -89,7 +89,7 @@ TEST(DesktopTaskListsReader, ReadsChosenListsByTaskID)
     EXPECT_EQ(open.candidates[0].item.body, QStringLiteral("call first\n\nhttps://example.com/x"));
     EXPECT_EQ(open.candidates[0].item.list, QStringLiteral("Home"));
     EXPECT_EQ(open.candidates[1].item.body, QStringLiteral("https://example.com/y"));
-    EXPECT_EQ(open.label, QStringLiteral("Home, Errands")); // in the store's order
+    EXPECT_EQ(open.label, QStringLiteral("Task lists")); // the source, not the lists chosen
     const ImportDraft all = DesktopTaskListsReader::read(s, chosen, true);
     ASSERT_EQ(all.candidates.size(), 3u);
     EXPECT_EQ(all.candidates[1].item.title, QStringLiteral("t2"));

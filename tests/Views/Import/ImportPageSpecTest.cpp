@@ -201,7 +201,10 @@ TEST_F(ImportPageSpecTest, EachStateShowsItsRegionsUnderItsHeading)
              m.selectSource(Source::evernote);
              m.setMessage(QStringLiteral("That file is gone."));
          },
-         false, "message access rest", true, "Import from Evernote", std::nullopt, true},
+         false, "access rest", true, "Import from Evernote", std::nullopt, true},
+        {"an error over the source choice",
+         [](ImportPageSpecTest &, ImportViewModel &m) { m.setMessage(QStringLiteral("Import is unavailable.")); }, false,
+         "message source rest", false, "", std::nullopt, false},
         {"review", reviewFiles, false, "review", true, "Review", QStringLiteral("Files and folders"), true},
         {"running", running, false, "review", true, "Review", QStringLiteral("Files and folders"), false},
         // The history waits for the source step: the card says what arrived.
@@ -213,6 +216,12 @@ TEST_F(ImportPageSpecTest, EachStateShowsItsRegionsUnderItsHeading)
          },
          false, "source history rest", false, "", std::nullopt, false},
         {"done in the setup", completed, true, "done rest", false, "", std::nullopt, false},
+        {"an error over what arrived",
+         [completed](ImportPageSpecTest &t, ImportViewModel &m) {
+             completed(t, m);
+             m.setMessage(QStringLiteral("Import is unavailable."));
+         },
+         false, "done rest", false, "", std::nullopt, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

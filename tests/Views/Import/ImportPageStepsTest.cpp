@@ -1081,8 +1081,8 @@ TEST_F(ImportViewModelTest, ThePageSpecFollowsTheStepsOfAnImport)
     access.showsAccess = true;
     EXPECT_EQ(ImportPageSpec::make(model, false), access);
 
+    // Over a step the step's footer tells the message; the page's own row stays for the source choice.
     model.setMessage(QStringLiteral("That folder is gone."));
-    access.message = QStringLiteral("That folder is gone.");
     EXPECT_EQ(ImportPageSpec::make(model, false), access);
     model.setMessage(std::nullopt);
 
@@ -1261,6 +1261,8 @@ TEST_F(ImportViewModelTest, TheMessageHeadsThePageAndIsDismissedFromIt)
     model.setMessage(QStringLiteral("Import is unavailable. Your files haven\u2019t been changed."));
     QApplication::processEvents();
     ASSERT_TRUE(message->isVisible());
+    EXPECT_EQ(message->palette().color(QPalette::WindowText),
+              SystemAppearance::resolvedColor(SystemAppearance::secondaryTextColor(), Environment::appearance(message)));
     EXPECT_LT(message->mapTo(&page, QPoint()).y(), page.findChild<QWidget *>(QStringLiteral("ostrel.import.source.notes"))->mapTo(&page, QPoint()).y());
     EXPECT_EQ(dismiss->accessibleName(), QStringLiteral("Dismiss message"));
     ASSERT_TRUE(dismiss->isVisible());

@@ -159,7 +159,7 @@ std::vector<QString> rowIDs(QuickOpenPalette &palette)
 std::vector<QuickOpenRowButton *> shownRows(const QWidget &view)
 {
     std::vector<QuickOpenRowButton *> rows;
-    for (auto *row : view.findChildren<QuickOpenRowButton *>(QStringLiteral("ostrel.global-search.row")))
+    for (auto *row : view.findChildren<QuickOpenRowButton *>())
         if (!row->isHidden())
             rows.push_back(row);
     std::sort(rows.begin(), rows.end(), [](const QWidget *a, const QWidget *b) { return a->y() < b->y(); });
@@ -1799,11 +1799,10 @@ TEST_F(QuickOpenPaletteData, ASettingsRowSwitchFlipsTheSettingWithoutChoosingThe
     palette.setPresented(true);
     QTest::keyClicks(view.field(), QStringLiteral("notify when"));
     QCoreApplication::processEvents(); // the panel follows the letters
-    QuickOpenRowButton *row = nullptr;
-    for (QuickOpenRowButton *r : view.findChildren<QuickOpenRowButton *>(QStringLiteral("ostrel.global-search.row")))
-        if (r->line().item.id == QStringLiteral("setting:meetingReminders"))
-            row = r;
+    // A settings result is found by its destination's identifier.
+    auto *row = view.findChild<QuickOpenRowButton *>(QStringLiteral("ostrel.global-search.setting.meetingReminders"));
     ASSERT_TRUE(row);
+    EXPECT_EQ(row->line().item.id, QStringLiteral("setting:meetingReminders"));
     ASSERT_TRUE(row->trailing().hasSwitch);
     QTest::mouseClick(row, Qt::LeftButton, {}, row->switchRect().center());
     EXPECT_FALSE(reminders);

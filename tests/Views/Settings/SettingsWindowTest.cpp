@@ -9,6 +9,7 @@
 #include "Platform/Autostart/LoginItem.h"
 #include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Settings/AudioTestWindow.h"
+#include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Settings/GeneralSettingsForm.h"
 #include "Ostrel/Settings/MeetingsSettingsForm.h"
 #include "Ostrel/Capture/PermissionsService.h"
@@ -2117,6 +2118,81 @@ TEST(AudioTestPanel, TheInputsDescriptionIsPlainText)
     EXPECT_EQ(device->textFormat(), Qt::PlainText);
     panel->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The panel's meters draw no label; their accessible names still tell the two sources apart.
+TEST(AudioTestPanel, EachMeterIsNamedByItsSource)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    capture::PermissionsService::System system;
+    system.microphoneAccess = [] { return capture::PermissionsService::Access::granted; };
+    system.accessibilityAllowed = [] { return false; };
+    system.defaultInputName = [] { return QStringLiteral("Built-in microphone"); };
+    capture::PermissionsService permissions({}, {}, &defaults, system);
+    auto *panel = new AudioTestPanel(permissions, {});
+    panel->show();
+    const auto name = [](QWidget *w) {
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
+        return a ? a->text(QAccessible::Name) : QString();
+    };
+    EXPECT_EQ(name(panel->microphoneMeter()), QStringLiteral("Microphone input level"));
+    EXPECT_EQ(name(panel->systemMeter()), QStringLiteral("System audio input level"));
+    // Read in order: a source's name, its detail, its meter.
+    QStringList order;
+    QAccessibleInterface *root = QAccessible::queryAccessibleInterface(panel);
+    for (int i = 0; root && i < root->childCount(); ++i)
+        order << root->child(i)->text(QAccessible::Name);
+    const auto at = [&](const char *text) { return order.indexOf(QString::fromUtf8(text)); };
+    EXPECT_LT(at("Microphone"), at("Built-in microphone")) << order.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_LT(at("Built-in microphone"), at("Microphone input level"));
+    EXPECT_LT(at("System audio"), at("Unavailable"));
+    EXPECT_LT(at("Unavailable"), at("System audio input level"));
+    panel->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The input's name takes the room its row leaves: whole while it fits, cut in the middle on one
+// line once it does not, and read whole by a screen reader.
+TEST(AudioTestPanel, TheInputsNameIsCutInTheMiddleOnlyWhenItDoesNotFit)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    QString name = QStringLiteral("Studio");
+    capture::PermissionsService::System system;
+    system.microphoneAccess = [] { return capture::PermissionsService::Access::granted; };
+    system.accessibilityAllowed = [] { return false; };
+    system.defaultInputName = [&] { return name; };
+    capture::PermissionsService permissions({}, {}, &defaults, system);
+    const auto shown = [&] {
+        auto *panel = new AudioTestPanel(permissions, {});
+        panel->show();
+        QCoreApplication::processEvents();
+        panel->tick();
+        const QLabel *detail = panel->microphoneDetail();
+        const auto out = std::tuple(detail->text(), detail->accessibleName(), detail->width(), detail->height(),
+                                    QFontMetricsF(detail->font()));
+        panel->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return out;
+    };
+    const auto [shortText, shortName, room, lineHeight, metrics] = shown();
+    EXPECT_EQ(shortText, name);
+    // A name wider than a fixed cut would allow, still within the row's room.
+    ASSERT_GT(room, 200);
+    name = QStringLiteral("USB");
+    while (metrics.horizontalAdvance(name + QStringLiteral(" x")) < room - 12)
+        name += QStringLiteral(" x");
+    EXPECT_EQ(std::get<0>(shown()), name);
+    name = QStringLiteral("Front ") + QString(QStringLiteral("long ")).repeated(30) + QStringLiteral("microphone 2");
+    const auto [longText, longName, longRoom, longHeight, longMetrics] = shown();
+    EXPECT_NE(longText, name);
+    EXPECT_TRUE(longText.startsWith(QStringLiteral("Front ")));
+    EXPECT_TRUE(longText.endsWith(QStringLiteral("phone 2")));
+    EXPECT_TRUE(longText.contains(QChar(0x2026)));
+    EXPECT_FALSE(longText.contains(QLatin1Char('\n')));
+    EXPECT_EQ(longHeight, lineHeight);
+    EXPECT_EQ(longName, name);
 }
 
 // The sound settings button is a dialog button the keyboard reaches; the texts are captions.

@@ -3,6 +3,7 @@
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/FieldChrome.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -75,7 +76,9 @@ AppSearchField::AppSearchField(QString prompt, QString identifier, QFont font, s
 
 void AppSearchField::paintIcons()
 {
-    const QColor color = SystemColors::color(SystemColor::secondaryLabel, AppearanceMonitor::shared().current());
+    // The icon contrast foreground (neutral ink, stronger with the contrast setting), as the
+    // clear mark's neutral tone beside it.
+    const QColor color = ContrastForeground::color(this, true);
     m_iconColor = color;
     m_glass->setIcon(QIcon(Icons::pixmap(QStringLiteral("magnifyingglass"), 12, color, false, devicePixelRatioF())));
 }

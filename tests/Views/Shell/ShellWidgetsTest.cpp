@@ -1398,9 +1398,10 @@ TEST(SearchFields, TheIconsFollowTheAppearance)
     ASSERT_TRUE(clear);
     clear->resize(24, 24);
     const QColor light = field.iconColor();
+    EXPECT_EQ(light, ContrastForeground::color(&field, true)) << "the icon contrast foreground";
     const QImage lightMark = clear->grab().toImage();
     AppearanceMonitor::shared().setOverride(Appearance::darkAppearance());
-    EXPECT_EQ(field.iconColor(), SystemColors::color(SystemColor::secondaryLabel, Appearance::darkAppearance()));
+    EXPECT_EQ(field.iconColor(), ContrastForeground::color(&field, true)) << "the icon contrast foreground";
     EXPECT_NE(field.iconColor(), light);
     EXPECT_NE(clear->grab().toImage(), lightMark);
     AppearanceMonitor::shared().setOverride(std::nullopt);

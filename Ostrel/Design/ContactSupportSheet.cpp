@@ -139,9 +139,10 @@ ContactSupportSheet::ContactSupportSheet(std::optional<QString> articleTitle, Op
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addStretch(1);
-    auto *close = new DialogActionButton(Strings::TextLookup::localizedText("Close"), ButtonRole::cancel, this);
+    // The quiet neutral button beside the dialog's primary one; Escape presses it (keyPressEvent).
+    auto *close = new QuietActionButton(Strings::TextLookup::localizedText("Close"), std::nullopt, ActionTone::neutral, this);
     close->setObjectName(QStringLiteral("ostrel.contact.close"));
-    close->setAction([this] { emit closeRequested(); });
+    connect(close, &QAbstractButton::clicked, this, &ContactSupportSheet::closeRequested);
     buttons->addWidget(close);
     auto *email = new DialogActionButton(Strings::TextLookup::localizedText("Email us"), ButtonRole::none, this);
     email->setIconName(QStringLiteral("envelope"));

@@ -121,6 +121,12 @@ void AppTextField::setHorizontalPadding(std::optional<double> padding)
     relayout();
 }
 
+void AppTextField::setVerticalPadding(std::optional<double> padding)
+{
+    m_verticalPadding = padding;
+    relayout();
+}
+
 void AppTextField::setControlSize(ControlSize size)
 {
     m_controlSize = size;
@@ -131,7 +137,8 @@ void AppTextField::setTrailingWidget(QWidget *widget, double spacing)
 {
     m_trailing = widget;
     m_trailingSpacing = spacing;
-    if (widget)
+    // Set again to lay out anew (it was shown or hidden): a new parent would hide it.
+    if (widget && widget->parentWidget() != this)
         widget->setParent(this);
     relayout();
 }
@@ -145,6 +152,7 @@ FieldChromeSpec AppTextField::currentSpec() const
     in.inheritedDisabledOpacity = Environment::inheritedDisabledOpacity(this);
     in.minimumHeight = m_minimumHeight;
     in.horizontalInset = m_horizontalPadding;
+    in.verticalInset = m_verticalPadding;
     in.controlSize = m_controlSize;
     if (m_inheritsMinimumHeight)
         in.inheritedMinimumHeight = Environment::number(this, Environment::appFieldMinimumHeight);
@@ -155,10 +163,11 @@ FieldChromeSpec AppTextField::currentSpec() const
 QSize AppTextField::sizeHint() const
 {
     const FieldChromeSpec s = currentSpec();
-    const QSize edit = m_edit->sizeHint();
+    // The text's own minimum height counts (a search row is at least 24 tall).
+    const QSize edit = m_edit->sizeHint().expandedTo(m_edit->minimumSize());
     double width = edit.width() + s.padding.left() + s.padding.right();
     double height = edit.height() + s.padding.top() + s.padding.bottom();
-    if (m_trailing) {
+    if (m_trailing && m_trailing->isVisibleTo(this)) {
         const QSize trailing = m_trailing->sizeHint().expandedTo(m_trailing->minimumSize());
         width += m_trailingSpacing + trailing.width();
         height = std::max(height, trailing.height() + s.padding.top() + s.padding.bottom());
@@ -172,9 +181,9 @@ void AppTextField::relayout()
 {
     const FieldChromeSpec s = currentSpec();
     const QRectF inner = QRectF(rect()).marginsRemoved(s.padding);
-    const int h = m_edit->sizeHint().height();
+    const int h = std::max(m_edit->sizeHint().height(), m_edit->minimumHeight());
     double editWidth = inner.width();
-    if (m_trailing) {
+    if (m_trailing && m_trailing->isVisibleTo(this)) {
         const QSize t = m_trailing->sizeHint().expandedTo(m_trailing->minimumSize()).boundedTo(m_trailing->maximumSize());
         m_trailing->setGeometry(int(inner.right() - t.width()), int(inner.center().y() - t.height() / 2.0), t.width(), t.height());
         editWidth = std::max(0.0, editWidth - t.width() - m_trailingSpacing);

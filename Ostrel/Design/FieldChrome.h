@@ -71,6 +71,7 @@ public:
     void setInheritsMinimumHeight(bool inherits);
     void setShowsFocusOutline(bool shows);
     void setHorizontalPadding(std::optional<double> padding);
+    void setVerticalPadding(std::optional<double> padding);
     void setControlSize(ControlSize size);
     // A control drawn inside the surface after the text (a password's reveal button), `spacing`
     // after it; the field keeps it as a child.
@@ -95,6 +96,7 @@ private:
     std::optional<double> m_minimumHeight;
     bool m_inheritsMinimumHeight = true;
     std::optional<double> m_horizontalPadding;
+    std::optional<double> m_verticalPadding;
     ControlSize m_controlSize = ControlSize::regular;
     QWidget *m_trailing = nullptr;
     double m_trailingSpacing = 0;

@@ -1,6 +1,7 @@
 #include "Ostrel/Import/GuidedImportInformationNotice.h"
 
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/DynamicColor.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SettingsControls.h"
@@ -32,10 +33,13 @@ GuidedImportInformationNotice::GuidedImportInformationNotice(QWidget *parent) : 
     m_icon->setContentsMargins(Spacing::none, 1, Spacing::none, Spacing::none);
     m_icon->setAlignment(Qt::AlignTop);
     row->addWidget(m_icon, 0, Qt::AlignTop);
+    // The messages say what the icon means.
+    DesignAccessibility::setDecorative(m_icon);
     m_lines = new QVBoxLayout;
     m_lines->setSpacing(Spacing::xSmall);
     row->addLayout(m_lines, 1);
     group->add(box);
+    DesignAccessibility::setRole(this, QAccessible::StaticText);
     setAccessibleName(QString());
     recolour();
     connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &GuidedImportInformationNotice::recolour);
@@ -55,6 +59,8 @@ void GuidedImportInformationNotice::setMessages(const QStringList &messages)
         label->setFont(Typography::font(13, QFont::Normal));
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         m_lines->addWidget(label);
+        // Read once, in the notice's own name, not again line by line.
+        DesignAccessibility::setDecorative(label);
         m_labels << label;
     }
     // One element for assistive technology: the messages read together.

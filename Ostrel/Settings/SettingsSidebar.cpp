@@ -1,5 +1,6 @@
 #include "Ostrel/Settings/SettingsSidebar.h"
 
+#include "Ostrel/Shell/SidebarControls.h"
 #include "Ostrel/Shell/WindowRegions.h"
 
 #include "Ostrel/Design/DesignAccessibility.h"
@@ -74,16 +75,10 @@ SettingsSidebar::SettingsSidebar(QWidget *parent) : QWidget(parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *header = new QLabel(TextLookup::localizedText("Settings"), this);
-    header->setObjectName(QStringLiteral("ostrel.settings.sidebar.title"));
-    QFont headerFont = header->font();
-    headerFont = Typography::font(17, QFont::Weight(headerFont.weight()));
-    headerFont.setWeight(QFont::DemiBold);
-    header->setFont(headerFont);
-    auto *headerRow = new QHBoxLayout;
-    headerRow->setContentsMargins(20, 18, 20, 12);
-    headerRow->addWidget(header);
-    column->addLayout(headerRow);
+    // The sidebar header the other pages use: the page title, a search-following app header.
+    m_header = new AppSidebarHeader(TextLookup::localizedText("Settings"), SidebarHeaderRole::app, true, {}, QString(),
+                                    HeaderActionStyle::subtleSolid, this);
+    column->addWidget(m_header);
 
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);

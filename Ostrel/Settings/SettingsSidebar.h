@@ -14,6 +14,7 @@ class QScrollArea;
 
 namespace ostrel {
 
+class AppSidebarHeader;
 class RowPillWidget;
 
 class SettingsSidebar : public QWidget {
@@ -30,6 +31,7 @@ public:
     void setSelection(std::optional<SettingsCategory> selection);
     void setReveal(const std::optional<SettingsRevealRequest> &reveal);
     RowPillWidget *row(SettingsCategory category) const;
+    AppSidebarHeader *header() const { return m_header; }
 
 signals:
     void selected(SettingsCategory category);
@@ -47,6 +49,7 @@ private:
     std::optional<QUuid> m_scrolledFor;
     std::map<SettingsCategory, RowPillWidget *> m_rows;
     QScrollArea *m_scroll;
+    AppSidebarHeader *m_header = nullptr;
 };
 
 } // namespace ostrel

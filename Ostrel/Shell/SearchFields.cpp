@@ -1,7 +1,9 @@
 #include "Ostrel/Shell/SearchFields.h"
 
+#include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/FieldChrome.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -27,21 +29,36 @@ AppSearchField::AppSearchField(QString prompt, QString identifier, QFont font, s
     edit->setAccessibleName(prompt);
     edit->setFont(font);
     edit->setMinimumHeight(24);
+    // The chrome's own vertical inset for search fields, not a plain field's 6.
+    m_field->setVerticalPadding(8);
     // The glass only decorates: it takes no clicks and is not announced.
     m_glass = edit->addAction(QIcon(), QLineEdit::LeadingPosition);
     m_glass->setEnabled(false);
-    m_clear = edit->addAction(QIcon(), QLineEdit::TrailingPosition);
-    paintIcons();
-    // Drawn again in the other appearance: a light-mode glyph all but vanishes on a dark field.
-    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &AppSearchField::paintIcons);
-    m_clear->setObjectName(QStringLiteral("ostrel.search.clear"));
-    // The action's text names its button for assistive technology.
-    m_clear->setText(Strings::TextLookup::localizedText("Clear search"));
-    m_clear->setToolTip(Strings::TextLookup::localizedText("Clear search"));
     for (QToolButton *button : edit->findChildren<QToolButton *>())
         if (button->defaultAction() == m_glass)
             DesignAccessibility::setDecorative(button);
+    // The clear button is a real button in the field (Tab reaches it, Space presses it), not one
+    // of the line edit's icons, which take no focus.
+    m_clear = new QAction(Strings::TextLookup::localizedText("Clear search"), this);
+    m_clear->setObjectName(QStringLiteral("ostrel.search.clear"));
     m_clear->setVisible(false);
+    m_clearButton = new RowActionButton(QStringLiteral("xmark"), Strings::TextLookup::localizedText("Clear search"), m_field);
+    m_clearButton->setObjectName(QStringLiteral("ostrel.search.clear"));
+    m_clearButton->setTone(ActionTone::neutral);
+    m_clearButton->setSide(24);
+    m_clearButton->setIconPointSize(12);
+    m_clearButton->hide();
+    m_field->setTrailingWidget(m_clearButton, 7);
+    connect(m_clearButton, &QAbstractButton::clicked, m_clear, &QAction::trigger);
+    connect(m_clear, &QAction::changed, this, [this] {
+        if (m_clearButton->isVisibleTo(m_field) == m_clear->isVisible())
+            return;
+        m_clearButton->setVisible(m_clear->isVisible());
+        m_field->setTrailingWidget(m_clearButton, 7);
+    });
+    paintIcons();
+    // Drawn again in the other appearance: a light-mode glyph all but vanishes on a dark field.
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &AppSearchField::paintIcons);
     connect(m_clear, &QAction::triggered, this, [edit] {
         edit->clear();
         edit->setFocus(Qt::OtherFocusReason);
@@ -59,10 +76,16 @@ AppSearchField::AppSearchField(QString prompt, QString identifier, QFont font, s
 
 void AppSearchField::paintIcons()
 {
-    const QColor color = SystemColors::color(SystemColor::secondaryLabel, AppearanceMonitor::shared().current());
+    // The icon contrast foreground (neutral ink, stronger with the contrast setting), as the
+    // clear mark's neutral tone beside it.
+    const QColor color = ContrastForeground::color(this, true);
     m_iconColor = color;
     m_glass->setIcon(QIcon(Icons::pixmap(QStringLiteral("magnifyingglass"), 12, color, false, devicePixelRatioF())));
-    m_clear->setIcon(QIcon(Icons::pixmap(QStringLiteral("xmark"), 12, color, false, devicePixelRatioF())));
+}
+
+QAbstractButton *AppSearchField::clearButton() const
+{
+    return m_clearButton;
 }
 
 QLineEdit *AppSearchField::input() const

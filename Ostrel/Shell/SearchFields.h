@@ -9,12 +9,14 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QAction;
 class QLineEdit;
 
 namespace ostrel {
 
 class AppTextField;
+class RowActionButton;
 
 class AppSearchField : public QWidget {
     Q_OBJECT
@@ -23,7 +25,8 @@ public:
 
     QLineEdit *input() const;
     QAction *clearAction() const { return m_clear; }
-    // The colour the glass and the clear mark are drawn in, for the appearance now.
+    QAbstractButton *clearButton() const;
+    // The colour the glass is drawn in, for the appearance now.
     QColor iconColor() const { return m_iconColor; }
     QString text() const;
     void setText(const QString &text);
@@ -39,6 +42,7 @@ private:
     AppTextField *m_field = nullptr;
     QAction *m_glass = nullptr;
     QAction *m_clear = nullptr;
+    RowActionButton *m_clearButton = nullptr;
     QColor m_iconColor;
 };
 

@@ -209,7 +209,8 @@ TEST(Accessibility, AFieldsPlaceholderIsSaidOnce)
         EXPECT_EQ(QAccessible::queryAccessibleInterface(&window)->indexOfChild(face), 0);
     }
 
-    // The sidebars' search field, named by its prompt; its glass is no node, its clear button is.
+    // The sidebars' search field, named by its prompt; its glass is no node, its clear button is
+    // one, beside the input in the field's chrome.
     QWidget window;
     AppSearchField search(prompt, QStringLiteral("ostrel.search.input"), QFont(), {}, &window);
     window.show();
@@ -217,10 +218,16 @@ TEST(Accessibility, AFieldsPlaceholderIsSaidOnce)
     QAccessibleInterface *face = QAccessible::queryAccessibleInterface(search.input());
     EXPECT_EQ(face->text(QAccessible::Name), prompt);
     EXPECT_EQ(face->text(QAccessible::Description), QString());
-    QStringList children;
-    for (int i = 0; i < face->childCount(); ++i)
-        children << QString::fromLatin1(qAccessibleRoleString(face->child(i)->role())) + QLatin1Char(':') + face->child(i)->text(QAccessible::Name);
-    EXPECT_EQ(children, QStringList{QStringLiteral("Button:Clear search")});
+    const auto childrenOf = [](QAccessibleInterface *node) {
+        QStringList children;
+        for (int i = 0; i < node->childCount(); ++i)
+            children << QString::fromLatin1(qAccessibleRoleString(node->child(i)->role())) + QLatin1Char(':') + node->child(i)->text(QAccessible::Name);
+        return children;
+    };
+    EXPECT_EQ(childrenOf(face), QStringList{}) << "the glass is no node";
+    QAccessibleInterface *chrome = face->parent();
+    ASSERT_TRUE(chrome);
+    EXPECT_EQ(childrenOf(chrome), (QStringList{QStringLiteral("EditableText:") + prompt, QStringLiteral("Button:Clear search")}));
 }
 
 // A decoration inside a widget of Qt's own (a field's symbol, a button's chevron) is left out of

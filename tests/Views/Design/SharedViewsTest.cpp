@@ -832,6 +832,22 @@ TEST(ContactSupport, TheCopyButtonAndTheAddressRowTakeTheirDesign)
     EXPECT_FALSE(near(image.pixelColor(0, 0), inset)) << "a square corner";
 }
 
+// "Close" is the quiet neutral action button, with no icon, and pressing it closes the sheet.
+TEST(ContactSupport, CloseIsTheQuietNeutralButton)
+{
+    ContactSupportSheet sheet(std::nullopt, [](const QUrl &) { return true; });
+    int closes = 0;
+    QObject::connect(&sheet, &ContactSupportSheet::closeRequested, [&] { ++closes; });
+    sheet.show();
+    auto *close = sheet.findChild<QuietActionButton *>(QStringLiteral("ostrel.contact.close"));
+    ASSERT_NE(close, nullptr) << "not a dialog button of its own look";
+    EXPECT_EQ(close->title(), QStringLiteral("Close"));
+    EXPECT_TRUE(close->iconName().isEmpty());
+    EXPECT_TRUE(std::holds_alternative<SubtleSolidButtonStyle>(static_cast<const StyledButton *>(close)->look()));
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_EQ(closes, 1);
+}
+
 TEST(SplitViewAutosave, KeepsDividersUnderTheNameAndFoldsSidebars)
 {
     QTemporaryDir dir;

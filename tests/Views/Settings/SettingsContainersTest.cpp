@@ -8,7 +8,9 @@
 #include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Design/SettingsControls.h"
 #include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/Typography.h"
 #include "Ostrel/Settings/SettingsSidebar.h"
+#include "Ostrel/Shell/SidebarControls.h"
 
 #include <QtGui/QAccessible>
 #include <QtGui/QEnterEvent>
@@ -149,6 +151,21 @@ TEST(SettingsContainers, APrimarySettingsButtonTakesTheAccentFillWithoutHoverCha
         EXPECT_NE(fillAt(plain, false), drawn);
     }
     AppearanceMonitor::shared().setOverride(std::nullopt);
+}
+
+// The column opens with the shared sidebar header: the page title "Settings" in the app role's
+// 19-point bold, inset as the other pages' headers, with no back button.
+TEST(SettingsContainers, TheSidebarOpensWithTheSharedAppHeader)
+{
+    SettingsSidebar sidebar;
+    AppSidebarHeader *header = sidebar.header();
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->parentWidget(), &sidebar);
+    EXPECT_EQ(header->titleLabel()->text(), QStringLiteral("Settings"));
+    EXPECT_DOUBLE_EQ(header->titleLabel()->font().pointSizeF(), Typography::font(19, QFont::Bold).pointSizeF());
+    EXPECT_EQ(header->titleLabel()->font().weight(), QFont::Bold);
+    EXPECT_EQ(header->layout()->contentsMargins(), QMargins(18, 14, 18, 10));
+    EXPECT_FALSE(header->backButton());
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/FieldChrome.h"
 #include "Ostrel/Shell/AppRail.h"
 #include "Ostrel/Shell/AppSegmentedControl.h"
 #include "Ostrel/Help/HelpWorkspace.h"
@@ -1386,19 +1387,68 @@ TEST(SearchFields, ClearEmptiesTheQueryKeepsFocusAndReturnSubmits)
     EXPECT_TRUE(field->input()->hasFocus());
 }
 
-// A field made in the light appearance redraws its glass and clear mark for the dark one, where
-// the light grey glyphs all but vanished.
+// A field made in the light appearance redraws its glass and its clear mark for the dark one,
+// where the light grey glyphs all but vanished.
 TEST(SearchFields, TheIconsFollowTheAppearance)
 {
     AppearanceMonitor::shared().setOverride(Appearance::light());
     AppSearchField field(QStringLiteral("Search meetings"), QStringLiteral("s"), QFont(), {});
+    field.setText(QStringLiteral("x"));
+    QAbstractButton *clear = field.clearButton();
+    ASSERT_TRUE(clear);
+    clear->resize(24, 24);
     const QColor light = field.iconColor();
-    const qint64 lightIcon = field.clearAction()->icon().cacheKey();
+    EXPECT_EQ(light, ContrastForeground::color(&field, true)) << "the icon contrast foreground";
+    const QImage lightMark = clear->grab().toImage();
     AppearanceMonitor::shared().setOverride(Appearance::darkAppearance());
-    EXPECT_EQ(field.iconColor(), SystemColors::color(SystemColor::secondaryLabel, Appearance::darkAppearance()));
+    EXPECT_EQ(field.iconColor(), ContrastForeground::color(&field, true)) << "the icon contrast foreground";
     EXPECT_NE(field.iconColor(), light);
-    EXPECT_NE(field.clearAction()->icon().cacheKey(), lightIcon);
+    EXPECT_NE(clear->grab().toImage(), lightMark);
     AppearanceMonitor::shared().setOverride(std::nullopt);
+}
+
+// The clear button is the shared 24-point search clear button, a real control in the field: the
+// keyboard reaches it from the input with Tab, Space presses it, the query empties and the input
+// has the keyboard again. It is named and tipped "Clear search" and only there while there is text.
+TEST(SearchFields, TheClearButtonIsAKeyboardControl)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *sidebar = new SidebarSearchField(QStringLiteral("Search notes"), QMargins(14, 0, 14, 8), {}, &window);
+    layout->addWidget(sidebar);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    AppSearchField *field = sidebar->field();
+    auto *clear = qobject_cast<RowActionButton *>(field->clearButton());
+    ASSERT_TRUE(clear);
+    EXPECT_EQ(clear->objectName(), QStringLiteral("ostrel.search.clear"));
+    EXPECT_EQ(clear->accessibleName(), QStringLiteral("Clear search"));
+    EXPECT_EQ(clear->toolTip(), QStringLiteral("Clear search"));
+    EXPECT_FALSE(clear->isVisible());
+    field->focusInput();
+    QTest::keyClicks(field->input(), QStringLiteral("plan"));
+    ASSERT_TRUE(clear->isVisible());
+    EXPECT_EQ(clear->size(), QSize(24, 24));
+    EXPECT_TRUE(field->input()->geometry().right() < clear->geometry().left()) << "the typed text stops before the button";
+    QTest::keyClick(field->input(), Qt::Key_Tab);
+    ASSERT_TRUE(clear->hasFocus()) << "Tab goes from the input to its clear button";
+    QTest::keyClick(clear, Qt::Key_Space);
+    EXPECT_EQ(field->text(), QString());
+    EXPECT_FALSE(clear->isVisible());
+    EXPECT_TRUE(field->input()->hasFocus());
+    EXPECT_EQ(field->input()->width(), field->input()->parentWidget()->width() - 2 * 10) << "with no button the input takes the room back";
+}
+
+// The field sits in the chrome with the search fields' vertical inset of 8 around its 24-point row.
+TEST(SearchFields, TheChromeInsetsTheRowBy8)
+{
+    AppSearchField field(QStringLiteral("Search help"), QStringLiteral("s"), QFont(), {});
+    auto *chrome = qobject_cast<AppTextField *>(field.input()->parentWidget());
+    ASSERT_TRUE(chrome);
+    EXPECT_EQ(chrome->currentSpec().padding.top(), 8);
+    EXPECT_EQ(chrome->currentSpec().padding.bottom(), 8);
+    EXPECT_GE(chrome->sizeHint().height(), 24 + 16);
 }
 
 } // namespace ostrel::test

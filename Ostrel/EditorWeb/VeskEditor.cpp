@@ -69,6 +69,8 @@ EditorServices VeskEditor::standardServices()
 
 VeskEditor::VeskEditor(QWidget *parent, EditorServices services) : QWidget(parent)
 {
+    // Not shown yet (a page made but never opened sends no hide): read once it shows.
+    DesignAccessibility::setConcealed(this, true);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_webView = new EditorWebView(this);

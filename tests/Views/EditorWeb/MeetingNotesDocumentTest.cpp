@@ -343,6 +343,10 @@ TEST(MeetingNotesDocument, HiddenNotesEditorsAreOutOfTheAccessibleTree)
     QCoreApplication::processEvents();
     for (VeskEditor *e : {summary, mine})
         EXPECT_GT(read(e)->childCount(), 0) << "shown again, read again";
+    // An editor made on a page that was never shown has had no hide to say so.
+    MeetingNotesWebEditor unshown;
+    ASSERT_TRUE(MeetingDocumentBed::editor(&unshown));
+    EXPECT_EQ(read(MeetingDocumentBed::editor(&unshown))->childCount(), 0);
 }
 
 TEST(MeetingNotesDocument, NotesThatAskForTheKeyboardTakeItWhenShown)

@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/LineSpacedText.h"
 #include "Ostrel/Design/RequiredUpdateBrand.h"
@@ -13,6 +14,8 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
+
+#include <algorithm>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
@@ -40,18 +43,52 @@ QLabel *wrappingLabel(QWidget *parent, const QString &objectName)
 
 QFont contrastCaption(ContrastTextStyle style) { return Typography::font(Typography::contrastFont(style, QFont::Normal)); }
 
-QLabel *linkLabel(QWidget *parent, const QString &title, const QString &objectName)
+// A link in the help: a button with the link's look and role, so Tab reaches it, Return and Space
+// open it, and a screen reader reads and presses it as a link.
+QPushButton *linkButton(QWidget *parent, const QString &title, const QString &objectName)
 {
-    auto *label = new QLabel(parent);
-    label->setObjectName(objectName);
-    label->setText(QStringLiteral("<a href=\"#\">%1</a>").arg(title.toHtmlEscaped()));
-    label->setTextFormat(Qt::RichText);
-    label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    label->setFont(contrastCaption(ContrastTextStyle::caption));
-    label->setAccessibleName(title);
-    label->setAlignment(Qt::AlignHCenter);
-    return label;
+    auto *link = new QPushButton(title, parent);
+    link->setObjectName(objectName);
+    link->setFlat(true);
+    link->setAutoDefault(true);   // Return opens it as a link's Return does
+    link->setCursor(Qt::PointingHandCursor);
+    link->setFont(contrastCaption(ContrastTextStyle::caption));
+    DesignAccessibility::setRole(link, QAccessible::Link);
+    return link;
 }
+
+// The help toggle's label: the words, 8 apart from the chevron, padded 8 on each side, at least 32
+// high; the whole rectangle takes clicks.
+class HelpToggle : public QToolButton {
+public:
+    static constexpr int kPadding = 8, kGap = 8, kMinimumHeight = 32;
+    using QToolButton::QToolButton;
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        const int width = kPadding + metrics.horizontalAdvance(text()) + kGap + iconSize().width() + kPadding;
+        return {width, std::max(kMinimumHeight, std::max(metrics.height(), iconSize().height()))};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QFontMetrics metrics(font());
+        const int textWidth = metrics.horizontalAdvance(text());
+        const int content = textWidth + kGap + iconSize().width();
+        const int left = (width() - content) / 2;
+        p.setFont(font());
+        p.setPen(palette().color(QPalette::ButtonText));
+        p.drawText(QRect(left, 0, textWidth, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+        const QSize side = iconSize();
+        icon().paint(&p, QRect(left + textWidth + kGap, (height() - side.height()) / 2, side.width(), side.height()));
+        FocusRing::paintIfFocused(p, this, QRectF(rect()).adjusted(1, 1, -1, -1), 6);
+    }
+};
 
 } // namespace
 
@@ -160,14 +197,11 @@ RequiredUpdateView::RequiredUpdateView(ClientPolicyCenter &policy, UpdateReadine
     items->addWidget(m_primary, 0, Qt::AlignHCenter);
 
     items->addSpacing(30);
-    m_helpToggle = new QToolButton(column);
+    m_helpToggle = new HelpToggle(column);
     m_helpToggle->setObjectName(QStringLiteral("ostrel.required-update.help"));
-    m_helpToggle->setAutoRaise(true);
-    m_helpToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_helpToggle->setLayoutDirection(Qt::RightToLeft);
+    m_helpToggle->setFocusPolicy(Qt::StrongFocus);
     m_helpToggle->setText(text("Having trouble?"));
     m_helpToggle->setFont(contrastCaption(ContrastTextStyle::caption));
-    m_helpToggle->setMinimumHeight(32);
     m_helpToggle->setCursor(Qt::PointingHandCursor);
     connect(m_helpToggle, &QToolButton::clicked, this, &RequiredUpdateView::toggleHelp);
     items->addWidget(m_helpToggle, 0, Qt::AlignHCenter);
@@ -176,8 +210,8 @@ RequiredUpdateView::RequiredUpdateView(ClientPolicyCenter &policy, UpdateReadine
     auto *help = new QVBoxLayout(m_helpActions);
     help->setContentsMargins(0, 12, 0, 0);
     help->setSpacing(8);
-    m_download = linkLabel(m_helpActions, text("Download manually"), QStringLiteral("ostrel.required-update.download"));
-    connect(m_download, &QLabel::linkActivated, this, [this] {
+    m_download = linkButton(m_helpActions, text("Download manually"), QStringLiteral("ostrel.required-update.download"));
+    connect(m_download, &QPushButton::clicked, this, [this] {
         if (const auto url = m_policy.updateURL(); url && m_actions.openURL)
             m_actions.openURL(*url);
     });
@@ -189,8 +223,8 @@ RequiredUpdateView::RequiredUpdateView(ClientPolicyCenter &policy, UpdateReadine
     m_check->setFont(contrastCaption(ContrastTextStyle::caption));
     connect(m_check, &QPushButton::clicked, this, &RequiredUpdateView::checkAgain);
     help->addWidget(m_check, 0, Qt::AlignHCenter);
-    m_support = linkLabel(m_helpActions, text("Contact support"), QStringLiteral("ostrel.required-update.support"));
-    connect(m_support, &QLabel::linkActivated, this, [this] {
+    m_support = linkButton(m_helpActions, text("Contact support"), QStringLiteral("ostrel.required-update.support"));
+    connect(m_support, &QPushButton::clicked, this, [this] {
         if (m_actions.openURL && m_actions.supportMail.isValid())
             m_actions.openURL(m_actions.supportMail);
     });

@@ -80,9 +80,9 @@ private:
     AuthenticationButton *m_primary = nullptr;
     QToolButton *m_helpToggle = nullptr;
     QWidget *m_helpActions = nullptr;
-    QLabel *m_download = nullptr;
+    QPushButton *m_download = nullptr;
     QPushButton *m_check = nullptr;
-    QLabel *m_support = nullptr;
+    QPushButton *m_support = nullptr;
     QLabel *m_failure = nullptr;
 };
 

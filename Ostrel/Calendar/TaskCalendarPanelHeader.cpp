@@ -135,6 +135,12 @@ TaskCalendarPanelHeader::TaskCalendarPanelHeader(TaskPanelModel *model, Calendar
     m_captureMinutes = new QComboBox(timeRow);
     m_captureMinutes->setObjectName(QStringLiteral("calendar.tasks.capture.minutes"));
     m_captureMinutes->setAccessibleName(Strings::App::duration());
+    // Its label is there but not shown: on this desktop a picker is named by its choice and
+    // labelled by its label.
+    auto *minutesLabel = new QLabel(Strings::App::duration(), timeRow);
+    minutesLabel->setObjectName(QStringLiteral("calendar.tasks.capture.minutes-label"));
+    minutesLabel->setBuddy(m_captureMinutes);
+    minutesLabel->hide();
     for (const int minutes : {15, 30, 45, 60, 90, 120})
         m_captureMinutes->addItem(Strings::App::minutesText(minutes), minutes);
     m_captureMinutes->setSizeAdjustPolicy(QComboBox::AdjustToContents);

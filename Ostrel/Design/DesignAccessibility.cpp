@@ -169,6 +169,8 @@ public:
         // A button that opens a menu says so.
         if (r == QAccessible::ButtonMenu)
             s.hasPopup = true;
+        if (r == QAccessible::Link)
+            s.linked = true;
         const QVariant expanded = widget()->property(kExpandedProperty);
         if (expanded.isValid()) {
             s.expandable = true;
@@ -235,6 +237,7 @@ private:
         case QAccessible::RadioButton:
         case QAccessible::PageTab:
         case QAccessible::ListItem:
+        case QAccessible::Link:
             return button() || qobject_cast<SettingsSwitch *>(widget());
         default:
             return false;

@@ -5,6 +5,7 @@
 #include "OstrelKit/Support/AIWritingAction.h"
 
 #include "Ostrel/Design/ActionFeedbackHost.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
@@ -68,6 +69,8 @@ EditorServices VeskEditor::standardServices()
 
 VeskEditor::VeskEditor(QWidget *parent, EditorServices services) : QWidget(parent)
 {
+    // Not shown yet (a page made but never opened sends no hide): read once it shows.
+    DesignAccessibility::setConcealed(this, true);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_webView = new EditorWebView(this);
@@ -169,6 +172,10 @@ void VeskEditor::placeWebView()
 
 bool VeskEditor::event(QEvent *event)
 {
+    // The web engine's document keeps saying it is focused while its page is not shown: an
+    // editor that is not shown is read as not there, with nothing inside.
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+        DesignAccessibility::setConcealed(this, event->type() == QEvent::Hide);
     if (m_visibleArea) {
         // Without a layout of its own the view's new size hint reaches this editor directly.
         if (event->type() == QEvent::LayoutRequest)

@@ -5,6 +5,7 @@
 #include "Ostrel/Import/GuidedImportGuideLink.h"
 #include "Ostrel/Import/ImportPageParts.h"
 #include "Ostrel/Import/GuidedImportActionButton.h"
+#include "Ostrel/Import/GuidedImportChoiceAccessibility.h"
 #include "Ostrel/Import/GuidedImportChoiceRowDelegate.h"
 #include "Ostrel/Import/GuidedImportSelectionControl.h"
 
@@ -331,6 +332,7 @@ void ImportPage::makeScopeSection()
     m_notebooks->setObjectName(QStringLiteral("import.scope.list"));
     m_notebooks->setAccessibleName(TextLookup::localizedText("Choose what to import"));
     styleChoiceList(m_notebooks);
+    GuidedImportChoiceAccessibility::attach(m_notebooks);
     scopeContent->layout()->addWidget(m_notebooks);
     m_scopeEmpty = new QLabel(m_notebooks);
     m_scopeEmpty->setObjectName(QStringLiteral("import.scope.empty"));
@@ -859,7 +861,10 @@ void ImportPage::refreshScope()
     for (int row = 0; row < m_notebooks->count(); ++row) {
         QListWidgetItem *item = m_notebooks->item(row);
         const bool on = spec.rows[std::size_t(row)].chosen;
+        const bool flipped = same && (item->checkState() == Qt::Checked) != on;
         item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+        if (flipped)
+            GuidedImportChoiceAccessibility::checkedChanged(m_notebooks, row);
         item->setData(Qt::AccessibleDescriptionRole, TextLookup::localizedText(on ? "Selected" : "Not selected"));
     }
     sizeList(m_notebooks, spec.listHeight);

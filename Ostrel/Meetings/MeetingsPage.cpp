@@ -876,7 +876,12 @@ void MeetingsPage::renderTakeNotes()
     const bool enabled = !m_services.canTakeNotes || m_services.canTakeNotes();
     const std::optional<QString> reason = !enabled && m_services.takeNotesBlockedReason ? m_services.takeNotesBlockedReason() : std::nullopt;
     for (QAbstractButton *button : {m_listColumn->takeNotesButton(), static_cast<QAbstractButton *>(m_firstTakeNotes)}) {
-        button->setEnabled(enabled);
+        // A header action is turned off through its own state, which draws it off and which its
+        // next restyle keeps; a plain disable would be undone by that restyle.
+        if (auto *action = qobject_cast<DetailActionButton *>(button))
+            action->setActionEnabled(enabled);
+        else
+            button->setEnabled(enabled);
         // A disabled button still shows its help: it says what keeps it off.
         button->setToolTip(reason.value_or(pageText("Take notes")));
         button->setAccessibleDescription(reason.value_or(QString()));

@@ -583,6 +583,9 @@ void NotesPage::linkWindowHistory()
             m_model->revealNewNote(*fresh);
         if (m_history->notesSelection() != m_model->selection())
             m_model->revealNote(m_history->notesSelection());
+        // Opened from quick open: the keyboard goes into the note's text.
+        if (const auto focus = m_history->takeNoteFocusRequest(); focus && m_model->selection() == *focus)
+            m_model->requestEditorFocus();
     };
     connect(m_history, &WindowState::changed, this, follow);
     follow();

@@ -899,8 +899,11 @@ void TasksPage::followWindow()
         }
         if (const auto list = m_window->takeTaskListRequest())
             m_model->select(TasksPageModel::ListSelection::list(*list));
-        if (const auto reveal = m_window->takeTaskReveal())
+        if (const auto reveal = m_window->takeTaskReveal()) {
+            m_focusRevealed = reveal->focus ? std::optional<QString>(reveal->taskID) : std::nullopt;
             m_model->revealTaskByID(reveal->taskID, reveal->listID);
+            focusRevealedRow();
+        }
         // An event picked in search opens on this calendar while the account has no Calendar
         // section (with one, that section's page takes it).
         if (!m_window->calendarAppEnabled() && m_window->tasksShowsCalendar())
@@ -943,6 +946,24 @@ void TasksPage::scheduleRevealScroll()
         if (QListWidgetItem *row = taskRow(m_rows, id))
             m_rows->scrollToItem(row, QAbstractItemView::PositionAtCenter);
     });
+}
+
+void TasksPage::focusRevealedRow()
+{
+    // Once the task is the open one and its row is listed; a row still to come waits for the
+    // render that lists it, and another task opened meanwhile ends the wait.
+    if (!m_focusRevealed)
+        return;
+    if (m_model->selectedTaskID() != m_focusRevealed) {
+        m_focusRevealed.reset();
+        return;
+    }
+    QListWidgetItem *row = taskRow(m_rows, *m_focusRevealed);
+    if (!row || !m_rows->isVisible())
+        return;
+    m_focusRevealed.reset();
+    m_rows->setCurrentItem(row);
+    m_rows->setFocus(Qt::OtherFocusReason);
 }
 
 void TasksPage::resizeEvent(QResizeEvent *event)
@@ -1090,6 +1111,7 @@ void TasksPage::render()
     renderSelectionSummary();
     renderListEditor();
     scheduleRevealScroll();
+    focusRevealedRow();
     {
         const bool calendarChosen = showsWeek();
         if (calendarChosen) {

@@ -142,6 +142,7 @@ private:
     QString m_rowsContext;
     void noteRowsChange();
     void scheduleRevealScroll();
+    void focusRevealedRow();
     void renderRows();
     // The row under the last pointer position in the rows, for the separator of the row above it.
     void resolveHoveredRow();
@@ -210,6 +211,8 @@ private:
     std::vector<QuickAddChip> m_shownChips;
     QLabel *m_error = nullptr;
     TaskRowList *m_rows = nullptr;
+    // A task opened from quick open: its row takes the keyboard once listed.
+    std::optional<QString> m_focusRevealed;
     ListSelectionKeys *m_selectionKeys = nullptr;
     std::vector<TaskColumnRow> m_shownRows;  // what the row items show, index for index
     ScopedObserver m_shellCommands;

@@ -235,9 +235,9 @@ void WindowState::followTasksPage(bool showsCalendar, bool taskOpen)
     settle();
 }
 
-void WindowState::revealTask(const QString &taskID, std::optional<std::int64_t> listID)
+void WindowState::revealTask(const QString &taskID, std::optional<std::int64_t> listID, bool focus)
 {
-    m_taskReveal = TaskRevealRequest{taskID, listID};
+    m_taskReveal = TaskRevealRequest{taskID, listID, focus};
     switchSection(AppSection::tasks);
     setTaskListSelection(listID ? TaskListSelection::list(*listID) : TaskListSelection::today());
     setTasksSelectedTaskID(taskID);
@@ -562,8 +562,9 @@ void WindowState::openQuickOpenItem(const QuickOpenTarget &item)
 {
     switch (item.kind) {
     case QuickOpenTarget::Kind::task:
-        // Through the reveal request the tasks page takes, so the task is selected in its list.
-        revealTask(item.id, item.listID);
+        // Through the reveal request the tasks page takes, so the task is selected in its list;
+        // the keyboard goes with it, not back to the page behind the search.
+        revealTask(item.id, item.listID, true);
         return;
     case QuickOpenTarget::Kind::setting:
         if (m_env.openSettings)
@@ -583,6 +584,7 @@ void WindowState::openQuickOpenItem(const QuickOpenTarget &item)
         return;
     case QuickOpenTarget::Kind::note:
         m_notesSelection = item.id;
+        m_noteFocusRequest = item.id;
         switchSection(AppSection::notes);
         return;
     }

@@ -143,11 +143,13 @@ public:
     void followTasksPage(bool showsCalendar, bool taskOpen);
     const std::optional<QString> &tasksSelectedTaskID() const { return m_tasksSelectedTaskID; }
     // Shows one task: the tasks section, its list (the Today list when it names none), the task.
-    void revealTask(const QString &taskID, std::optional<std::int64_t> listID);
+    void revealTask(const QString &taskID, std::optional<std::int64_t> listID, bool focus = false);
     // The last reveal asked for, once: the tasks page takes it when it follows the window.
     struct TaskRevealRequest {
         QString taskID;
         std::optional<std::int64_t> listID;
+        // Opened from quick open: the task's row takes the keyboard.
+        bool focus = false;
     };
     std::optional<TaskRevealRequest> takeTaskReveal() { return std::exchange(m_taskReveal, std::nullopt); }
     // The place an import's destination asked for, taken once by the page that shows it (the
@@ -160,6 +162,8 @@ public:
     // A note just made elsewhere opens with the keyboard in its editor, as a new note does.
     void openNewNote(const QString &noteID);
     std::optional<QString> takeNewNoteRequest() { return std::exchange(m_newNoteRequest, std::nullopt); }
+    // A note opened from quick open, taken once by the notes page: its text takes the keyboard.
+    std::optional<QString> takeNoteFocusRequest() { return std::exchange(m_noteFocusRequest, std::nullopt); }
     std::optional<QString> meetingSelection() const { return m_meeting; }
     std::optional<QString> notesSelection() const { return m_notesSelection; }
     void setNotesFocusMode(bool on);
@@ -335,6 +339,7 @@ private:
 
     std::optional<QString> m_notesSelection;
     std::optional<QString> m_newNoteRequest;
+    std::optional<QString> m_noteFocusRequest;
     bool m_notesFocusMode = false;
     NoteScope m_notesPlace;
     NotesSidebarMode m_notesTab = NotesSidebarMode::notes;

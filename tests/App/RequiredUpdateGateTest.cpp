@@ -301,13 +301,58 @@ TEST(RequiredUpdateScreen, HelpOpensClosesWithEscapeAndHoldsOnlyWhatApplies)
     EXPECT_FALSE(view.showingHelp());
     QTest::mouseClick(view.helpToggle(), Qt::LeftButton);
     EXPECT_TRUE(view.showingHelp());
-    EXPECT_TRUE(named<QLabel>(view, "ostrel.required-update.support")->isVisible());
-    EXPECT_FALSE(named<QLabel>(view, "ostrel.required-update.download")->isVisible());
+    EXPECT_TRUE(named<QPushButton>(view, "ostrel.required-update.support")->isVisible());
+    EXPECT_FALSE(named<QPushButton>(view, "ostrel.required-update.download")->isVisible());
     EXPECT_FALSE(named<QPushButton>(view, "ostrel.required-update.check")->isVisible());
     EXPECT_FALSE(named<QLabel>(view, "ostrel.required-update.failure")->isVisible());
     QTest::keyClick(view.helpToggle(), Qt::Key_Escape);
     EXPECT_FALSE(view.showingHelp());
     EXPECT_TRUE(view.helpToggle()->hasFocus() || !view.isActiveWindow());
+}
+
+// The help's two links are links to a screen reader, pressed by its action or by Return from the
+// keyboard; the toggle's words and chevron stand 8 apart inside 8 of padding on each side.
+TEST(RequiredUpdateScreen, TheHelpsLinksAreLinksTheKeyboardOpens)
+{
+    ostrel::test::TempFolder folder;
+    auto center = centerWith(folder.file("client-policy.json"), 20, false, downloadURL());
+    UpdateReadiness readiness;
+    std::vector<QUrl> opened;
+    RequiredUpdateView::Actions actions;
+    actions.openURL = [&](const QUrl &url) { opened.push_back(url); };
+    actions.supportMail = QUrl(QStringLiteral("mailto:help@example.test"));
+    RequiredUpdateView view(*center, readiness, actions);
+    view.resize(800, 700);
+    view.show();
+    view.toggleHelp();
+    const struct { const char *name; const char *title; QString opens; } cases[] = {
+        {"ostrel.required-update.download", "Download manually", downloadURL()},
+        {"ostrel.required-update.support", "Contact support", QStringLiteral("mailto:help@example.test")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *link = named<QWidget>(view, c.name);
+        ASSERT_TRUE(link && link->isVisible());
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(link);
+        ASSERT_TRUE(read && read->actionInterface());
+        EXPECT_EQ(read->role(), QAccessible::Link);
+        EXPECT_EQ(read->text(QAccessible::Name), QString::fromLatin1(c.title));
+        EXPECT_TRUE(read->state().focusable);
+        opened.clear();
+        read->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0].toString(), c.opens);
+        EXPECT_TRUE(link->focusPolicy() & Qt::TabFocus);
+        opened.clear();
+        QTest::keyClick(link, Qt::Key_Return);
+        ASSERT_EQ(opened.size(), 1u) << "Return opens the link";
+        EXPECT_EQ(opened[0].toString(), c.opens);
+    }
+
+    QToolButton *toggle = view.helpToggle();
+    const QFontMetrics metrics(toggle->font());
+    EXPECT_EQ(toggle->sizeHint().width(), 8 + metrics.horizontalAdvance(QStringLiteral("Having trouble?")) + 8 + 9 + 8);
+    EXPECT_GE(toggle->height(), 32);
 }
 
 TEST(RequiredUpdateBrand, HighContrastAccentIsLegibleAndItsLabelTheStrongerOfWhiteAndBlack)

@@ -362,6 +362,8 @@ void CalendarEventEditor::makeMoreDetails(QWidget *container, QVBoxLayout *form)
         m_model->editDraft([&](CalendarEventDraft &d) { d.conference = value; });
     });
     m_conferenceLabel = new QLabel(Strings::App::videoMeeting(), m_moreBox);
+    // Read by its label, as the rows made from a text are (its name is its choice).
+    m_conferenceLabel->setBuddy(m_conference);
     pickers->addRow(m_conferenceLabel, m_conference);
     m_availability = new QComboBox(m_moreBox);
     m_availability->setObjectName(QStringLiteral("calendar.event.show-as"));

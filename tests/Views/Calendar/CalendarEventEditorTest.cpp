@@ -803,6 +803,35 @@ TEST(CalendarEventEditor, CalendarPickerReadsTheChosenCalendarsName)
     }
 }
 
+// Each of the composer's pickers is labelled for a screen reader by the label of its row (on this
+// desktop a picker's name is its current choice).
+TEST(CalendarEventEditor, EachPickerIsLabelledByItsRow)
+{
+    EditorFake f;
+    f.sources = {editorSource(3, "Calendar")};
+    CalendarEventEditor editor({.initialDraft = editorDraft(""), .onClose = [] {}}, editorServices(f));
+    editor.show();
+    ASSERT_TRUE(settleEditor([&] { return !editor.model().loading(); }));
+    const struct {
+        const char *picker;
+        const char *label;
+    } cases[] = {
+        {"calendar.event.calendar", "Calendar"},
+        {"calendar.event.time-zone", "Time zone"},
+        {"calendar.event.conference", "Video meeting"},
+        {"calendar.event.show-as", "Show as"},
+        {"calendar.event.visibility", "Visibility"},
+    };
+    for (const auto &c : cases) {
+        auto *picker = editor.findChild<QComboBox *>(QString::fromLatin1(c.picker));
+        ASSERT_TRUE(picker) << c.picker;
+        QStringList labels;
+        for (const auto &[other, relation] : QAccessible::queryAccessibleInterface(picker)->relations(QAccessible::Label))
+            labels << other->text(QAccessible::Name);
+        EXPECT_EQ(labels, QStringList{QString::fromLatin1(c.label)}) << c.picker;
+    }
+}
+
 // The "Cancel pending event" row reads the outbox: a create cancelled elsewhere (or sent on) takes
 // the row away without waiting for the next status pass.
 TEST(CalendarEventEditor, StatusRowsFollowTheOutbox)

@@ -317,6 +317,38 @@ TEST(MeetingNotesDocument, TabGoesThroughTheMeetingInReadingOrder)
     }
 }
 
+// A meeting's notes editors on a page that is not shown are out of a screen reader's tree: the web
+// engine's document inside says it is focused whether shown or not.
+TEST(MeetingNotesDocument, HiddenNotesEditorsAreOutOfTheAccessibleTree)
+{
+    MeetingDocumentBed bed;
+    ASSERT_TRUE(bed.open(QStringLiteral("Decided to ship."), QStringLiteral("Ask about the budget")));
+    MeetingNotesPane *pane = bed.page->notesPane();
+    VeskEditor *summary = MeetingDocumentBed::editor(pane->summaryEditor());
+    VeskEditor *mine = MeetingDocumentBed::editor(pane->personalNotesEditor());
+    ASSERT_TRUE(summary && mine);
+    ASSERT_TRUE(waitUntil([&] { return summary->webView()->focusProxy() && mine->webView()->focusProxy(); }, 10000));
+    const auto read = [](VeskEditor *e) { return QAccessible::queryAccessibleInterface(e); };
+    for (VeskEditor *e : {summary, mine})
+        EXPECT_GT(read(e)->childCount(), 0) << "shown, the editor holds its page";
+    bed.page->hide();
+    QCoreApplication::processEvents();
+    for (VeskEditor *e : {summary, mine}) {
+        QAccessibleInterface *hidden = read(e);
+        ASSERT_TRUE(hidden);
+        EXPECT_EQ(hidden->childCount(), 0);
+        EXPECT_FALSE(hidden->state().focused);
+    }
+    bed.page->show();
+    QCoreApplication::processEvents();
+    for (VeskEditor *e : {summary, mine})
+        EXPECT_GT(read(e)->childCount(), 0) << "shown again, read again";
+    // An editor made on a page that was never shown has had no hide to say so.
+    MeetingNotesWebEditor unshown;
+    ASSERT_TRUE(MeetingDocumentBed::editor(&unshown));
+    EXPECT_EQ(read(MeetingDocumentBed::editor(&unshown))->childCount(), 0);
+}
+
 TEST(MeetingNotesDocument, NotesThatAskForTheKeyboardTakeItWhenShown)
 {
     QWidget window;

@@ -211,6 +211,29 @@ TEST(NotesPageDetail, ANoteMadeElsewhereOpensReadyForTyping)
     EXPECT_TRUE(waitUntil([&] { return coordinator->focused(); }, 10000)) << "the editor never took the keys";
 }
 
+// A note chosen in quick open opens with the keyboard in its text, not left in the page behind
+// the search.
+TEST(NotesPageDetail, ANoteChosenInQuickOpenTakesTheKeyboard)
+{
+    NotesWindowBed bed;
+    bed.service.add(NotesFakeService::note("a", "Alpha", 10));
+    bed.service.add(NotesFakeService::note("b", "Beta", 20));
+    ASSERT_TRUE(bed.open());
+    NotesPage *&page = bed.page;
+    WindowState &state = bed.window->state();
+    state.switchSection(AppSection::notes);
+    ASSERT_TRUE(waitUntil([&] { return page && page->isVisible(); }, 5000));
+    bed.window->activateWindow();
+    page->listColumn()->setFocus(Qt::OtherFocusReason);
+    WindowState::QuickOpenTarget picked;
+    picked.kind = WindowState::QuickOpenTarget::Kind::note;
+    picked.id = QStringLiteral("a");
+    state.openQuickOpenItem(picked);
+    VeskEditorCoordinator *coordinator = page->editor()->coordinator();
+    ASSERT_TRUE(waitUntil([&] { return coordinator->ready() && coordinator->contentDocID() == "a"; }, 30000));
+    EXPECT_TRUE(waitUntil([&] { return coordinator->focused(); }, 10000)) << "the keyboard stayed behind";
+}
+
 // A note not cached here whose text is still on its way shows that it is opening, never an
 // empty editor (it read as an empty "Untitled" note); its text follows in the editor.
 TEST(NotesPageDetail, ANoteWhoseTextIsOnItsWayShowsOpeningNotAnEmptyEditor)

@@ -523,6 +523,54 @@ TEST_F(ImportViewModelTest, PageChoosesGroupsAndOneList)
         EXPECT_EQ(item.sourceMetadata.at("_ostrel_list"), "Errands");
 }
 
+// Each scope choice reads as a check box a screen reader can set: named by its spoken label,
+// checked while chosen, flipped by its action; a note that cannot be imported is a disabled box.
+TEST_F(ImportViewModelTest, TheScopeChoicesAreCheckBoxes)
+{
+    ImportCandidate tagged = candidate(QStringLiteral("a.md"), "note");
+    tagged.item.tags = {QStringLiteral("work")};
+    useCandidates({tagged, candidate(QStringLiteral("b.md"), "note"), candidate(QStringLiteral("c.md"), "note", std::nullopt, true)});
+    ImportViewModel model(environment());
+    ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
+    page.resize(640, 900);
+    page.show();
+    model.selectSource(GuidedImportSource::bear);
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    QApplication::processEvents();
+    ASSERT_EQ(model.step(), GuidedImportStep::scope);
+    auto *list = page.findChild<QListWidget *>(QStringLiteral("import.scope.list"));
+    ASSERT_TRUE(list && list->count() == 3);
+    const QString a = list->item(0)->data(Qt::UserRole + 1).toString();
+    QAccessibleInterface *rows = QAccessible::queryAccessibleInterface(list);
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->childCount(), 3);
+    QAccessibleInterface *first = rows->child(0), *blocked = rows->child(2);
+    ASSERT_TRUE(first && blocked);
+    EXPECT_EQ(first->role(), QAccessible::CheckBox);
+    EXPECT_EQ(first->text(QAccessible::Name), QStringLiteral("Title a.md, work"));
+    EXPECT_TRUE(first->state().checkable);
+    EXPECT_TRUE(first->state().checked) << "an export's notes start chosen";
+    EXPECT_EQ(first->text(QAccessible::Value), QStringLiteral("Selected"));
+    EXPECT_EQ(blocked->role(), QAccessible::CheckBox);
+    EXPECT_TRUE(blocked->state().disabled);
+    EXPECT_FALSE(blocked->state().checked);
+
+    QAccessibleActionInterface *actions = first->actionInterface();
+    ASSERT_TRUE(actions);
+    ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    actions->doAction(QAccessibleActionInterface::toggleAction());
+    QApplication::processEvents();
+    EXPECT_FALSE(model.draft()->selected.contains(a)) << "the toggle leaves the note out";
+    rows = QAccessible::queryAccessibleInterface(list);
+    EXPECT_FALSE(rows->child(0)->state().checked);
+    EXPECT_EQ(rows->child(0)->text(QAccessible::Value), QStringLiteral("Not selected"));
+    rows->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QApplication::processEvents();
+    EXPECT_TRUE(model.draft()->selected.contains(a)) << "pressing flips it back";
+    EXPECT_TRUE(rows->child(2)->actionInterface()->actionNames().isEmpty()) << "nothing to set on a blocked note";
+}
+
 // The notes app did not answer; the person starts it and comes back to the program: the step
 // asks again by itself and goes on to the notebooks, with nothing pressed.
 TEST_F(ImportViewModelTest, BackInTheProgramTheAccessStepAsksAgainAndGoesOn)

@@ -5,6 +5,7 @@
 #include <QtGui/QAccessible>
 #include <QtWidgets/QHBoxLayout>
 
+#include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/QuietStateView.h"
 
 using namespace ostrel;
@@ -889,6 +890,12 @@ TEST(MeetingsPage, TakeNotesFollowsTheMicrophoneAndSaysWhyItIsOff)
         EXPECT_FALSE(button->isEnabled());
         EXPECT_EQ(button->toolTip(), QStringLiteral("Microphone access is off. Turn it on in Settings → Meetings."));
     }
+    // The header's action is drawn off (not in its enabled tint) and stays off when restyled.
+    auto *headerAction = qobject_cast<DetailActionButton *>(header);
+    ASSERT_TRUE(headerAction);
+    EXPECT_FALSE(headerAction->spec().active);
+    headerAction->setStyle(HeaderActionStyle::appPrimary);
+    EXPECT_FALSE(header->isEnabled()) << "a restyle keeps it off";
 
     EXPECT_EQ(refreshes, 0);
     b.page->show();
@@ -905,6 +912,7 @@ TEST(MeetingsPage, TakeNotesFollowsTheMicrophoneAndSaysWhyItIsOff)
         EXPECT_TRUE(button->isEnabled());
         EXPECT_EQ(button->toolTip(), QStringLiteral("Take notes"));
     }
+    EXPECT_TRUE(headerAction->spec().active);
     b.page->hide();
     Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
     EXPECT_EQ(refreshes, 2) << "hidden, the page reads nothing";

@@ -17,6 +17,9 @@
 #include "OstrelKit/Strings/Strings.h"
 #include "TasksFakeWorkspace.h"
 
+#include <QtWidgets/QLabel>
+#include <QtGui/QAccessible>
+#include <QtWidgets/QComboBox>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -224,6 +227,24 @@ TEST(TaskPanelSeams, ThePanelHeaderCapturesIntoThePanelModel)
     QTest::keyClick(header.capture()->field(), Qt::Key_Return);
     settlePanel();
     EXPECT_EQ(bed.panel->submitted, QStringList{QStringLiteral("Call Ann")});
+}
+
+// The capture's duration picker is labelled "Duration" for a screen reader, its label not shown
+// (on this desktop a picker's name is its current choice, "15 min").
+TEST(TaskPanelSeams, TheCapturesDurationPickerIsLabelledDuration)
+{
+    PanelBed bed;
+    TaskCalendarPanelHeader header(bed.panel.get(), bed.state.get(), nullptr);
+    header.show();
+    auto *minutes = header.findChild<QComboBox *>(QStringLiteral("calendar.tasks.capture.minutes"));
+    ASSERT_TRUE(minutes);
+    QStringList labels;
+    for (const auto &[other, relation] : QAccessible::queryAccessibleInterface(minutes)->relations(QAccessible::Label))
+        labels << other->text(QAccessible::Name);
+    EXPECT_EQ(labels, QStringList{QStringLiteral("Duration")});
+    auto *label = header.findChild<QLabel *>(QStringLiteral("calendar.tasks.capture.minutes-label"));
+    ASSERT_TRUE(label);
+    EXPECT_TRUE(label->isHidden());
 }
 
 // The tag counts kept between asks follow every change of the tasks they come from: the rows

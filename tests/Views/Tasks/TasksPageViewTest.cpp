@@ -1,6 +1,7 @@
 // The page spec (empty states, chips, section headers, the rows' second lines) and the widgets'
 // wiring: typing and Return in the quick-add field, the notices, and the page in a window.
 
+#include "Ostrel/Tasks/TaskItemRoles.h"
 #include "Ostrel/Design/QuickAddField.h"
 #include "OstrelKit/Tasks/TaskListColor.h"
 #include "OstrelKit/Navigation/LastLocation.h"
@@ -661,6 +662,44 @@ TEST(TasksPageWidget, AnImportsListLinkOpensThatList)
         settlePage();
         EXPECT_EQ(*page->model().selection(), TasksPageModel::ListSelection::today());
     }
+}
+
+// A task chosen in quick open is selected in its list with the keyboard on its row, not left in
+// the search field of the page behind; a reveal from elsewhere leaves the keyboard alone.
+TEST(TasksPageWidget, ATaskChosenInQuickOpenTakesTheKeyboard)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    NotificationCenter center;
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(3, QStringLiteral("Groceries"))};
+    service.rows[QStringLiteral("today")] = {};
+    service.rows[QStringLiteral("3")] = {task("g", QStringLiteral("Milk")), task("h", QStringLiteral("Bread"))};
+    TasksWindowBed bed(service, defaults, center);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(bed.window.get()));
+    WindowContent &window = *bed.window;
+    window.activateWindow();
+    window.state().switchSection(AppSection::tasks);
+    settlePage();
+    TasksPage *&page = bed.page;
+    ASSERT_TRUE(page);
+    auto *rows = page->findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows);
+    window.state().revealTask(QStringLiteral("h"), 3);
+    settlePage();
+    EXPECT_EQ(page->model().selectedTaskID(), std::optional(QStringLiteral("h")));
+    EXPECT_FALSE(rows->hasFocus()) << "a reveal from a notice or a link moves no keyboard";
+
+    WindowState::QuickOpenTarget picked;
+    picked.kind = WindowState::QuickOpenTarget::Kind::task;
+    picked.id = QStringLiteral("g");
+    picked.listID = 3;
+    window.state().openQuickOpenItem(picked);
+    settlePage();
+    EXPECT_EQ(page->model().selectedTaskID(), std::optional(QStringLiteral("g")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rows->hasFocus(); }, 2000)) << "the keyboard stayed behind";
+    ASSERT_TRUE(rows->currentItem());
+    EXPECT_EQ(rows->currentItem()->data(TaskItemRole::task).toString(), QStringLiteral("g")) << "on the task's own row";
 }
 
 // The list picked on the page is the window's place: saved, walked by Back, and opened again at

@@ -58,6 +58,7 @@
 #include "Ostrel/CalendarBoard/Tasks/TaskToastHost.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Support/FriendlyError.h"
+#include "OstrelKit/Base/LateCall.h"
 #include "OstrelKit/Sync/OpHub.h"
 #include "OstrelKit/Tasks/TaskTagName.h"
 
@@ -689,7 +690,27 @@ void TasksPage::buildCalendarPlanning()
             connect(model, &calendar::CalendarPlanningModel::changed, m_sessionStatus, follow);
         for (auto signal : {&OpHub::queueChanged, &OpHub::failuresChanged, &OpHub::drainingChanged})
             connect(&OpHub::shared(), signal, m_sessionStatus, follow);
+        // The week reads the sessions only while it shows; the status still follows them, read
+        // after the frame that shows the change (a task's check) rather than before it.
+        connect(&OpHub::shared(), &OpHub::revisionsChanged, this, [this, seen = OpHub::shared().workSessionRevision()]() mutable {
+            const std::int64_t revision = OpHub::shared().workSessionRevision();
+            if (std::exchange(seen, revision) != revision)
+                reloadPlanningLate();
+        });
     }
+}
+
+void TasksPage::reloadPlanningLate()
+{
+    if (m_calendar->isVisible() || std::exchange(m_planningReloadQueued, true))
+        return;
+    LateCall::post(this, [this] {
+        m_planningReloadQueued = false;
+        if (m_calendar->isVisible())
+            return;
+        if (calendar::CalendarPlanningModel *planning = m_calendarPlanning->planning())
+            planning->reload();
+    });
 }
 
 void TasksPage::connectCalendarCallbacks()
@@ -819,6 +840,7 @@ void TasksPage::showEvent(QShowEvent *event)
     // page's own first list (Today, the whole task list folded in) on the way to it.
     followWindow();
     m_model->setShown(true);
+    reloadPlanningLate();
 }
 
 WindowState *TasksPage::windowState() const

@@ -82,6 +82,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The sessions for the status under the list, read after the frame while the week is hidden.
+    void reloadPlanningLate();
     // The page's parts, built in this order: the sidebar, the list column from its header down,
     // the detail column and the week calendar beside the list; then the controls' reactions.
     void buildListHeader(QWidget *column, QVBoxLayout *v);
@@ -178,6 +180,7 @@ private:
     // The rows of the last render, so that a render remakes only the rows whose task changed.
     TaskRowMemo m_rowMemo;
     bool m_renderScheduled = false;
+    bool m_planningReloadQueued = false;
     bool m_rendering = false;
     bool m_showingQuickAddTitle = false;
     QPointer<QDialog> m_listEditor;

@@ -243,6 +243,21 @@ ReadCache &ReadCache::shared()
 
 QString ReadCache::fileKey(const QString &id)
 {
+    // Every cached read names its file through here, so plain ASCII ids (nearly all of them) are
+    // filtered without decoding them into scalars one string at a time.
+    const auto asciiKept = [](char16_t u) {
+        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_' || u == u'-';
+    };
+    if (std::all_of(id.begin(), id.end(), [](QChar ch) { return ch.unicode() < 0x80; })) {
+        if (std::all_of(id.begin(), id.end(), [&](QChar ch) { return asciiKept(ch.unicode()); }))
+            return id;
+        QString kept;
+        kept.reserve(id.size());
+        for (const QChar ch : id)
+            if (asciiKept(ch.unicode()))
+                kept.append(ch);
+        return kept;
+    }
     QString out;
     out.reserve(id.size());
     for (const char32_t c : id.toUcs4()) {

@@ -80,10 +80,10 @@ std::optional<TaskDueWindow> fromRaw(const QString &raw)
 QString title(TaskDueWindow window)
 {
     switch (window) {
-    case TaskDueWindow::any: return QStringLiteral("Any time");
-    case TaskDueWindow::overdue: return QStringLiteral("Overdue");
-    case TaskDueWindow::today: return QStringLiteral("Due today");
-    case TaskDueWindow::week: return QStringLiteral("Due this week");
+    case TaskDueWindow::any: return Strings::App::anyTime();
+    case TaskDueWindow::overdue: return Strings::Tasks::overdue();
+    case TaskDueWindow::today: return Strings::App::dueToday();
+    case TaskDueWindow::week: return Strings::App::dueThisWeek();
     }
     return {};
 }

@@ -2,6 +2,7 @@
 
 #include "Ostrel/CalendarBoard/Board/RunBothConcurrently.h"
 #include "Ostrel/CalendarBoard/Planning/CalendarPlanningRules.h"
+#include "OstrelKit/Base/LateCall.h"
 #include "OstrelKit/Base/ReleaseOffThread.h"
 #include "OstrelKit/Calendar/CalendarSourceChoice.h"
 #include "Ostrel/Design/SmallViews.h"
@@ -86,8 +87,16 @@ TasksCalendarModel::TasksCalendarModel(Environment environment, QObject *parent)
         m_env.watchOutbox(this, [this] {
             if (m_env.workSessionRevision) {
                 const std::int64_t sessions = m_env.workSessionRevision();
-                if (std::exchange(m_seenSessionRevision, sessions) != sessions && isActive() && m_planning)
-                    m_planning->reload();
+                // A task's check (or a moved session) is drawn first: the sessions are read
+                // again after that frame, once for any number of revisions before it.
+                if (std::exchange(m_seenSessionRevision, sessions) != sessions && isActive() && m_planning
+                    && !std::exchange(m_planningReloadQueued, true)) {
+                    LateCall::post(this, [this] {
+                        m_planningReloadQueued = false;
+                        if (isActive() && m_planning)
+                            m_planning->reload();
+                    });
+                }
             }
             const std::int64_t revision = m_env.outboxCounters()[2];
             if (revision == m_seenEventRevision)

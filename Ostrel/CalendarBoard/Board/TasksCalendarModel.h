@@ -342,6 +342,7 @@ private:
     std::vector<ScopedObserver> m_observers;
     std::int64_t m_seenEventRevision = 0;
     std::int64_t m_seenSessionRevision = 0;
+    bool m_planningReloadQueued = false;
 };
 
 } // namespace ostrel::calendar

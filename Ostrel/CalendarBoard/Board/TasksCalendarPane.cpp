@@ -109,6 +109,8 @@ TasksCalendarPane::TasksCalendarPane(TasksCalendarModel::Environment environment
     // The days follow the system's zone when it changes under the running program.
     TimeZoneWatcher::shared();
     m_model->setStandalone(false);
+    // In use once shown: a week never shown beside the list reads and lays out nothing.
+    m_model->setHostActive(false);
     m_model->setViewMode(CalendarNavigationState::shared().mode());
     connect(&CalendarNavigationState::shared(), &CalendarNavigationState::rawModeChanged, this,
             [this] { m_model->setViewMode(CalendarNavigationState::shared().mode()); });

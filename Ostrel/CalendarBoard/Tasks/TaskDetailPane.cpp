@@ -1133,6 +1133,10 @@ void TaskDetailPane::matchEditorSurface()
         m_matchedLook.reset();
         return;
     }
+    // With no task open the editor is hidden and the pane's whole fill is not worth painting:
+    // the task's recolour matches it as the task shows.
+    if (!m_scroll->isVisibleTo(this))
+        return;
     // Where the editor shows: part of it may be scrolled out of the pane.
     const QRect area(m_notes->mapTo(this, QPoint(0, 0)), m_notes->size());
     // Not laid out yet: there is no picture to take; the editor's first resize comes back here.

@@ -6,9 +6,14 @@
 #include "OstrelKit/Tasks/TaskListOrdering.h"
 #include "OstrelKit/Tasks/TaskTagName.h"
 #include "OstrelKit/Tasks/TaskTree.h"
+#include "tests/support/ChildTest.h"
+#include "tests/support/TableTranslator.h"
 #include "tests/support/TaskFailure.h"
 
 #include <QCoro/QCoroTask>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QProcess>
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -413,6 +418,33 @@ TEST(TaskDueRules, WindowsUrgencyAndToday)
     EXPECT_FALSE(TaskDueWindows::contains(TaskDueWindow::today, *ny.date(2026, 3, 9, 0, 0), false, spring, ny));
 }
 
+// The texts are looked up once per process: the case runs in a fresh child with the translation
+// installed first, as the program installs it at its start.
+TEST(TaskDueRules, TheFilterTitlesComeThroughTheCatalogue)
+{
+    if (qEnvironmentVariableIsEmpty("OSTREL_CATALOGUE_CHILD")) {
+        QProcessEnvironment environment = test::childTestEnvironment();
+        environment.insert(QStringLiteral("OSTREL_CATALOGUE_CHILD"), QStringLiteral("1"));
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=TaskDueRules.TheFilterTitlesComeThroughTheCatalogue")});
+        ASSERT_TRUE(child.waitForFinished(120000)) << "the child never ended";
+        const QByteArray out = child.readAll();
+        EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+        EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+        return;
+    }
+    const test::TableTranslator german({{"Any time", QStringLiteral("Jederzeit")},
+                                        {"Overdue", QStringLiteral("Überfällig")},
+                                        {"Due today", QStringLiteral("Heute fällig")},
+                                        {"Due this week", QStringLiteral("Diese Woche fällig")}});
+    QStringList titles;
+    for (TaskDueWindow window : TaskDueWindows::allCases())
+        titles << TaskDueWindows::title(window);
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Jederzeit"), QStringLiteral("Überfällig"), QStringLiteral("Heute fällig"),
+                                   QStringLiteral("Diese Woche fällig")}));
+}
 TEST(TaskDueRules, BadgeTextsAndCounts)
 {
     const GregorianCalendar cal(QStringLiteral("Europe/Berlin"), 2, QStringLiteral("en_US"));

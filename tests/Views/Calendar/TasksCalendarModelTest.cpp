@@ -6,6 +6,7 @@
 #include "Ostrel/CalendarBoard/Board/TasksCalendarModel.h"
 
 #include <QCoro/QCoroTimer>
+#include <QtCore/QCoreApplication>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -261,8 +262,15 @@ TEST_F(Fixture, AnEventWriteOfTheOutboxRedrawsAtOnce)
     EXPECT_EQ(store.writeRefreshes, paused) << "not while in the background";
 }
 
+// The rounds of posted events a late call waits through.
+void turnLoop()
+{
+    for (int round = 0; round < 4; ++round)
+        QCoreApplication::sendPostedEvents();
+}
+
 // A work session queued anywhere (the tasks page, a sheet) moves the outbox's session revision:
-// the planning is read again while the calendar is in use, and only then.
+// the planning is read again while the calendar is in use, and only then, after the frame.
 TEST(CalendarModelSources, AQueuedWorkSessionReloadsThePlanning)
 {
     World world;
@@ -278,14 +286,28 @@ TEST(CalendarModelSources, AQueuedWorkSessionReloadsThePlanning)
     EXPECT_EQ(planning.reloads, reloads);
     ++world.sessionRevision;
     world.outboxMoved();
-    EXPECT_EQ(planning.reloads, reloads + 1);
+    EXPECT_EQ(planning.reloads, reloads) << "not before the frame that shows the change";
+    ++world.sessionRevision;
     world.outboxMoved();
+    turnLoop();
+    EXPECT_EQ(planning.reloads, reloads + 1) << "once for both revisions";
+    world.outboxMoved();
+    turnLoop();
     EXPECT_EQ(planning.reloads, reloads + 1) << "the same revision again";
     model.setAppActive(false);
     reloads = planning.reloads;
     ++world.sessionRevision;
     world.outboxMoved();
+    turnLoop();
     EXPECT_EQ(planning.reloads, reloads) << "not while in the background";
+    // Gone to the background before its turn: the queued read is dropped too.
+    model.setAppActive(true);
+    reloads = planning.reloads;
+    ++world.sessionRevision;
+    world.outboxMoved();
+    model.setAppActive(false);
+    turnLoop();
+    EXPECT_EQ(planning.reloads, reloads);
 }
 
 // A change of the time zone moves the days' instants: the week's range changes, so whatever was

@@ -40,6 +40,8 @@ TEST(TasksCalendarPane, ShowsBesideTheListWhileCalendarIsChosen)
     QTest::qWait(0);
     ASSERT_TRUE(page.calendarPane());
     EXPECT_FALSE(page.calendarPane()->isVisible());
+    // Never shown, the week is not in use: it reads nothing when a task or a session changes.
+    EXPECT_FALSE(page.calendarPane()->model().isActive());
 
     // The header's week-calendar button shows it, in a window without a calendar section.
     auto *week = page.findChild<QAbstractButton *>(QStringLiteral("tasks.week-calendar"));
@@ -47,6 +49,7 @@ TEST(TasksCalendarPane, ShowsBesideTheListWhileCalendarIsChosen)
     ASSERT_TRUE(week->isVisible());
     QTest::mouseClick(week, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.calendarPane()->isVisible(); }, 5000));
+    EXPECT_TRUE(page.calendarPane()->model().isActive());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page.calendarPane()->model().tasks().empty(); }, 5000));
     EXPECT_EQ(page.calendarPane()->model().tasks().front().id, QStringLiteral("t1"));
     EXPECT_FALSE(page.calendarPane()->model().standalone());

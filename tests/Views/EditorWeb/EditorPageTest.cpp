@@ -1187,6 +1187,32 @@ TEST(EditorPage, TheFirstKeyAfterTheHeldOnesLandsBeforeThePageDrawsAgain)
         << host.eval(QStringLiteral("window.vesk.markdown()")).toString().toStdString();
 }
 
+// A note that takes the keyboard as it shows (a new note's autofocus, a focus request) has it at
+// once, not at the page's next frame: a key typed right then lands in it.
+TEST(EditorPage, ANoteTakingTheKeyboardAsItShowsHasItBeforeThePageDrawsAgain)
+{
+    for (const bool byRequest : {false, true}) {
+        SCOPED_TRACE(byRequest ? "a focus request" : "autofocus");
+        Host host(QStringLiteral("Hello"), false, false, QString::fromUtf8(kHeldReady) + QString::fromUtf8(kHeldFrames));
+        ASSERT_TRUE(waitUntil([&] { return host.editor->webView()->focusProxy() && host.eval(QStringLiteral("!!window.vesk")).toBool(); }, 30000));
+        QWidget *proxy = host.editor->webView()->focusProxy();
+        host.editor->activateWindow();
+        proxy->setFocus();
+        host.eval(QStringLiteral("window.framesHeld = true"));
+        if (byRequest)
+            host.inputs.focusRequest = 1;
+        else
+            host.inputs.autofocus = true;
+        host.editor->setInputs(host.inputs, host.env);
+        host.eval(QStringLiteral("window.releaseReady()"));
+        ASSERT_TRUE(waitUntil([&] { return host.editor->coordinator()->ready() && !host.editor->webView()->pageView()->holdsInput; }, 10000));
+        EXPECT_TRUE(waitUntil([&] { return host.eval(QStringLiteral("document.activeElement == window.vesk.editor.view.dom")).toBool(); }, 5000));
+        QTest::keyClicks(proxy, QStringLiteral("C"));
+        const auto markdown = [&] { return host.eval(QStringLiteral("window.vesk.markdown()")).toString(); };
+        EXPECT_TRUE(waitUntil([&] { return markdown().size() == 6 && markdown().contains(QLatin1Char('C')); }, 5000)) << markdown().toStdString();
+    }
+}
+
 // Text an input method commits before the page shows the note is held with the keys, in order.
 TEST(EditorPage, TextAnInputMethodCommitsBeforeThePageShowsTheNoteIsKept)
 {

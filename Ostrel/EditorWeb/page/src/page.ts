@@ -213,15 +213,16 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
     reportHeight();
   }
 
-  // The caret on an empty line of its own below the text, as Return at its end gives, so that
-  // what is typed next does not join the last word. The empty line alone is no edit: the host's
-  // text is handed back unchanged until something is typed on it.
-  // The focus command moves the keyboard into the editor only at the next frame; once the host's
-  // held keys are in, the next key comes to the page at once and would reach no editor.
+  // The focus command moves the keyboard into the editor only at the next frame; once the host
+  // stops holding keys (or gives the page the keyboard) the next key comes at once and would
+  // reach no editor.
   function takeKeysNow() {
     if (!editor.view.hasFocus()) editor.view.focus();
   }
 
+  // The caret on an empty line of its own below the text, as Return at its end gives, so that
+  // what is typed next does not join the last word. The empty line alone is no edit: the host's
+  // text is handed back unchanged until something is typed on it.
   function focusBelowText() {
     const doc = editor.state.doc;
     const last = doc.lastChild;
@@ -918,10 +919,12 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
     },
     focusBody: () => {
       editor.commands.focus();
+      takeKeysNow();
     },
     autofocusNote: (belowText?: boolean) => {
       if (belowText) focusBelowText();
       else editor.commands.focus(titleFirst && editor.state.doc.textContent == "" ? "start" : "end");
+      takeKeysNow();
     },
     editNoteTags: () => {
       const add = tagRow.querySelector(".tag-add");

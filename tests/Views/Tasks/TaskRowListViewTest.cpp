@@ -965,17 +965,18 @@ TEST(TasksPageWidget, UndoTakesBackOnlyTheLatestStepsInViewAndTheTodayMove)
                 ids << id;
         return ids;
     };
-    ASSERT_EQ(shown().mid(0, 2), QStringList({"a", "b"}));
+    // c and d, completed above, are done at the service too and no longer open in Today.
+    ASSERT_EQ(shown(), QStringList({"a", "b"}));
     service.sent.clear();
     ASSERT_TRUE(page.model().rowMoves().dropTaskOnRow(QStringLiteral("a"), QStringLiteral("b"), TaskRowMoves::RowDropPlace::after));
     settlePage();
-    ASSERT_EQ(service.sent.value(0), QStringLiteral("reorder today b,a,c,d"));
+    ASSERT_EQ(service.sent.value(0), QStringLiteral("reorder today b,a"));
     ASSERT_TRUE(page.undoStack()->canUndo());
     EXPECT_EQ(page.undoStack()->undoText(), QStringLiteral("Task moved"));
     rows->setFocus();
     QTest::keySequence(rows, QKeySequence::Undo);
     ASSERT_TRUE(QTest::qWaitFor([&] { return service.sent.size() >= 2; }, 2000)) << service.sent.join(" | ").toStdString();
-    EXPECT_EQ(service.sent.value(1), QStringLiteral("reorder today a,b,c,d")) << "the move is taken back";
+    EXPECT_EQ(service.sent.value(1), QStringLiteral("reorder today a,b")) << "the move is taken back";
     for (const QString &sent : service.sent)
         EXPECT_FALSE(sent.startsWith(QStringLiteral("patch"))) << "nothing reopened: " << sent.toStdString();
     settlePage();

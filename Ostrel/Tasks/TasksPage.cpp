@@ -314,11 +314,11 @@ void TasksPage::buildCaptureRow(QWidget *column, QVBoxLayout *v)
     // The chips wrap onto further lines, 6 apart both ways, rather than run out of the column.
     m_chipsLayout = new FlowLayout(m_chips, 6, 6, false);
     m_chipsLayout->setContentsMargins(0, 0, 0, 0);
-    // Tab leaves the field along the window's order (to the list, then on): a jump to the open
-    // task's detail skipped the list, the sidebar and the rail for good.
     m_capture = new TaskInlineCapture(m_chips, column);
     m_quickAdd = m_capture->field();
     m_quickAdd->setObjectName(QStringLiteral("tasks.quick-add"));
+    // Tab with a task open goes to its detail (see eventFilter).
+    m_quickAdd->installEventFilter(this);
     auto *captureRow = new QHBoxLayout;
     captureRow->setContentsMargins(12, 0, 12, 12);
     captureRow->addWidget(m_capture);
@@ -1793,6 +1793,19 @@ std::vector<Command> TasksPage::rowMenuCommands()
 
 bool TasksPage::eventFilter(QObject *watched, QEvent *event)
 {
+    // Tab in the quick-add field hands the keyboard to the open task's notes; with no task shown,
+    // and for Shift+Tab, the window's order goes on as usual.
+    if (watched == m_quickAdd && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool plainTab = key->key() == Qt::Key_Tab
+                              && !(key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if (plainTab && m_detail && m_detailColumn->currentWidget() == m_detail && m_detail->taskID() && m_model->selectedTaskID()) {
+            m_model->requestTaskDetailsFocus();
+            // At once, not at the next render: keys typed right after Tab belong to the notes.
+            m_detail->render();
+            return true;
+        }
+    }
     if (watched == m_detailColumn && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         m_closeCalendarDetail->move(m_detailColumn->width() - m_closeCalendarDetail->width() - 10, 10);
     // A meeting group's "Open meeting" button opens the meeting and leaves the group as it is.

@@ -1,6 +1,8 @@
 // The fold of task and task-list ops over cached task lists and the list of task lists.
 
 #include "OstrelKit/Sync/OpFold.h"
+
+#include "OstrelKit/Models/TaskTagRenaming.h"
 #include "OstrelKit/Sync/OpFoldMembers.h"
 
 #include <algorithm>
@@ -232,15 +234,7 @@ bool foldTasks(const SyncOp &op, const QString &kind, const QString &id, Json &v
                 continue;
             if (std::find(tags->begin(), tags->end(), Json(from)) == tags->end())
                 continue;
-            Json replaced = Json::array();
-            for (const Json &tag : *tags) {
-                Json next = tag.get<std::string>() == from ? (to ? Json(*to) : Json()) : tag;
-                if (next.is_null())
-                    continue;
-                if (std::find(replaced.begin(), replaced.end(), next) == replaced.end())
-                    replaced.push_back(next);
-            }
-            *tags = std::move(replaced);
+            *tags = renamedTags(from, to, tags->get<std::vector<std::string>>());
             changed = true;
         }
         return changed;

@@ -1,5 +1,7 @@
 #include "OstrelKit/Tasks/TaskTagName.h"
 
+#include "OstrelKit/Models/TaskTagRenaming.h"
+
 #include <QtCore/QCoreApplication>
 
 #include <algorithm>
@@ -54,18 +56,7 @@ QString validated(const QString &name)
 
 std::vector<QString> renaming(const QString &oldTag, const std::optional<QString> &newTag, const std::vector<QString> &tags)
 {
-    std::vector<QString> result;
-    for (const QString &tag : tags) {
-        QString entry = tag;
-        if (tag == oldTag) {
-            if (!newTag)
-                continue;
-            entry = *newTag;
-        }
-        if (std::find(result.begin(), result.end(), entry) == result.end())
-            result.push_back(entry);
-    }
-    return result;
+    return renamedTags(oldTag, newTag, tags);
 }
 
 } // namespace ostrel::TaskTagName

@@ -3,6 +3,7 @@
 #include "Ostrel/Design/AccessiblePopover.h"
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/AppSurface.h"
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/DatePickerLook.h"
 #include "Ostrel/Design/MnemonicText.h"
 
@@ -484,14 +485,14 @@ CalendarTaskPanel::CalendarTaskPanel(Environment environment, CalendarTaskDragCo
         button->setTitleInset(9);
         return button;
     };
-    m_followUpRefresh = headerButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Refresh action items"));
+    m_followUpRefresh = headerButton(QStringLiteral("arrow.clockwise"), Strings::App::refreshActionItems());
     m_followUpRefresh->setObjectName(QStringLiteral("calendar.tasks.followups.refresh"));
     connect(m_followUpRefresh, &QAbstractButton::clicked, this, [this] {
         if (m_refreshFollowUps)
             m_refreshFollowUps();
     });
     followUps->addWidget(m_followUpRefresh);
-    auto *showAll = headerButton(QStringLiteral("xmark"), QStringLiteral("Show all tasks"));
+    auto *showAll = headerButton(QStringLiteral("xmark"), Strings::App::showAllTasks());
     showAll->setObjectName(QStringLiteral("calendar.tasks.followups.close"));
     connect(showAll, &QAbstractButton::clicked, this, [this] { setScope(CalendarTaskScope{CalendarTaskScope::All{}}); });
     followUps->addWidget(showAll);
@@ -526,6 +527,14 @@ CalendarTaskPanel::CalendarTaskPanel(Environment environment, CalendarTaskDragCo
     m_emptyDetail->setAlignment(Qt::AlignCenter);
     m_emptyDetail->setWordWrap(true);
     m_emptyDetail->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
+    // The secondary line in the contrast-aware foreground of the window it shows in.
+    const auto tintDetail = [detail = m_emptyDetail] {
+        QPalette palette = detail->palette();
+        palette.setColor(QPalette::WindowText, ContrastForeground::color(detail, false));
+        detail->setPalette(palette);
+    };
+    tintDetail();
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, m_emptyDetail, tintDetail);
     emptyColumn->addWidget(m_emptyDetail);
     m_emptyAction = new QuietActionButton(QString(), std::nullopt, ActionTone::neutral, m_emptyBox);
     m_emptyAction->setObjectName(QStringLiteral("calendar.tasks.empty.action"));
@@ -677,8 +686,10 @@ void CalendarTaskPanel::openListBrowser()
     for (const TaskListOut &list : m_lists)
         options.push_back({QStringLiteral("list:") + QString::number(list.id), list.name,
                            Icons::has(list.icon) ? list.icon : QStringLiteral("list.bullet"), std::nullopt});
+    // A scope naming a list that is gone marks "all", as its title reads.
     const auto *list = std::get_if<CalendarTaskScope::List>(&m_scope.value);
-    const QString selection = list ? QStringLiteral("list:") + QString::number(list->id) : QStringLiteral("all");
+    const bool listed = list && std::any_of(m_lists.begin(), m_lists.end(), [&](const TaskListOut &l) { return l.id == list->id; });
+    const QString selection = listed ? QStringLiteral("list:") + QString::number(list->id) : QStringLiteral("all");
     // A window a screen reader lists, named, with its search and rows inside (a popup window is
     // left out of the program's windows).
     auto *popup = new AccessiblePopover(this, Strings::App::browseTaskLists());

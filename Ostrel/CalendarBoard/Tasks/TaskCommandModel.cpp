@@ -563,6 +563,10 @@ QCoro::Task<> TaskCommandModel::sendCompletion(QStringList ids, bool done, std::
             showToast(std::move(toast));
             co_return;
         }
+        // Handed over: reads from now on carry the change themselves.
+        for (const auto &[taskID, revision] : revisions)
+            if (taskID == id)
+                m_reads.scheduleDisplay().settle(taskID, revision);
         if (answer && answer->workSessionRestoreSkipped > 0)
             restoreSkipped = true;
         if (id == task.id) {
@@ -570,6 +574,9 @@ QCoro::Task<> TaskCommandModel::sendCompletion(QStringList ids, bool done, std::
             occurrence->lifecycleAware = answer && answer->completionLifecycleSupported;
         }
     }
+    // Those an undo kept from being sent: the service holds no change of theirs to wait for.
+    for (const auto &[taskID, revision] : revisions)
+        m_reads.scheduleDisplay().settle(taskID, revision);
 
     if (undoing) {
         undoing->cancelled = true;
@@ -612,8 +619,6 @@ QCoro::Task<> TaskCommandModel::sendCompletion(QStringList ids, bool done, std::
     co_await m_reads.readLists(true);
     if (!self)
         co_return;
-    for (const auto &[taskID, revision] : revisions)
-        m_reads.scheduleDisplay().settle(taskID, revision);
     Q_EMIT planningStale();
     if (m_port.refreshReminders)
         m_port.refreshReminders(true);
@@ -1040,6 +1045,9 @@ QCoro::Task<> TaskCommandModel::sendFieldPatch(TaskOut before, nlohmann::ordered
         Q_EMIT changed();
         co_return;
     }
+    // Handed over: the reads below show the service's value, not the typed one.
+    if (revision)
+        m_reads.scheduleDisplay().settle(before.id, *revision);
     if (tagsOnly)
         co_return;
     co_await m_reads.readRows(true);
@@ -1048,11 +1056,8 @@ QCoro::Task<> TaskCommandModel::sendFieldPatch(TaskOut before, nlohmann::ordered
     co_await m_reads.readLists(true);
     if (!self)
         co_return;
-    if (revision) {
-        m_reads.scheduleDisplay().settle(before.id, *revision);
-        if (m_port.refreshReminders)
-            m_port.refreshReminders(true);
-    }
+    if (revision && m_port.refreshReminders)
+        m_port.refreshReminders(true);
     if (answer && wasInView && std::none_of(m_reads.rows().begin(), m_reads.rows().end(), [&](const TaskOut &t) { return t.id == before.id; })) {
         TaskToast toast;
         toast.text = movedOutText(*answer);

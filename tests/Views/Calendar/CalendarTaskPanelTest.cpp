@@ -6,6 +6,8 @@
 #include "Ostrel/CalendarBoard/Board/CalendarTaskPanel.h"
 #include "Ostrel/CalendarBoard/Board/CalendarTaskPreviewSurface.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ContrastForeground.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/RowTitle.h"
 #include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Design/SessionScroll.h"
@@ -353,6 +355,56 @@ TEST(CalendarTaskPanel, EmptyStateSaysWhyAndOffersTheWayOut)
     action->click();
     EXPECT_TRUE(f.panel->findChild<QLineEdit *>(QStringLiteral("calendar.tasks.search"))->text().isEmpty());
     EXPECT_EQ(f.panel->visibleTaskIDs(), QStringList{QStringLiteral("b")});
+}
+
+// The empty state's detail line is a secondary text: the contrast-aware foreground in every
+// appearance, not the label colour the headline has.
+TEST(CalendarTaskPanel, TheEmptyStatesDetailTakesTheContrastForeground)
+{
+    Fixture f;
+    QTest::keyClicks(f.panel->findChild<QLineEdit *>(QStringLiteral("calendar.tasks.search")), QStringLiteral("zz"));
+    auto *detail = f.panel->findChild<QLabel *>(QStringLiteral("calendar.tasks.empty.detail"));
+    ASSERT_TRUE(detail && detail->isVisible());
+    bool parted = false;
+    for (const Appearance &appearance : Appearance::all()) {
+        SCOPED_TRACE(appearance.name().toStdString());
+        AppearanceMonitor::shared().setOverride(appearance);
+        QCoreApplication::processEvents();
+        const QColor expected = ContrastForeground::color(detail, false);
+        EXPECT_EQ(detail->palette().color(QPalette::WindowText), expected);
+        parted = parted || expected != SystemColors::color(SystemColor::label, appearance);
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+    EXPECT_TRUE(parted) << "the two colours must differ somewhere for this to tell them apart";
+}
+
+// A scope naming a list the panel does not have reads "All lists", and the browser marks "All
+// lists" as the choice, not a list that is not there.
+TEST(CalendarTaskPanel, AScopeOnAMissingListIsAllListsInTheBrowser)
+{
+    Fixture f;
+    f.panel->setScope({CalendarTaskScope::List{99}});
+    auto *button = f.panel->findChild<QAbstractButton *>(QStringLiteral("calendar.tasks.lists"));
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->accessibleDescription(), QStringLiteral("All lists"));
+    button->click();
+    auto *picker = f.panel->findChild<SidebarCollectionPicker *>();
+    ASSERT_TRUE(picker);
+    const auto checked = [&picker](const char *id) {
+        SidebarActionRow *row = picker->rowFor(QString::fromLatin1(id));
+        return row && row->findChild<QLabel *>(QStringLiteral("ostrel.collectionPicker.check"));
+    };
+    EXPECT_TRUE(checked("all"));
+    EXPECT_FALSE(checked("list:1") || checked("list:2"));
+    // A list that is there is marked as before.
+    picker->window()->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.panel->findChild<SidebarCollectionPicker *>(); }, 2000));
+    f.panel->setScope({CalendarTaskScope::List{2}});
+    button->click();
+    picker = f.panel->findChild<SidebarCollectionPicker *>();
+    ASSERT_TRUE(picker);
+    EXPECT_TRUE(checked("list:2"));
+    EXPECT_FALSE(checked("all"));
 }
 
 TEST(CalendarTaskPanel, SeriesHeaderRefreshesAndLoadingKeepsTheListBlank)

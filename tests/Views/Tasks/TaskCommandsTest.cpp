@@ -274,8 +274,9 @@ TEST(TaskCompletion, AFailedPatchStopsAndRestoresEveryTask)
     bed.model.commands().completeTask(QStringLiteral("p"), true);
     EXPECT_EQ(bed.service.sent.size(), 1) << "the third is never sent";
     EXPECT_EQ(planningReads, 1);
+    // The parent's patch was taken, so the service holds it done; the tasks below are restored.
     for (const TaskOut &t : bed.model.tasks())
-        EXPECT_FALSE(t.done) << t.id.toStdString();
+        EXPECT_EQ(t.done, t.id == QStringLiteral("p")) << t.id.toStdString();
     EXPECT_EQ(bed.toast(), QStringLiteral("Couldn't update completion. Open the task and try again."));
     EXPECT_EQ(bed.model.commands().toast()->symbol, QStringLiteral("clock"));
 
@@ -1071,6 +1072,53 @@ TEST(TaskFieldPatches, TagsShowAtOnceAndOddValuesAreOnlySent)
     EXPECT_NO_THROW(bed.model.commands().patchTaskFields(QStringLiteral("a"), odd));
     EXPECT_EQ(bed.model.commands().loadedTask(QStringLiteral("a"))->tags, std::vector<QString>({"home", "work"}));
     EXPECT_EQ(bed.service.sent, QStringList({"patch a {\"tags\":[\"ok\",7]}"}));
+}
+
+// Once a schedule change is handed over, the reads after it show the task as the service keeps
+// it (here: not quite as typed), not the typed value laid over them.
+TEST(TaskFieldPatches, TheReadsAfterTheHandOverShowTheServicesValue)
+{
+    const Date kept = at(2026, 3, 12, 0);
+    struct Case {
+        const char *what;
+        std::function<void(TaskCommandModel &)> change;
+        std::function<void(TaskOut &)> keeps;
+        std::function<std::optional<Date>(const TaskOut &)> field;
+    };
+    const Case cases[] = {
+        {"due date",
+         [](TaskCommandModel &commands) {
+             nlohmann::ordered_json due = nlohmann::ordered_json::object();
+             due["due_at"] = "2026-03-12T09:30:00.000Z";
+             commands.patchTaskFields(QStringLiteral("a"), due);
+         },
+         [&](TaskOut &t) { t.dueAt = kept; }, [](const TaskOut &t) { return t.dueAt; }},
+        {"start",
+         [](TaskCommandModel &commands) {
+             nlohmann::ordered_json start = nlohmann::ordered_json::object();
+             start["defer_until"] = "2026-03-12T09:30:00.000Z";
+             commands.patchTaskFields(QStringLiteral("a"), start);
+         },
+         [&](TaskOut &t) { t.deferUntil = kept; }, [](const TaskOut &t) { return t.deferUntil; }},
+        {"completion", [](TaskCommandModel &commands) { commands.completeTask(QStringLiteral("a"), true); },
+         [&](TaskOut &t) {
+             t.doneAt = kept;
+             t.doneAtRaw = TaskListOrdering::isoTimestamp(kept);
+         },
+         [](const TaskOut &t) { return t.doneAt; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        CommandBed bed({task("a"), task("b")});
+        bed.service.keeps = c.keeps;
+        c.change(bed.model.commands());
+        ASSERT_EQ(bed.service.sent.size(), 1);
+        const std::optional<TaskOut> shown = bed.model.commands().loadedTask(QStringLiteral("a"));
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(c.field(*shown), std::optional(kept)) << "the typed value outlived the hand-over";
+        runTask(bed.model.reads().reloadAll(true));
+        EXPECT_EQ(c.field(*bed.model.commands().loadedTask(QStringLiteral("a"))), std::optional(kept));
+    }
 }
 
 // A page made for the system's zone splits Today by the zone's day, and splits it again when the

@@ -965,17 +965,18 @@ TEST(TasksPageWidget, UndoTakesBackOnlyTheLatestStepsInViewAndTheTodayMove)
                 ids << id;
         return ids;
     };
-    ASSERT_EQ(shown().mid(0, 2), QStringList({"a", "b"}));
+    // c and d, completed above, are done at the service too and no longer open in Today.
+    ASSERT_EQ(shown(), QStringList({"a", "b"}));
     service.sent.clear();
     ASSERT_TRUE(page.model().rowMoves().dropTaskOnRow(QStringLiteral("a"), QStringLiteral("b"), TaskRowMoves::RowDropPlace::after));
     settlePage();
-    ASSERT_EQ(service.sent.value(0), QStringLiteral("reorder today b,a,c,d"));
+    ASSERT_EQ(service.sent.value(0), QStringLiteral("reorder today b,a"));
     ASSERT_TRUE(page.undoStack()->canUndo());
     EXPECT_EQ(page.undoStack()->undoText(), QStringLiteral("Task moved"));
     rows->setFocus();
     QTest::keySequence(rows, QKeySequence::Undo);
     ASSERT_TRUE(QTest::qWaitFor([&] { return service.sent.size() >= 2; }, 2000)) << service.sent.join(" | ").toStdString();
-    EXPECT_EQ(service.sent.value(1), QStringLiteral("reorder today a,b,c,d")) << "the move is taken back";
+    EXPECT_EQ(service.sent.value(1), QStringLiteral("reorder today a,b")) << "the move is taken back";
     for (const QString &sent : service.sent)
         EXPECT_FALSE(sent.startsWith(QStringLiteral("patch"))) << "nothing reopened: " << sent.toStdString();
     settlePage();
@@ -2288,9 +2289,48 @@ TEST(TasksPageWidget, FoldingHeadersAreKeyboardAndAccessibleControls)
     EXPECT_EQ(opened.size(), 1) << "folding opens no meeting";
 }
 
+// Tab in the quick-add field: with a task open it hands the keyboard to the task's notes; with none
+// it goes on along the window, as Shift+Tab always does.
+TEST(TasksPageWidget, TabInQuickAddGoesToTheOpenTasksNotesElseAlongTheWindow)
+{
+    TasksPageBed bed;
+    FakeService &service = bed.service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta"))};
+    TasksPage &page = bed.show({1100, 600});
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    bed.read(TasksPageModel::ListSelection::list(1));
+    settlePage();
+    auto *field = page.findChild<QWidget *>(QStringLiteral("tasks.quick-add"));
+    auto *detail = page.findChild<QWidget *>(QStringLiteral("tasks.detail"));
+    ASSERT_TRUE(field && detail);
+    const auto press = [&](Qt::Key key) {
+        field->setFocus();
+        settlePage();
+        EXPECT_TRUE(field->hasFocus());
+        // Read at once: a key typed right after Tab lands where the focus is now.
+        QTest::keyClick(field, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        return QApplication::focusWidget();
+    };
+    ASSERT_FALSE(page.model().selectedTaskID());
+    QWidget *next = press(Qt::Key_Tab);
+    QWidget *previous = press(Qt::Key_Backtab);
+    EXPECT_TRUE(next && next != field && next != detail && !detail->isAncestorOf(next)) << "with no task open Tab goes on";
+    EXPECT_TRUE(previous && previous != field && previous != next);
+
+    page.model().setSelectedTaskID(QStringLiteral("a"));
+    settlePage();
+    auto *notes = detail->findChild<QWidget *>(QStringLiteral("tasks.detail.notes"));
+    ASSERT_TRUE(notes);
+    EXPECT_EQ(press(Qt::Key_Backtab), previous) << "Shift+Tab kept its way";
+    const qint64 requests = page.model().taskDetailsFocusRequest();
+    QWidget *reached = press(Qt::Key_Tab);
+    EXPECT_EQ(reached, notes) << (reached ? reached->objectName().toStdString() : "none");
+    EXPECT_EQ(page.model().taskDetailsFocusRequest(), requests + 1);
+}
+
 // With a task open, Tab goes through the page as it reads from the left: the sidebar, the list's
-// column, then the detail (the column came last, after the detail); from the quick-add field it
-// meets the list before it comes back, without jumping into the detail and circling there.
+// column, then the detail (the column came last, after the detail).
 TEST(TasksPageWidget, TabWithATaskOpenGoesSidebarListThenDetail)
 {
     TasksPageBed bed;
@@ -2304,19 +2344,8 @@ TEST(TasksPageWidget, TabWithATaskOpenGoesSidebarListThenDetail)
     settlePage();
     auto *sidebar = page.findChild<QWidget *>(QStringLiteral("tasks.sidebar.column"));
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
-    auto *field = page.findChild<QWidget *>(QStringLiteral("tasks.quick-add"));
     auto *detail = page.findChild<QWidget *>(QStringLiteral("tasks.detail"));
-    ASSERT_TRUE(sidebar && rows && field && detail);
-    field->setFocus();
-    QTest::keyClick(field, Qt::Key_Tab);
-    QWidget *next = QApplication::focusWidget();
-    EXPECT_FALSE(next == detail || detail->isAncestorOf(next)) << "Tab jumped past the list into the detail";
-    bool sawList = next == rows;
-    for (int i = 0; i < 40 && !sawList && QApplication::focusWidget() && QApplication::focusWidget() != field; ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        sawList = QApplication::focusWidget() == rows;
-    }
-    EXPECT_TRUE(sawList) << "Tab went round without the list";
+    ASSERT_TRUE(sidebar && rows && detail);
 
     QWidget *listColumn = rows->parentWidget();
     const auto region = [&](QWidget *w) -> QString {

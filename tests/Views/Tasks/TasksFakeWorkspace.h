@@ -4,6 +4,8 @@
 
 #include "Ostrel/Tasks/TasksPageModel.h"
 #include "TaskFixtures.h"
+#include "OstrelKit/Models/APIDate.h"
+#include "OstrelKit/Tasks/TaskListOrdering.h"
 #include "OstrelKit/Tasks/TaskTagName.h"
 
 #include <QCoro/QCoroTimer>
@@ -37,6 +39,7 @@ struct FakeService {
     std::optional<QString> account = QStringLiteral("acct");
     std::optional<QString> session;                     // the sign-in in force, when the test gives one
     std::function<void()> beforePatch;                  // runs as each task patch reaches the outbox
+    std::function<void(TaskOut &)> keeps;               // what the service makes of a task it stores a patch for
     std::function<int(const nlohmann::ordered_json &)> patchDelayMs; // how late a task patch is answered
     std::int64_t generation = 1;                        // the outbox's generation
     // Task commands: what reached the outbox, in order.
@@ -67,6 +70,42 @@ struct FakeService {
             endDeletionWindow();
     }
     int patches = 0;
+
+    // As the service does: a patch handed over is kept, so that the next read (or the read cache)
+    // shows it.
+    void storePatch(const QString &id, const nlohmann::ordered_json &fields)
+    {
+        const auto date = [](const nlohmann::ordered_json &value) -> std::optional<Date> {
+            return value.is_string() ? APIDate::parse(std::string_view(value.get_ref<const std::string &>())) : std::nullopt;
+        };
+        const auto apply = [&](TaskOut &t) {
+            if (const auto f = fields.find("title"); f != fields.end() && f->is_string())
+                t.title = QString::fromStdString(f->get<std::string>());
+            if (const auto f = fields.find("priority"); f != fields.end() && f->is_number_integer())
+                t.priority = f->get<std::int64_t>();
+            if (const auto f = fields.find("due_at"); f != fields.end())
+                t.dueAt = date(*f);
+            if (const auto f = fields.find("defer_until"); f != fields.end())
+                t.deferUntil = date(*f);
+            if (const auto f = fields.find("recurrence"); f != fields.end())
+                t.recurrence = f->is_string() ? std::optional(QString::fromStdString(f->get<std::string>())) : std::nullopt;
+            if (const auto f = fields.find("done"); f != fields.end() && f->is_boolean()) {
+                t.done = f->get<bool>();
+                const auto given = fields.find("completion_at");
+                const std::optional<Date> at = given != fields.end() ? date(*given) : std::optional(now);
+                t.doneAt = t.done ? at : std::nullopt;
+                t.doneAtRaw = t.done && t.doneAt ? TaskListOrdering::isoTimestamp(*t.doneAt) : QString();
+            }
+        };
+        for (auto *store : {&rows, &cached})
+            for (auto &[key, tasks] : *store)
+                for (TaskOut &t : tasks)
+                    if (t.id == id) {
+                        apply(t);
+                        if (keeps)
+                            keeps(t);
+                    }
+    }
 
     TasksPageModel::Workspace workspace()
     {
@@ -159,6 +198,8 @@ struct FakeService {
             if (patches++ == failPatchAt)
                 std::rethrow_exception(patchFailure);
             sent << QStringLiteral("patch %1 %2").arg(id, QString::fromStdString(fields.dump()));
+            // Kept in the order received; only the answer is late.
+            storePatch(id, fields);
             if (const int late = patchDelayMs ? patchDelayMs(fields) : 0; late > 0)
                 co_await QCoro::sleepFor(std::chrono::milliseconds(late));
             const auto it = answers.find(id);

@@ -170,8 +170,13 @@ void taskLife(KeyboardContext &c)
     pressKeys({QStringLiteral("Return")});
     ASSERT_TRUE(waitUntil([&] { return taskTitled(model, QStringLiteral("Buy stamps")).has_value(); }, 20000)) << "no task was added";
 
+    // The new task is open: Tab from the field goes to its notes; the list is behind them.
+    pressKeys({QStringLiteral("Tab")});
+    ASSERT_TRUE(waitUntil([] { return within(focused(), QStringLiteral("tasks.detail.notes")); }, 5000)) << describeFocus().toStdString();
+    QString path;
+    ASSERT_TRUE(pressUntil(QStringLiteral("shift+Tab"), [](QWidget *w) { return within(w, QStringLiteral("tasks.list")); }, 40, &path))
+        << path.toStdString();
     // The new row in the list, completed with Space.
-    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("tasks.list")));
     ASSERT_NO_FATAL_FAILURE(arrowTo(QStringLiteral("tasks.list"), QStringLiteral("Buy stamps"), TaskItemRole::title));
     pressKeys({QStringLiteral("space")});
     ASSERT_TRUE(waitUntil([&] {
@@ -179,12 +184,15 @@ void taskLife(KeyboardContext &c)
         return t && t->done;
     }, 10000)) << "Space did not complete the task; focus " << describeFocus().toStdString();
 
-    // With a task open, Tab leaves its detail and comes round to the list again; Shift+Tab goes
-    // back through the sidebar to the rail.
+    // With a task open, Tab leaves its detail and comes round to the quick-add field, whose Tab goes
+    // back to the notes; Shift+Tab goes back through the list and the sidebar to the rail.
     ASSERT_TRUE(waitUntil([&] { return model.selectedTaskID().has_value(); }, 5000)) << "no task is open";
     ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("tasks.detail.title")));
-    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("tasks.list"), 80));
-    QString path;
+    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("tasks.quick-add"), 80));
+    pressKeys({QStringLiteral("Tab")});
+    ASSERT_TRUE(waitUntil([] { return within(focused(), QStringLiteral("tasks.detail.notes")); }, 5000)) << describeFocus().toStdString();
+    ASSERT_TRUE(pressUntil(QStringLiteral("shift+Tab"), [](QWidget *w) { return within(w, QStringLiteral("tasks.list")); }, 40, &path))
+        << path.toStdString();
     ASSERT_TRUE(pressUntil(QStringLiteral("shift+Tab"), [](QWidget *w) { return within(w, QStringLiteral("tasks.sidebar")); }, 40, &path))
         << path.toStdString();
     ASSERT_TRUE(pressUntil(QStringLiteral("shift+Tab"), [](QWidget *w) { return within(w, QStringLiteral("ostrel.rail")); }, 40, &path))

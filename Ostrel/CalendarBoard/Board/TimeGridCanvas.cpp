@@ -606,7 +606,10 @@ void paintItems(QPainter &p, const TimeGridSpec &s, const QRectF &exposed)
             if (item.dashedOutline)
                 pen.setDashPattern({4, 3});
             p.setPen(pen);
-            p.drawPath(shape);
+            // Stroked inside the border: half a line in, so none of it lies on the neighbours.
+            QPainterPath border;
+            border.addRoundedRect(item.frame.adjusted(0.5, 0.5, -0.5, -0.5), 5.5, 5.5);
+            p.drawPath(border);
         }
         const QRectF text = item.frame.adjusted(6, 3, -6, -3);
         // A block squeezed into a sliver has no room for a legible letter: its shape says enough

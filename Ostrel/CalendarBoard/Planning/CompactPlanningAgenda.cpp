@@ -2,13 +2,14 @@
 
 #include "Ostrel/Design/RebuildFocus.h"
 #include "Ostrel/Design/ActionButtons.h"
-#include "Ostrel/Design/AppearanceTextColor.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ContrastForeground.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/AppDisclosureGroup.h"
 #include "Ostrel/Design/AppSurfaces.h"
 #include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
-#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Calendar/WorkPlanning.h"
 #include "OstrelKit/Strings/Strings.h"
@@ -31,9 +32,16 @@ QLabel *styled(const QString &text, ContrastTextStyle style, QFont::Weight weigh
 {
     auto *label = new QLabel(text, parent);
     label->setFont(Typography::font(Typography::contrastFont(style, weight)));
-    // A caption takes the muted foreground of its role.
-    if (style == ContrastTextStyle::caption)
-        followMutedTextColor(label);
+    // A caption takes the contrast-aware text foreground, again at each appearance switch.
+    if (style == ContrastTextStyle::caption) {
+        const auto tint = [label] {
+            QPalette palette = label->palette();
+            palette.setColor(QPalette::WindowText, ContrastForeground::color(label, false));
+            label->setPalette(palette);
+        };
+        tint();
+        QObject::connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, label, tint);
+    }
     return label;
 }
 
@@ -250,11 +258,13 @@ QWidget *CompactPlanningAgenda::row(const Item &item, QWidget *parent) const
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
-    const Appearance appearance = Environment::appearance(parent);
     auto *icon = new QLabel(row);
-    const QColor tint = SystemColors::color(SystemColor::secondaryLabel, appearance);
-    icon->setPixmap(Icons::pixmap(item.work ? QStringLiteral("clock") : QStringLiteral("calendar"), 11, tint, false, parent->devicePixelRatioF()));
-    icon->setAccessibleName(QString());
+    const QString symbol = item.work ? QStringLiteral("clock") : QStringLiteral("calendar");
+    const auto paintIcon = [icon, symbol] {
+        icon->setPixmap(Icons::pixmap(symbol, 11, ContrastForeground::color(icon, true), false, icon->devicePixelRatioF()));
+    };
+    paintIcon();
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, icon, paintIcon);
     const QString time = item.allDay ? Strings::App::allDay() : m_calendar().format(item.start, QStringLiteral("jmm"));
     QLabel *timeLabel = styled(time, ContrastTextStyle::caption, QFont::Normal, row);
     auto *title = new OneLineTitle(item.title, row);
@@ -263,7 +273,10 @@ QWidget *CompactPlanningAgenda::row(const Item &item, QWidget *parent) const
     line->addWidget(icon);
     line->addWidget(timeLabel);
     line->addWidget(title, 1);
-    // Read as one element.
+    // Read as one element: its name says what the icon, the time and the title show.
+    for (QWidget *part : {static_cast<QWidget *>(icon), static_cast<QWidget *>(timeLabel), static_cast<QWidget *>(title)})
+        DesignAccessibility::setDecorative(part);
+    DesignAccessibility::setRole(row, QAccessible::StaticText);
     row->setAccessibleName(time + QStringLiteral(", ") + item.title);
     return row;
 }

@@ -434,6 +434,38 @@ TEST_F(WidgetFixture, ATaskBlockLeadsWithItsCircleAndItsBarOnTheEdge)
     EXPECT_TRUE(circle) << "no accent circle before the title";
 }
 
+// The selection outline lies inside the block's border: selecting a block changes no pixel just
+// above or below it, where the hour rules and the neighbouring blocks are drawn.
+TEST_F(WidgetFixture, ASelectedTaskBlocksOutlineStaysInsideItsBorder)
+{
+    model.setTasks({task("report", at(cal, 2026, 6, 10, 9))});
+    canvas().rebuild();
+    const auto blockFrame = [this]() -> std::optional<QRectF> {
+        for (const GridItemSpec &item : canvas().spec().items)
+            if (item.kind == GridItemSpec::Kind::task)
+                return item.frame;
+        return std::nullopt;
+    };
+    const std::optional<QRectF> frame = blockFrame();
+    ASSERT_TRUE(frame);
+    const QImage plain = canvas().grab().toImage();
+    ASSERT_EQ(plain.devicePixelRatio(), 1.0);
+    model.setSelectedTaskID(QStringLiteral("report"));
+    canvas().rebuild();
+    ASSERT_EQ(blockFrame(), frame);
+    const QImage selected = canvas().grab().toImage();
+    const int above = int(std::ceil(frame->top())) - 1;
+    const int below = int(std::floor(frame->bottom()));
+    const int inside = int(std::ceil(frame->top()));
+    int insideChanged = 0;
+    for (int x = int(frame->left()) + 8; x < int(frame->right()) - 8; ++x) {
+        EXPECT_EQ(selected.pixelColor(x, above), plain.pixelColor(x, above)) << "outline above the block at x " << x;
+        EXPECT_EQ(selected.pixelColor(x, below), plain.pixelColor(x, below)) << "outline below the block at x " << x;
+        insideChanged += selected.pixelColor(x, inside) != plain.pixelColor(x, inside);
+    }
+    EXPECT_GT(insideChanged, 0) << "no outline along the block's top";
+}
+
 TEST_F(WidgetFixture, ThePointerWithinOneQuarterHourRepaintsNothing)
 {
     struct PaintCount : QObject {

@@ -2,12 +2,16 @@
 // order, the state line, the day steps, and the all-day group.
 
 #include "Ostrel/CalendarBoard/Planning/CompactPlanningAgenda.h"
+#include "Ostrel/Design/AppContrast.h"
 #include "Ostrel/Design/AppDisclosureGroup.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "tests/Views/Calendar/CalendarFakes.h"
 
+#include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
@@ -166,9 +170,8 @@ TEST(CompactPlanningAgenda, ALongTitleIsCutWithAnEllipsis)
     EXPECT_EQ(title->accessibleName(), long_.title);
 }
 
-// Stepping the day from the keyboard keeps the keyboard on the step button of the new content;
-// the state, time and coverage captions take the muted foreground.
-TEST(CompactPlanningAgenda, DayStepsFromTheKeyboardKeepTheFocusAndCaptionsAreMuted)
+// Stepping the day from the keyboard keeps the keyboard on the step button of the new content.
+TEST(CompactPlanningAgenda, DayStepsFromTheKeyboardKeepTheFocus)
 {
     CompactPlanningAgenda agenda;
     agenda.setCalendar([] { return cal; });
@@ -190,18 +193,52 @@ TEST(CompactPlanningAgenda, DayStepsFromTheKeyboardKeepTheFocusAndCaptionsAreMut
     EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("calendar.compact.agenda.previous"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     EXPECT_EQ(agenda.findChild<QLabel *>(QStringLiteral("calendar.compact.agenda.day"))->text(), QStringLiteral("Monday, Jun 8"));
+}
 
-    const QColor muted = SystemAppearance::metadataLabel(Environment::appearance(&agenda));
-    auto *coverage = agenda.findChild<QLabel *>(QStringLiteral("calendar.compact.agenda.coverage"));
-    ASSERT_TRUE(coverage);
-    EXPECT_EQ(coverage->palette().color(QPalette::WindowText), muted);
-    agenda.setInputs(in);   // back on the day of the stand-up
-    QLabel *time = nullptr;
-    for (QLabel *label : agenda.findChildren<QLabel *>())
-        if (label->text() == cal.format(t(10, 9), QStringLiteral("jmm")))
-            time = label;
-    ASSERT_TRUE(time);
-    EXPECT_EQ(time->palette().color(QPalette::WindowText), muted);
+// The time and coverage captions take the contrast-aware text foreground, in every appearance
+// and at any interface contrast; a line is read as one element named by its time and title, its
+// icon and texts not read again on their own.
+TEST(CompactPlanningAgenda, CaptionsFollowTheContrastAndALineIsOneElement)
+{
+    AppearanceMonitor &monitor = AppearanceMonitor::shared();
+    AppContrast &contrast = AppContrast::shared();
+    const double amount = contrast.amount();
+    CompactPlanningAgenda::Inputs in;
+    in.date = t(10, 8);
+    in.coverage = QStringLiteral("Using cached calendar data. Availability may have changed.");
+    in.events = {event("standup", t(10, 9), t(10, 10))};
+    const QString time = cal.format(t(10, 9), QStringLiteral("jmm"));
+    for (const double a : {0.0, 1.0}) {
+        contrast.setAmount(a);
+        CompactPlanningAgenda agenda;
+        agenda.setCalendar([] { return cal; });
+        agenda.setInputs(in);
+        agenda.resize(420, 240);
+        agenda.show();
+        for (const Appearance &appearance : Appearance::all()) {
+            SCOPED_TRACE(appearance.name().toStdString() + " at contrast " + std::to_string(a));
+            monitor.setOverride(appearance);
+            QCoreApplication::processEvents();
+            auto *coverage = agenda.findChild<QLabel *>(QStringLiteral("calendar.compact.agenda.coverage"));
+            ASSERT_TRUE(coverage);
+            EXPECT_EQ(coverage->palette().color(QPalette::WindowText), ContrastForeground::color(coverage, false));
+            QLabel *timeLabel = nullptr;
+            for (QLabel *label : agenda.findChildren<QLabel *>())
+                if (label->text() == time)
+                    timeLabel = label;
+            ASSERT_TRUE(timeLabel);
+            EXPECT_EQ(timeLabel->palette().color(QPalette::WindowText), ContrastForeground::color(timeLabel, false));
+        }
+        auto *row = agenda.findChild<QWidget *>(QStringLiteral("calendar.compact.agenda.row.standup"));
+        ASSERT_TRUE(row);
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(row);
+        ASSERT_TRUE(face);
+        EXPECT_EQ(face->role(), QAccessible::StaticText);
+        EXPECT_EQ(face->text(QAccessible::Name), time + QStringLiteral(", Event standup"));
+        EXPECT_EQ(face->childCount(), 0) << "the icon, time and title are read again on their own";
+    }
+    contrast.setAmount(amount);
+    monitor.setOverride(std::nullopt);
 }
 
 } // namespace compact_agenda_test

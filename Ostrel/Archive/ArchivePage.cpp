@@ -12,6 +12,7 @@
 #include "Ostrel/Design/ListCardDelegate.h"
 #include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/QuietControls.h"
@@ -205,7 +206,7 @@ private:
     {
         QColor ink = palette().color(QPalette::WindowText);
         ink.setAlphaF(0.72f);
-        m_icon->setPixmap(Icons::pixmap(QStringLiteral("clock"), 12, ink, false, devicePixelRatioF()));
+        m_icon->setPixmap(Icons::pixmap(QStringLiteral("clock"), 12, ContrastForeground::color(this, true), false, devicePixelRatioF()));
         QPalette muted = m_text->palette();
         muted.setColor(QPalette::WindowText, ink);
         m_text->setPalette(muted);
@@ -489,7 +490,13 @@ void ArchivePage::renderDetail()
     auto *kind = new QLabel(kindLabel(*item));
     kind->setObjectName(QStringLiteral("ostrel.archive.documentKind"));
     kind->setFont(caption);
-    followMutedTextColor(kind);
+    const auto tintKind = [kind] {
+        QPalette palette = kind->palette();
+        palette.setColor(QPalette::WindowText, ContrastForeground::color(kind, false));
+        kind->setPalette(palette);
+    };
+    tintKind();
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, kind, tintKind);
     metaRow->addWidget(kind);
     auto *meta = new QLabel(relativeDate(item->date));
     meta->setObjectName(QStringLiteral("ostrel.archive.documentMeta"));

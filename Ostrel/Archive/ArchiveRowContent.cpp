@@ -1,5 +1,6 @@
 #include "Ostrel/Archive/ArchiveRowContent.h"
 
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/ListCardDelegate.h"
@@ -94,7 +95,7 @@ void ArchiveRowContent::paintEvent(QPaintEvent *)
     p.setPen(label);
     double y = ListCardDelegate::paintLines(p, f.title, titleFont(), QPointF(0, 0));
     if (m_locked) {
-        const QPixmap lock = Icons::pixmap(QStringLiteral("lock.fill"), int(kLockSide), SystemAppearance::metadataLabel(appearance), true,
+        const QPixmap lock = Icons::pixmap(QStringLiteral("lock.fill"), int(kLockSide), ContrastForeground::color(this, true), true,
                                            devicePixelRatioF());
         const double top = (titleMetrics.lineSpacing() - kLockSide) / 2;
         p.drawPixmap(QRectF(width() - kLockSide, top, kLockSide, kLockSide), lock, QRectF(lock.rect()));

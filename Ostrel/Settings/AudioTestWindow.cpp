@@ -177,6 +177,8 @@ void toggle(capture::PermissionsService &service, std::function<void()> openSoun
     auto *panel = new AudioTestPanel(service, std::move(openSoundSettings));
     current() = panel;
     panel->adjustSize();
+    // Not resizable: as tall as its content, which keeps one line per detail.
+    panel->setFixedHeight(panel->height());
     QWidget *key = QApplication::activeWindow();
     QScreen *screen = key ? key->screen() : QGuiApplication::primaryScreen();
     // Placed by us on X11; a Wayland compositor places windows itself.

@@ -7,7 +7,10 @@
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/AppContrast.h"
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Design/DesignSystem.h"
@@ -37,6 +40,7 @@
 #include <QCoro/QCoroSignal>
 #include <QtCore/QCoreApplication>
 #include <QtGui/QAccessible>
+#include <QtGui/QImage>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -698,7 +702,53 @@ TEST(ArchivePage, TheMetaLineIsTheKindThenTheDateInTheirOwnColours)
     EXPECT_TRUE(date->accessibleName().startsWith(QStringLiteral("Created "))) << date->accessibleName().toStdString();
     const Appearance shown = Environment::appearance(date);
     EXPECT_EQ(date->palette().color(QPalette::WindowText), SystemAppearance::secondaryLabel().resolve(shown));
-    EXPECT_EQ(kind->palette().color(QPalette::WindowText), SystemAppearance::metadataLabel(shown));
+    EXPECT_EQ(kind->palette().color(QPalette::WindowText), ContrastForeground::color(kind, false));
+}
+
+// The lock of a row and the kind of the document header take the contrast-aware foreground
+// (icon and text variants), so they strengthen with the interface contrast.
+TEST(ArchivePage, TheLockAndTheKindTakeTheContrastForeground)
+{
+    const double before = AppContrast::shared().amount();
+    AppContrast::shared().setAmount(1);
+    const auto restore = qScopeGuard([before] { AppContrast::shared().setAmount(before); });
+
+    ArchiveRowContent row(QStringLiteral("Locked"), QString(), QStringLiteral("Note"), QStringLiteral("Today"), true);
+    row.resize(300, row.heightForWidth(300));
+    QImage image(row.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    row.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    int lockAlpha = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = row.width() - 9; x < row.width(); ++x)
+            lockAlpha = std::max(lockAlpha, qAlpha(image.pixel(x, y)));
+    const auto glyphAlpha = [](const QColor &color) {
+        const QImage glyph = Icons::pixmap(QStringLiteral("lock.fill"), 9, color, true, 1).toImage();
+        int most = 0;
+        for (int y = 0; y < glyph.height(); ++y)
+            for (int x = 0; x < glyph.width(); ++x)
+                most = std::max(most, qAlpha(glyph.pixel(x, y)));
+        return most;
+    };
+    const int expected = glyphAlpha(ContrastForeground::color(&row, true));
+    ASSERT_GT(expected - glyphAlpha(SystemAppearance::metadataLabel(Environment::appearance(&row))), 10);
+    EXPECT_NEAR(lockAlpha, expected, 3);
+
+    FakeArchive fake;
+    ArchivePage page(std::make_unique<ArchiveModel>(fake.ports()));
+    page.resize(1000, 600);
+    page.show();
+    runTask(page.model().load());
+    page.model().select(QStringLiteral("note-a1"));
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+    auto *kind = page.detail()->findChild<QLabel *>(QStringLiteral("ostrel.archive.documentKind"));
+    ASSERT_TRUE(kind);
+    const QColor kindColor = ContrastForeground::color(kind, false);
+    ASSERT_NE(kindColor.rgba(), SystemAppearance::metadataLabel(Environment::appearance(kind)).rgba());
+    EXPECT_EQ(kind->palette().color(QPalette::WindowText).rgba(), kindColor.rgba());
 }
 
 } // namespace

@@ -2195,6 +2195,27 @@ TEST(AudioTestPanel, TheInputsNameIsCutInTheMiddleOnlyWhenItDoesNotFit)
     EXPECT_EQ(longName, name);
 }
 
+// The "Test audio" button opens the panel and closes it again; the panel is not resizable.
+TEST(AudioTestWindow, TogglesAFixedSizePanel)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    capture::PermissionsService::System system;
+    system.microphoneAccess = [] { return capture::PermissionsService::Access::granted; };
+    system.accessibilityAllowed = [] { return false; };
+    system.defaultInputName = [] { return QStringLiteral("Built-in microphone"); };
+    capture::PermissionsService permissions({}, {}, &defaults, system);
+    AudioTestWindow::toggle(permissions, {});
+    QPointer<AudioTestPanel> panel = AudioTestWindow::panel();
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->minimumSize(), panel->maximumSize());
+    AudioTestWindow::toggle(permissions, {});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(panel);
+    EXPECT_EQ(AudioTestWindow::panel(), nullptr);
+}
+
 // The sound settings button is a dialog button the keyboard reaches; the texts are captions.
 TEST(AudioTestPanel, TheSoundSettingsButtonTakesTheKeyboardAndTheTextsAreCaptions)
 {

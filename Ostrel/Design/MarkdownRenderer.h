@@ -75,6 +75,7 @@ struct InlineRun {
     bool code = false;
     bool strikethrough = false;
     std::optional<QString> link;
+    friend bool operator==(const InlineRun &, const InlineRun &) = default;
 };
 AttributedText renderInline(const std::vector<InlineRun> &prepared, bool reading, const LinkClassifier &classifier = nullptr);
 

@@ -45,17 +45,16 @@ void SelectableMarkdownText::setMarkdown(const QString &markdown)
 void SelectableMarkdownText::setPreparedInlineText(std::optional<std::vector<MarkdownRenderer::InlineRun>> prepared)
 {
     m_prepared = std::move(prepared);
-    m_lastMarkdown.reset();   // prepared text is compared by presence; a new one always renders
     update();
 }
 
 void SelectableMarkdownText::update()
 {
     const QString appearance = AppearanceMonitor::shared().current().name();
-    if (m_lastMarkdown == m_markdown && m_lastHadPrepared == m_prepared.has_value() && m_lastAppearance == appearance)
+    if (m_lastMarkdown == m_markdown && m_lastPrepared == m_prepared && m_lastAppearance == appearance)
         return;
     m_lastMarkdown = m_markdown;
-    m_lastHadPrepared = m_prepared.has_value();
+    m_lastPrepared = m_prepared;
     m_lastAppearance = appearance;
     MarkdownRenderer::AttributedText text;
     if (m_prepared)

@@ -37,7 +37,7 @@ private:
     MarkdownRenderer::LinkClassifier m_classifier;
     std::function<void(const QString &)> m_onLink;
     std::optional<QString> m_lastMarkdown;
-    bool m_lastHadPrepared = false;
+    std::optional<std::vector<MarkdownRenderer::InlineRun>> m_lastPrepared;
     std::optional<QString> m_lastAppearance;
     int m_renders = 0;
 };

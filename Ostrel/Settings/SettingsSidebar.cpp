@@ -100,6 +100,7 @@ SettingsSidebar::SettingsSidebar(QWidget *parent) : QWidget(parent)
         label->setContentsMargins(18, 18, 18, 6);
         DesignAccessibility::setRole(label, QAccessible::Heading);
         rows->addWidget(label);
+        m_headings.push_back(label);
     };
     const auto pageRow = [&](C category) {
         auto *row = new RowPillWidget(category == C::profile ? RowPillWidget::Kind::pill : RowPillWidget::Kind::listCard, list);
@@ -168,6 +169,12 @@ void SettingsSidebar::setSelection(std::optional<SettingsCategory> selection)
 void SettingsSidebar::restyle()
 {
     const Appearance appearance = Environment::appearance(this);
+    // The small headings take the contrast foreground's text ink, quieter than the row titles.
+    for (QLabel *heading : m_headings) {
+        QPalette p = heading->palette();
+        p.setColor(QPalette::WindowText, ContrastForeground::color(heading, false));
+        heading->setPalette(p);
+    }
     for (auto &[category, row] : m_rows) {
         const bool selected = m_selection == category;
         row->setSelected(selected);

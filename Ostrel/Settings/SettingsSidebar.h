@@ -9,7 +9,9 @@
 #include <QtWidgets/QWidget>
 
 #include <map>
+#include <vector>
 
+class QLabel;
 class QScrollArea;
 
 namespace ostrel {
@@ -48,6 +50,7 @@ private:
     std::optional<SettingsCategory> m_selection;
     std::optional<QUuid> m_scrolledFor;
     std::map<SettingsCategory, RowPillWidget *> m_rows;
+    std::vector<QLabel *> m_headings;
     QScrollArea *m_scroll;
     AppSidebarHeader *m_header = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "Ostrel/Design/FocusRing.h"
 
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ButtonStyles.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Transcript/LiveTranscriptState.h"
@@ -15,6 +16,7 @@
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QGraphicsDropShadowEffect>
 
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QScrollBar>
 
 #include <utility>
@@ -82,6 +84,20 @@ bool LiveTranscriptLatestButton::hitButton(const QPoint &pos) const
     return d.x() * d.x() + d.y() * d.y() <= 18.0 * 18.0;
 }
 
+namespace {
+ButtonState latestButtonState(const QAbstractButton &button, const Appearance &appearance)
+{
+    ButtonState state;
+    state.enabled = button.isEnabled();
+    state.pressed = button.isDown();
+    state.hovered = button.underMouse();
+    state.windowInactive = button.window() && button.window()->isVisible() && !button.window()->isActiveWindow() &&
+                           QApplication::platformName() != QStringLiteral("offscreen");
+    state.appearance = appearance;
+    return state;
+}
+} // namespace
+
 void LiveTranscriptLatestButton::paintEvent(QPaintEvent *)
 {
     const Appearance a = AppearanceMonitor::shared().current();
@@ -91,17 +107,17 @@ void LiveTranscriptLatestButton::paintEvent(QPaintEvent *)
     painter.setOpacity(m_fade->value());
     QPainterPath circle;
     circle.addEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-    QColor fill = SystemColors::color(SystemColor::textBackground, a);
-    if (isDown())
-        fill = fill.darker(a.dark ? 80 : 110);
-    else if (underMouse())
-        fill = fill.darker(a.dark ? 90 : 104);
-    painter.fillPath(circle, fill);
-    painter.setPen(QPen(SystemColors::color(SystemColor::separator, a), 1));
-    painter.drawPath(circle);
+    // The shared subtle solid look (soft fill, hairline, hover and press levels) over the text background.
+    const ButtonSpec spec = ButtonStyles::subtleSolid({}, latestButtonState(*this, a));
+    painter.fillPath(circle, SystemColors::color(SystemColor::textBackground, a));
+    painter.fillPath(circle, spec.fill);
+    if (spec.border && spec.borderWidth > 0) {
+        painter.setPen(QPen(*spec.border, spec.borderWidth));
+        painter.drawPath(circle);
+    }
     const int side = 16;
-    const QPixmap arrow = Icons::pixmap(QStringLiteral("arrow.down"), side, SystemColors::color(SystemColor::label, a), false,
-                                        devicePixelRatioF());
+    const QPixmap arrow = Icons::pixmap(QStringLiteral("arrow.down"), side,
+                                        spec.foreground.value_or(SystemColors::color(SystemColor::label, a)), false, devicePixelRatioF());
     painter.drawPixmap(QPointF((width() - side) / 2.0, (height() - side) / 2.0 + m_arrowOffset), arrow);
     // Reached with Tab, it shows where the keys are, as every control does.
     if (hasFocus())

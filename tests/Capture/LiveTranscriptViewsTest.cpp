@@ -2,6 +2,7 @@
 #include "Ostrel/TranscriptViews/LiveMeetingTranscriptView.h"
 #include "Ostrel/TranscriptViews/LiveTranscriptScrollView.h"
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/ButtonStyles.h"
 
 #include <QtGui/QImage>
 #include <QtGui/QPaintEvent>
@@ -444,6 +445,37 @@ TEST(LiveTranscriptViews, TheLatestButtonFadesInAndOutAndIsNeverLeftHalfShown)
     button->setShown(true);
     EXPECT_EQ(button->fade().value(), 1.0);
     EXPECT_TRUE(button->isVisible());
+}
+
+// The latest button is the design's subtle solid button on a text-background circle, in light and
+// dark: its face is the style's soft fill over that background.
+TEST(LiveTranscriptViews, TheLatestButtonWearsTheSubtleSolidLookOnTheTextBackground)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const Appearance appearance = Appearance::named(dark, false);
+        AppearanceMonitor::shared().setOverride(appearance);
+        QWidget host;
+        host.resize(200, 200);
+        auto *button = new LiveTranscriptLatestButton(&host);
+        button->move(80, 80);
+        button->setReduceMotion(true);
+        host.show();
+        button->setShown(true);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        const QImage image = button->grab().toImage();
+
+        ButtonState idle;
+        idle.appearance = appearance;
+        const QColor soft = ButtonStyles::subtleSolid({}, idle).fill;
+        const QColor base = SystemColors::color(SystemColor::textBackground, appearance);
+        const auto mix = [&](int under, int over) { return qRound(under * (1 - soft.alphaF()) + over * soft.alphaF()); };
+        const QColor face = image.pixelColor(18, 5);
+        EXPECT_NEAR(face.red(), mix(base.red(), soft.red()), 2);
+        EXPECT_NEAR(face.green(), mix(base.green(), soft.green()), 2);
+        EXPECT_NEAR(face.blue(), mix(base.blue(), soft.blue()), 2);
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
 }
 
 // The latest button takes Tab, Space presses it, and while it has the keys it shows the design's

@@ -145,6 +145,28 @@ TEST(SelectableMarkdownText, RendersOnlyOnChange)
     EXPECT_EQ(clicked, QStringLiteral("https://example.com/a"));
 }
 
+// Prepared inline text is compared by value: the same runs again keep what was rendered, other
+// runs render, and it is shown in place of the Markdown.
+TEST(SelectableMarkdownText, RendersPreparedTextOnlyWhenItChanges)
+{
+    SelectableMarkdownText view;
+    view.setMarkdown(QStringLiteral("# Ignored"));
+    const std::vector<MarkdownRenderer::InlineRun> runs{{QStringLiteral("Plain "), false, false, false, false, std::nullopt},
+                                                        {QStringLiteral("bold"), true, false, false, false, std::nullopt}};
+    view.setPreparedInlineText(runs);
+    const int first = view.renderCount();
+    EXPECT_EQ(view.toPlainText(), QStringLiteral("Plain bold"));
+    view.setPreparedInlineText(runs);
+    EXPECT_EQ(view.renderCount(), first);
+    std::vector<MarkdownRenderer::InlineRun> other = runs;
+    other[1].emphasized = true;
+    view.setPreparedInlineText(other);
+    EXPECT_EQ(view.renderCount(), first + 1);
+    view.setPreparedInlineText(std::nullopt);
+    EXPECT_EQ(view.renderCount(), first + 2);
+    EXPECT_EQ(view.toPlainText(), QStringLiteral("Ignored"));
+}
+
 TEST(RowPill, FillsPaddingsAndHeights)
 {
     const Appearance light = Appearance::light();

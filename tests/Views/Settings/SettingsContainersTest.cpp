@@ -3,6 +3,7 @@
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ButtonStyles.h"
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/RowChrome.h"
@@ -166,6 +167,32 @@ TEST(SettingsContainers, TheSidebarOpensWithTheSharedAppHeader)
     EXPECT_EQ(header->titleLabel()->font().weight(), QFont::Bold);
     EXPECT_EQ(header->layout()->contentsMargins(), QMargins(18, 14, 18, 10));
     EXPECT_FALSE(header->backButton());
+}
+
+// The small headings "App preferences" and "Account" are drawn in the contrast foreground's text
+// ink, not the row titles' label ink, and follow the appearance while the sidebar is open.
+TEST(SettingsContainers, TheSidebarsHeadingsTakeTheContrastTextInk)
+{
+    Appearance dark;
+    dark.dark = true;
+    AppearanceMonitor::shared().setOverride(Appearance{});
+    SettingsSidebar sidebar;
+    sidebar.show();
+    std::vector<QLabel *> headings;
+    for (QLabel *label : sidebar.findChildren<QLabel *>())
+        if (label->text() == QStringLiteral("App preferences") || label->text() == QStringLiteral("Account"))
+            headings.push_back(label);
+    ASSERT_EQ(headings.size(), 2u);
+    for (const Appearance &shown : {Appearance{}, dark}) {
+        AppearanceMonitor::shared().setOverride(shown);
+        QCoreApplication::processEvents();
+        for (QLabel *heading : headings) {
+            EXPECT_EQ(heading->palette().color(QPalette::WindowText), ContrastForeground::color(heading, false))
+                << heading->text().toStdString() << " dark " << shown.dark;
+            EXPECT_NE(heading->palette().color(QPalette::WindowText), SystemColors::color(SystemColor::label, shown));
+        }
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
 }
 
 } // namespace

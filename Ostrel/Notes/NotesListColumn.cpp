@@ -8,6 +8,7 @@
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/FocusGuardedList.h"
+#include "Ostrel/Notes/NoteRowsAccessibility.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/ListCardDelegate.h"
 #include "Ostrel/Design/RowTitle.h"
@@ -502,6 +503,16 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     rows->inUseChanged = [this](bool inUse) { m_model.editingOrder().setListInUse(inUse); };
     rows->swiped = [this](const QString &noteID) { m_model.noteCommands().runRowSwipe(noteID); };
     rows->swipeAction = [this] { return m_model.noteCommands().rowSwipeAction(); };
+    // The swipe is the pointer's: assistive technology gets the same action on each note's row.
+    NoteRowsAccessibility::attach(
+        rows,
+        [this](const QListWidgetItem *item) {
+            return item->data(kNoteIDRole).toString().isEmpty() ? QString() : m_model.noteCommands().rowSwipeAction().title;
+        },
+        [this](QListWidgetItem *item) {
+            if (const QString id = item->data(kNoteIDRole).toString(); !id.isEmpty())
+                m_model.noteCommands().runRowSwipe(id);
+        });
     rows->clickedNote = [this](const QString &noteID, Qt::KeyboardModifiers modifiers) { clickNote(noteID, modifiers); };
     m_list = rows;
     m_list->setObjectName(QStringLiteral("ostrel.notes.rows"));

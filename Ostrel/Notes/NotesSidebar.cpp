@@ -253,7 +253,11 @@ NotesSidebar::NotesSidebar(NotesPageModel &model, std::function<std::vector<Note
     });
     // So does the rows' own action for assistive technology.
     NoteCategoryRowsAccessibility::attach(
-        m_list, [](const QListWidgetItem *item) { return NoteScope::Kind(item->data(kKindRole).toInt()) == NoteScope::Kind::tag; },
+        m_list,
+        [](const QListWidgetItem *item) {
+            // A heading holds no kind, which would read as the first one, a category's.
+            return !item->data(SidebarRowDelegate::headingRole).toBool() && NoteScope::Kind(item->data(kKindRole).toInt()) == NoteScope::Kind::tag;
+        },
         [this](QListWidgetItem *item) {
             if (const auto category = categoryOf(item))
                 startRenaming(category->id);

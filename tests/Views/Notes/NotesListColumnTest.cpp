@@ -265,8 +265,8 @@ TEST(NotesRows, ASwipeOverARowRunsThePlacesOneAction)
     for (const Place &place : places) {
         SCOPED_TRACE(int(place.scope.kind));
         CategoryBed bed;
-        for (const char *id : {"a", "b"}) {
-            NoteOut n = NotesFakeService::note(id, QString::fromLatin1(id).toUpper(), id[0] == 'a' ? 11 : 10);
+        for (const char *id : {"a", "b", "c"}) {
+            NoteOut n = NotesFakeService::note(id, QString::fromLatin1(id).toUpper(), id[0] == 'a' ? 11 : id[0] == 'b' ? 10 : 9);
             n.archived = place.archived;
             n.deleted = place.deleted;
             bed.service.add(n);
@@ -283,7 +283,7 @@ TEST(NotesRows, ASwipeOverARowRunsThePlacesOneAction)
         page.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
         QListWidget *rows = list->list();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return list->rowIDs() == (QStringList{"a", "b"}); })) << list->rowIDs().join(',').toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->rowIDs() == (QStringList{"a", "b", "c"}); })) << list->rowIDs().join(',').toStdString();
         model.setSelection(QStringLiteral("a"));
         const auto swipe = [&](const char *id, QPoint delta, int times) {
             const QPoint at = rows->visualItemRect(list->rowItem(QString::fromLatin1(id))).center();
@@ -320,6 +320,19 @@ TEST(NotesRows, ASwipeOverARowRunsThePlacesOneAction)
             return bed.service.notes["a"].archived == place.archivedAfter && bed.service.notes["a"].deleted == place.deletedAfter;
         }));
         EXPECT_FALSE(model.selection()) << "the note acted on is closed";
+
+        // A screen reader runs the same action from the row, by its name.
+        runTask(model.loadNotes());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->rowIDs() == QStringList{"c"}; })) << list->rowIDs().join(',').toStdString();
+        QAccessibleInterface *rowsRead = QAccessible::queryAccessibleInterface(rows);
+        ASSERT_TRUE(rowsRead);
+        QAccessibleInterface *rowRead = rowsRead->child(rows->row(list->rowItem(QStringLiteral("c"))));
+        ASSERT_TRUE(rowRead && rowRead->actionInterface());
+        EXPECT_TRUE(rowRead->actionInterface()->actionNames().contains(place.swipe.title)) << rowRead->actionInterface()->actionNames().join(',').toStdString();
+        rowRead->actionInterface()->doAction(place.swipe.title);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return bed.service.notes["c"].archived == place.archivedAfter && bed.service.notes["c"].deleted == place.deletedAfter;
+        }));
     }
 }
 

@@ -1050,6 +1050,17 @@ TEST(NotesOrganizeWidgets, ACategoryRowOffersRenameToAssistiveTechnology)
     QAccessibleInterface *allNotes = rowOf(places->item(0));
     ASSERT_TRUE(allNotes && allNotes->actionInterface());
     EXPECT_FALSE(allNotes->actionInterface()->actionNames().contains(rename));
+    // Nor the "Categories" heading: it is no category.
+    int headings = 0;
+    for (int i = 0; i < places->count(); ++i) {
+        if (!places->item(i)->data(SidebarRowDelegate::headingRole).toBool())
+            continue;
+        ++headings;
+        QAccessibleInterface *heading = rowOf(places->item(i));
+        ASSERT_TRUE(heading);
+        EXPECT_TRUE(!heading->actionInterface() || !heading->actionInterface()->actionNames().contains(rename)) << i;
+    }
+    EXPECT_GT(headings, 0);
 
     QListWidgetItem *home = sidebar->categoryItem(QStringLiteral("c2"));
     ASSERT_TRUE(home);

@@ -335,13 +335,24 @@ QWidget *AccountsSettingsForm::accountGroup(const ConnectionOut &c)
             if (i > 0)
                 rowsLayout->addWidget(new SettingsGroupDivider(rows));
             const bool available = s.isAvailable();
-            auto *row = new CalendarProviderRow(s.name, accountsSourceColor(s.color), s.enabled, busy || !available,
+            const QString toggleName = QStringLiteral("accounts.source.%1.toggle").arg(s.id);
+            // The switch the keyboard is on stays enabled while a write runs (a disabled one would
+            // lose the focus); a flip meanwhile is undone below.
+            const QWidget *focused = QApplication::focusWidget();
+            const bool holdsKeyboard = focused && focused->objectName() == toggleName;
+            auto *row = new CalendarProviderRow(s.name, accountsSourceColor(s.color), s.enabled, (busy && !holdsKeyboard) || !available,
                                                 available ? std::nullopt : std::optional(Strings::App::unavailableInYourAccountYour()), rows);
             row->setObjectName(QStringLiteral("accounts.source.%1").arg(s.id));
             // Its own name: the keyboard finds this calendar's switch again after a redraw.
-            row->toggle()->setObjectName(QStringLiteral("accounts.source.%1.toggle").arg(s.id));
+            row->toggle()->setObjectName(toggleName);
             row->setEnabled(!v.needsReconnect && !offline);
-            connect(row, &CalendarProviderRow::enabledEdited, m_model, [model = m_model, s](bool on) { model->setSourceEnabled(s, on); });
+            connect(row, &CalendarProviderRow::enabledEdited, m_model, [model = m_model, s, row](bool on) {
+                if (model->busy()) {
+                    row->setEnabledValue(s.enabled);
+                    return;
+                }
+                model->setSourceEnabled(s, on);
+            });
             rowsLayout->addWidget(row);
         }
         content->addWidget(rows);

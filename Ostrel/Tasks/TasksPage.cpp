@@ -702,11 +702,12 @@ void TasksPage::buildCalendarPlanning()
 
 void TasksPage::reloadPlanningLate()
 {
-    if (m_calendar->isVisible() || std::exchange(m_planningReloadQueued, true))
+    // Off screen the page reads nothing: its showing reads them again.
+    if (!isVisible() || m_calendar->isVisible() || std::exchange(m_planningReloadQueued, true))
         return;
     LateCall::post(this, [this] {
         m_planningReloadQueued = false;
-        if (m_calendar->isVisible())
+        if (!isVisible() || m_calendar->isVisible())
             return;
         if (calendar::CalendarPlanningModel *planning = m_calendarPlanning->planning())
             planning->reload();

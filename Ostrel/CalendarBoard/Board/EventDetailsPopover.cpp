@@ -79,6 +79,25 @@ private:
     int m_arrowY = 0;
 };
 
+// Gives the keyboard back to `back` once `sheet` hides (its own signals are cut as it goes).
+class FocusBackAfter : public QObject {
+public:
+    FocusBackAfter(QWidget *sheet, QWidget *back) : QObject(back), m_back(back) { sheet->installEventFilter(this); }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide) {
+            if (m_back->isVisible())
+                m_back->setFocus(Qt::PopupFocusReason);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_back;
+};
+
 bool holds(const QWidget *container, const QWidget *widget)
 {
     return container && widget && (widget == container || container->isAncestorOf(widget));
@@ -134,11 +153,20 @@ void EventDetailsPopover::close()
     for (auto *escape : card->findChildren<app::WindowEscapeDismissal *>())
         escape->setDismissEnabled(false);
     const bool hadFocus = holds(card, QApplication::focusWidget());
+    // A sheet opened over the window (the editor) has the keyboard: nothing under it takes focus
+    // on the way there, and the keyboard comes back where it was once the sheet goes.
+    QWidget *sheet = QApplication::activeModalWidget();
+    const bool toSheet = hadFocus && sheet && sheet->window() != m_host->window();
+    if (toSheet) {
+        QApplication::focusWidget()->clearFocus();
+        if (m_returnFocus)
+            new FocusBackAfter(sheet, m_returnFocus);
+    }
     card->hide();
     // Its own callbacks may be on the stack.
     card->deleteLater();
     // The keyboard goes back where it was, unless what closed the card took it elsewhere.
-    if (hadFocus && m_returnFocus && m_returnFocus->isVisible())
+    if (hadFocus && !toSheet && m_returnFocus && m_returnFocus->isVisible())
         m_returnFocus->setFocus(Qt::PopupFocusReason);
 }
 

@@ -253,8 +253,10 @@ void TaskCalendarEventDetailsModel::openChosenContext(const CalendarEventEditCon
 {
     const auto &handOff = cancelling ? m_owner.onCancelEvent : m_owner.onEdit;
     if (handOff) {
-        close();
+        // The sheet opens before the details close, so the keyboard goes to it and not back to the
+        // calendar on the way.
         handOff(context);
+        close();
         return;
     }
     m_selectedContext = context;

@@ -4,7 +4,10 @@
 
 #include "CalendarFakes.h"
 #include "CalendarModelEnvironment.h"
+#include "Ostrel/CalendarBoard/Board/CalendarEventDetailsHost.h"
+#include "Ostrel/CalendarBoard/Board/EventDetailsPopover.h"
 #include "Ostrel/CalendarBoard/Board/OverviewGrids.h"
+#include "Ostrel/CalendarBoard/Events/TaskCalendarEventDetails.h"
 #include "Ostrel/CalendarBoard/Events/CalendarEventEditor.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/Dialogs.h"
@@ -1154,6 +1157,65 @@ TEST_F(WidgetFixture, MonthChipsAreAccessibleButtons)
     ASSERT_TRUE(found->actionInterface());
     found->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(model.selectedEventID(), TasksCalendarModel::eventSelectionKey(desktop.desktopEvents[0], at(cal, 2026, 6, 16)));
+}
+
+// "Edit event" in an event's details hands the keyboard to the editor sheet: the month grid
+// under the closing card never takes focus back on the way, so nothing between is read aloud.
+TEST_F(WidgetFixture, EditingFromAnEventsDetailsGoesStraightToTheEditor)
+{
+    desktop.desktopEvents = {[] {
+        TaskCalendarEvent e = event("mac:review", at(cal, 2026, 6, 16, 14), at(cal, 2026, 6, 16, 15));
+        e.title = QStringLiteral("Review");
+        e.macCalendarID = QStringLiteral("cal-a");
+        return e;
+    }()};
+    desktop.watched = {QStringLiteral("cal-a")};
+    model.setViewMode(CalendarViewMode::month);
+    model.requestRefresh(true);
+    QTest::qWait(0);
+    auto *popover = new EventDetailsPopover(view.get(), view.get());
+    CalendarEventDetailsHost::Panel panel;
+    panel.show = [popover](QWidget *details) { popover->show(details); };
+    panel.close = [popover] { popover->close(); };
+    panel.followsSelection = true;
+    auto *host = new CalendarEventDetailsHost(&model, [] { return std::optional<QString>(); }, std::move(panel), view.get());
+    view->activateWindow();
+    MonthGridWidget &month = *view->monthGrid();
+    month.setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return month.hasFocus(); }));
+    host->choose(desktop.desktopEvents[0], at(cal, 2026, 6, 16));
+    QTest::qWait(0);
+    auto *details = view->findChild<TaskCalendarEventDetails *>();
+    ASSERT_TRUE(details);
+    ASSERT_TRUE(details->isAncestorOf(QApplication::focusWidget()) || details->hasFocus());
+
+    struct FocusIns : QObject {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            count += e->type() == QEvent::FocusIn;
+            return false;
+        }
+    } gridFocus;
+    month.installEventFilter(&gridFocus);
+    CalendarEventEditContext context;
+    context.id = 41;
+    context.sourceID = 7;
+    context.editingEnabled = true;
+    context.draft = CalendarEventDraft::defaultDraft(QStringLiteral("Review"), now, std::nullopt, QString());
+    details->model().beginEdit(context);
+    ASSERT_TRUE(view->eventEditorSheet());
+    QWidget *title = view->eventEditorSheet()->findChild<QLineEdit *>(QStringLiteral("calendar.event.title"));
+    ASSERT_TRUE(title);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return title->hasFocus(); }, 2000));
+    QTest::qWait(0);
+    EXPECT_EQ(gridFocus.count, 0) << "the grid took focus back while the editor opened";
+    month.removeEventFilter(&gridFocus);
+
+    // Dismissed, the editor gives the keyboard back to the grid it came from.
+    view->eventEditorSheet()->reject();
+    QTest::qWait(0);
+    EXPECT_EQ(view->focusWidget(), &month);
 }
 
 // Hovering a month chip shows its event's title, calendar and times; the cell beside it shows none.

@@ -77,6 +77,9 @@ struct Service {
     std::exception_ptr consentError;
     // Keeps the consent page open until cleared.
     bool holdConsent = false;
+    // Keeps a calendar's flag write running until cleared.
+    bool holdSourceWrite = false;
+    std::vector<std::pair<std::int64_t, bool>> sourceWrites;
     // Applied when the consent page returns: what the service then lists.
     std::function<void()> onConsent;
     std::vector<std::int64_t> deleted;
@@ -154,7 +157,11 @@ struct Service {
         s.syncSource = [](std::int64_t) -> QCoro::Task<ServerClient::CalendarSyncOutcome> {
             co_return ServerClient::CalendarSyncOutcome{ServerClient::CalendarSyncOutcome::Kind::queued, 0};
         };
-        s.setSourceEnabled = [](std::int64_t, bool) -> QCoro::Task<void> { co_return; };
+        s.setSourceEnabled = [this](std::int64_t id, bool on) -> QCoro::Task<void> {
+            sourceWrites.emplace_back(id, on);
+            while (holdSourceWrite)
+                co_await pause();
+        };
         s.deleteSource = [](std::int64_t) -> QCoro::Task<void> { co_return; };
         s.addSource = [this](QString name, QString url) -> QCoro::Task<QString> {
             added.emplace_back(name, url);
@@ -1124,6 +1131,61 @@ TEST(AccountsSettingsForm, TheAccountRowsKeepTheKeyboardAcrossARedraw)
     QApplication::processEvents();
     ASSERT_TRUE(QApplication::focusWidget());
     EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("accounts.account.3.sync"));
+    window.hide();
+}
+
+// Space on a calendar's switch writes its flag: the rows are drawn while the write runs and again
+// after it, and the keyboard stays on that calendar's switch through both.
+TEST(AccountsSettingsForm, ACalendarsSwitchKeepsTheKeyboardWhenToggled)
+{
+    Service service;
+    service.connections = {reading(3, "me@example.com")};
+    service.sources = {calendarOf(30, 3, "ok"), calendarOf(31, 3, "ok")};
+    AccountsSettingsModel model(service.services(), true);
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *form = new AccountsSettingsForm(&model);
+    column->addWidget(form);
+    window.resize(600, 900);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QCoro::waitFor(model.reload(false));
+    settle([&] { return !model.loading(); });
+    QApplication::processEvents();
+
+    for (const bool on : {false, true}) {
+        auto *row = form->findChild<CalendarProviderRow *>(QStringLiteral("accounts.source.31"));
+        ASSERT_TRUE(row);
+        row->toggle()->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), row->toggle());
+        QTest::keyClick(row->toggle(), Qt::Key_Space);
+        service.sources[1].enabled = on;
+        settle([&] { return !model.busy() && !model.loading(); });
+        QApplication::processEvents();
+        auto *redrawn = form->findChild<CalendarProviderRow *>(QStringLiteral("accounts.source.31"));
+        ASSERT_TRUE(redrawn);
+        QWidget *now = QApplication::focusWidget();
+        ASSERT_TRUE(now) << "the keyboard went nowhere";
+        EXPECT_EQ(now, redrawn->toggle()) << qPrintable(now->objectName());
+        EXPECT_EQ(redrawn->toggle()->isOn(), on);
+    }
+
+    // While the write runs, the switch keeps the keyboard, and a second Space writes nothing and
+    // leaves the switch as it was.
+    service.holdSourceWrite = true;
+    service.sourceWrites.clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(model.busy());
+    auto *row = form->findChild<CalendarProviderRow *>(QStringLiteral("accounts.source.31"));
+    ASSERT_TRUE(row);
+    ASSERT_EQ(QApplication::focusWidget(), row->toggle());
+    const bool shown = row->toggle()->isOn();
+    QTest::keyClick(row->toggle(), Qt::Key_Space);
+    EXPECT_EQ(row->toggle()->isOn(), shown) << "an ignored press left the switch flipped";
+    EXPECT_EQ(service.sourceWrites, (std::vector<std::pair<std::int64_t, bool>>{{31, false}}));
+    service.holdSourceWrite = false;
+    settle([&] { return !model.busy() && !model.loading(); });
     window.hide();
 }
 

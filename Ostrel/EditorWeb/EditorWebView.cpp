@@ -6,6 +6,7 @@
 #include "Ostrel/Editor/EditorScript.h"
 #include "Ostrel/EditorWeb/EditorFloatingMenu.h"
 #include "Ostrel/EditorWeb/EditorProfile.h"
+#include "Ostrel/EditorWeb/EditorWebAccessible.h"
 #include "Ostrel/EditorWeb/SteadyNativeCaret.h"
 #include "OstrelKit/Base/OffThread.h"
 
@@ -189,6 +190,7 @@ public:
 
 EditorWebView::EditorWebView(QWidget *parent) : QWebEngineView(parent)
 {
+    EditorWebAccessible::install();
     const int caretFlashTime = QGuiApplication::styleHints()->cursorFlashTime();
     const SteadyNativeCaret steadyCaret;
     // The page outlives the view until its last reply (the final flush) has come back.

@@ -276,6 +276,14 @@ private:
             if (!list || !list->hasFocus())
                 fault(m_out.falseFocus, QStringLiteral("reports focus it does not have"), iface);
         }
+        // An object no widget stands for (a web page's document, a painted row) is focused only
+        // while the widget that hosts it holds the keyboard.
+        if (state.focused && !w) {
+            QWidget *host = hostWidget(iface);
+            QWidget *keys = QApplication::focusWidget();
+            if (host && (!keys || (keys != host && !host->isAncestorOf(keys))))
+                fault(m_out.falseFocus, QStringLiteral("reports focus its host does not have"), iface);
+        }
         if (auto *label = qobject_cast<QLabel *>(w)) {
             // A link inside a label is a control of its own.
             if (label->text().contains(QLatin1String("<a "))) {

@@ -594,7 +594,9 @@ void CalendarTaskPanel::setContent(std::vector<TaskOut> tasks, std::vector<TaskL
 void CalendarTaskPanel::setSharedContent(std::shared_ptr<const std::vector<TaskOut>> tasks, std::vector<TaskListOut> lists,
                                          std::vector<WorkSessionOut> sessions)
 {
-    const bool listsChanged = lists != m_lists;
+    // The first lists given are where the panel starts, not a change: a scope naming a list they
+    // lack is kept until the lists next change.
+    const bool listsChanged = std::exchange(m_listsGiven, true) && lists != m_lists;
     m_lists = std::move(lists);
     m_sessions = std::move(sessions);
     // The records are compared here, once per content; a keystroke in the search does not. The

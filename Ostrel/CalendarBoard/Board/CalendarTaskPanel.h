@@ -173,6 +173,7 @@ private:
     Environment m_env;
     QPointer<CalendarTaskDragContext> m_drag;
     std::vector<TaskListOut> m_lists;
+    bool m_listsGiven = false;
     std::vector<WorkSessionOut> m_sessions;
     CalendarTaskScope m_scope;
     QSet<QString> m_followUps;

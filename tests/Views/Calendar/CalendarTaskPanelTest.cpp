@@ -407,6 +407,37 @@ TEST(CalendarTaskPanel, AScopeOnAMissingListIsAllListsInTheBrowser)
     EXPECT_FALSE(checked("all"));
 }
 
+// A panel that starts on a list its first lists lack keeps that scope (reading "All lists")
+// until the lists change; then, the list still missing, it goes to every list. A rename keeps it.
+TEST(CalendarTaskPanel, AScopedListMissingAtTheStartIsKeptUntilTheListsChange)
+{
+    CalendarTaskPanel::Environment env;
+    env.owner = [] { return std::optional<QString>(QStringLiteral("scope")); };
+    env.now = [] { return at(cal, 2026, 6, 10, 12); };
+    env.calendar = [] { return cal; };
+    CalendarTaskDragContext drag;
+    CalendarTaskPanel panel(env, &drag);
+    QSignalSpy scopes(&panel, &CalendarTaskPanel::scopeChanged);
+    panel.setScope({CalendarTaskScope::List{7}});
+    const auto list = [](std::int64_t id, const char *name) {
+        TaskListOut l;
+        l.id = id;
+        l.name = QString::fromLatin1(name);
+        return l;
+    };
+    panel.setContent({}, {list(1, "Work")}, {});
+    EXPECT_EQ(panel.scope(), CalendarTaskScope{CalendarTaskScope::List{7}}) << "the first lists are no change";
+    EXPECT_EQ(panel.summaryText(), QStringLiteral("0 tasks"));
+    EXPECT_EQ(panel.findChild<QAbstractButton *>(QStringLiteral("calendar.tasks.lists"))->accessibleDescription(), QStringLiteral("All lists"));
+    panel.setContent({}, {list(1, "Office")}, {});
+    EXPECT_EQ(panel.scope(), CalendarTaskScope{CalendarTaskScope::All{}});
+    panel.setScope({CalendarTaskScope::List{1}});
+    scopes.clear();
+    panel.setContent({}, {list(1, "Work"), list(2, "Home")}, {});
+    EXPECT_EQ(panel.scope(), CalendarTaskScope{CalendarTaskScope::List{1}}) << "a list still there keeps the scope";
+    EXPECT_EQ(scopes.count(), 0);
+}
+
 TEST(CalendarTaskPanel, SeriesHeaderRefreshesAndLoadingKeepsTheListBlank)
 {
     Fixture f;

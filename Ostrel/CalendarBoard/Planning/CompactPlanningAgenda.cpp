@@ -192,7 +192,6 @@ void CompactPlanningAgenda::rebuild()
     scroll->setMaximumHeight(100);
     scroll->viewport()->setAutoFillBackground(false);
     auto *list = new QWidget;
-    list->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(list);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -227,6 +226,8 @@ void CompactPlanningAgenda::rebuild()
             column->addWidget(row(item, list));
     column->addStretch(1);
     scroll->setWidget(list);
+    // Set after setWidget(), which turns the fill on: the lines lie on the agenda's surface.
+    list->setAutoFillBackground(false);
 
     auto *body = new QWidget;
     auto *bodyColumn = new QVBoxLayout(body);

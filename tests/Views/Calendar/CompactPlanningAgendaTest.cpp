@@ -241,4 +241,36 @@ TEST(CompactPlanningAgenda, CaptionsFollowTheContrastAndALineIsOneElement)
     monitor.setOverride(std::nullopt);
 }
 
+// The lines lie on the agenda's own surface: the scrolling list paints no box of its own, in
+// either appearance.
+TEST(CompactPlanningAgenda, TheLinesLieOnTheAgendasSurface)
+{
+    AppearanceMonitor &monitor = AppearanceMonitor::shared();
+    CompactPlanningAgenda::Inputs in;
+    in.date = t(10, 8);
+    in.coverage = QStringLiteral("Using cached calendar data. Availability may have changed.");
+    in.events = {event("standup", t(10, 9), t(10, 10)), event("review", t(10, 14), t(10, 15))};
+    for (const Appearance &appearance : Appearance::all()) {
+        SCOPED_TRACE(appearance.name().toStdString());
+        monitor.setOverride(appearance);
+        CompactPlanningAgenda agenda;
+        agenda.setCalendar([] { return cal; });
+        agenda.setInputs(in);
+        agenda.resize(420, 260);
+        agenda.show();
+        QCoreApplication::processEvents();
+        auto *lines = agenda.findChild<QWidget *>(QStringLiteral("calendar.compact.agenda.lines"));
+        ASSERT_TRUE(lines);
+        const QImage image = agenda.grab().toImage();
+        ASSERT_EQ(image.devicePixelRatio(), 1.0);
+        const QRect frame(lines->mapTo(&agenda, QPoint()), lines->size());
+        // Right of the lines' texts, just inside the list and just above it.
+        const QColor inside = image.pixelColor(frame.right() - 20, frame.top() + 2);
+        const QColor outside = image.pixelColor(frame.right() - 20, frame.top() - 3);
+        EXPECT_LE(std::abs(inside.lightness() - outside.lightness()), 3)
+            << "list " << inside.name().toStdString() << " on surface " << outside.name().toStdString();
+    }
+    monitor.setOverride(std::nullopt);
+}
+
 } // namespace compact_agenda_test

@@ -127,6 +127,11 @@ CompactPlanningAgenda::CompactPlanningAgenda(QWidget *parent) : QWidget(parent)
 
 void CompactPlanningAgenda::setInputs(Inputs inputs)
 {
+    // The host passes the same inputs on each of its own changes: the shown controls stay, and
+    // with them the keyboard's button and a screen reader's object for it.
+    const GregorianCalendar calendar = m_calendar();
+    if (m_content && inputs == m_inputs && m_builtCalendar == std::tuple(calendar.timeZoneID(), calendar.firstWeekday(), calendar.locale()))
+        return;
     m_inputs = std::move(inputs);
     rebuild();
 }
@@ -153,6 +158,7 @@ void CompactPlanningAgenda::rebuild()
         m_content->deleteLater();
     }
     const GregorianCalendar calendar = m_calendar();
+    m_builtCalendar = std::tuple(calendar.timeZoneID(), calendar.firstWeekday(), calendar.locale());
     const std::vector<Item> lines = items(m_inputs, calendar);
 
     m_content = new QWidget(this);

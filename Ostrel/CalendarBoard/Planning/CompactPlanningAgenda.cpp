@@ -127,6 +127,11 @@ CompactPlanningAgenda::CompactPlanningAgenda(QWidget *parent) : QWidget(parent)
 
 void CompactPlanningAgenda::setInputs(Inputs inputs)
 {
+    // The host passes the same inputs on each of its own changes: the shown controls stay, and
+    // with them the keyboard's button and a screen reader's object for it.
+    const GregorianCalendar calendar = m_calendar();
+    if (m_content && inputs == m_inputs && m_builtCalendar == std::tuple(calendar.timeZoneID(), calendar.firstWeekday(), calendar.locale()))
+        return;
     m_inputs = std::move(inputs);
     rebuild();
 }
@@ -153,6 +158,7 @@ void CompactPlanningAgenda::rebuild()
         m_content->deleteLater();
     }
     const GregorianCalendar calendar = m_calendar();
+    m_builtCalendar = std::tuple(calendar.timeZoneID(), calendar.firstWeekday(), calendar.locale());
     const std::vector<Item> lines = items(m_inputs, calendar);
 
     m_content = new QWidget(this);
@@ -192,7 +198,6 @@ void CompactPlanningAgenda::rebuild()
     scroll->setMaximumHeight(100);
     scroll->viewport()->setAutoFillBackground(false);
     auto *list = new QWidget;
-    list->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(list);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -227,6 +232,8 @@ void CompactPlanningAgenda::rebuild()
             column->addWidget(row(item, list));
     column->addStretch(1);
     scroll->setWidget(list);
+    // Set after setWidget(), which turns the fill on: the lines lie on the agenda's surface.
+    list->setAutoFillBackground(false);
 
     auto *body = new QWidget;
     auto *bodyColumn = new QVBoxLayout(body);

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 class QVBoxLayout;
@@ -41,6 +42,7 @@ public:
         std::vector<TaskOut> tasks;
         // None until the host has read the day's calendar data.
         std::optional<QString> coverage;
+        friend bool operator==(const Inputs &, const Inputs &) = default;
     };
 
     explicit CompactPlanningAgenda(QWidget *parent = nullptr);
@@ -70,6 +72,8 @@ private:
     QWidget *row(const Item &item, QWidget *parent) const;
 
     Inputs m_inputs;
+    // The zone, first weekday and locale the content was built in.
+    std::optional<std::tuple<QString, int, QString>> m_builtCalendar;
     std::function<void(Date)> m_onDateChange;
     std::function<void()> m_onShowCalendar;
     std::function<GregorianCalendar()> m_calendar = [] { return GregorianCalendar::current(); };

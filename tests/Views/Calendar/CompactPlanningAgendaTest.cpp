@@ -11,6 +11,7 @@
 #include "Ostrel/Design/SystemAppearance.h"
 #include "tests/Views/Calendar/CalendarFakes.h"
 
+#include <QtCore/QPointer>
 #include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
@@ -239,6 +240,75 @@ TEST(CompactPlanningAgenda, CaptionsFollowTheContrastAndALineIsOneElement)
     }
     contrast.setAmount(amount);
     monitor.setOverride(std::nullopt);
+}
+
+// The lines lie on the agenda's own surface: the scrolling list paints no box of its own, in
+// either appearance.
+TEST(CompactPlanningAgenda, TheLinesLieOnTheAgendasSurface)
+{
+    AppearanceMonitor &monitor = AppearanceMonitor::shared();
+    CompactPlanningAgenda::Inputs in;
+    in.date = t(10, 8);
+    in.coverage = QStringLiteral("Using cached calendar data. Availability may have changed.");
+    in.events = {event("standup", t(10, 9), t(10, 10)), event("review", t(10, 14), t(10, 15))};
+    for (const Appearance &appearance : Appearance::all()) {
+        SCOPED_TRACE(appearance.name().toStdString());
+        monitor.setOverride(appearance);
+        CompactPlanningAgenda agenda;
+        agenda.setCalendar([] { return cal; });
+        agenda.setInputs(in);
+        agenda.resize(420, 260);
+        agenda.show();
+        QCoreApplication::processEvents();
+        auto *lines = agenda.findChild<QWidget *>(QStringLiteral("calendar.compact.agenda.lines"));
+        ASSERT_TRUE(lines);
+        const QImage image = agenda.grab().toImage();
+        ASSERT_EQ(image.devicePixelRatio(), 1.0);
+        const QRect frame(lines->mapTo(&agenda, QPoint()), lines->size());
+        // Right of the lines' texts, just inside the list and just above it.
+        const QColor inside = image.pixelColor(frame.right() - 20, frame.top() + 2);
+        const QColor outside = image.pixelColor(frame.right() - 20, frame.top() - 3);
+        EXPECT_LE(std::abs(inside.lightness() - outside.lightness()), 3)
+            << "list " << inside.name().toStdString() << " on surface " << outside.name().toStdString();
+    }
+    monitor.setOverride(std::nullopt);
+}
+
+// The host hands the same inputs again on every change of its own: the agenda keeps the controls
+// it shows, so the keyboard's button (and a screen reader's object for it) stays the same one.
+// Other inputs or another calendar build the content again.
+TEST(CompactPlanningAgenda, TheSameInputsKeepTheSameControls)
+{
+    GregorianCalendar shown = cal;
+    CompactPlanningAgenda agenda;
+    agenda.setCalendar([&shown] { return shown; });
+    CompactPlanningAgenda::Inputs in;
+    in.date = t(10, 8);
+    in.coverage = QStringLiteral("Using cached calendar data. Availability may have changed.");
+    in.events = {event("standup", t(10, 9), t(10, 10))};
+    agenda.setInputs(in);
+    agenda.resize(420, 240);
+    agenda.show();
+    agenda.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&agenda));
+    const auto next = [&] { return agenda.findChild<QAbstractButton *>(QStringLiteral("calendar.compact.agenda.next")); };
+    QPointer<QAbstractButton> focused = next();
+    focused->setFocus(Qt::TabFocusReason);
+    agenda.setInputs(in);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), focused.data()) << "equal inputs built the controls again";
+    EXPECT_TRUE(focused);
+
+    in.events.push_back(event("review", t(10, 14), t(10, 15)));
+    agenda.setInputs(in);
+    EXPECT_TRUE(agenda.findChild<QWidget *>(QStringLiteral("calendar.compact.agenda.row.review")));
+    QPointer<QLabel> day = agenda.findChild<QLabel *>(QStringLiteral("calendar.compact.agenda.day"));
+    shown = GregorianCalendar(QStringLiteral("Pacific/Auckland"), 2, QStringLiteral("en_US"));
+    agenda.setInputs(in);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(agenda.findChild<QLabel *>(QStringLiteral("calendar.compact.agenda.day")));
+    EXPECT_EQ(agenda.findChild<QLabel *>(QStringLiteral("calendar.compact.agenda.day"))->text(), QStringLiteral("Wednesday, Jun 10"));
+    EXPECT_NE(agenda.findChild<QLabel *>(QStringLiteral("calendar.compact.agenda.day")), day.data()) << "another calendar kept the old content";
 }
 
 } // namespace compact_agenda_test

@@ -61,26 +61,29 @@ void invitesRun(QCoro::Task<> task)
 
 // ---- sharing control -----------------------------------------------------------------------
 
-InvitationSharingControl::InvitationSharingControl(QWidget *parent) : QPushButton(parent)
+InvitationSharingControl::InvitationSharingControl(QWidget *parent, IconSource icons) : QPushButton(parent)
 {
+    if (!icons)
+        icons = [](const QString &symbol) { return Icons::menuIconImage(symbol); };
     setObjectName(QStringLiteral("invite-share"));
     setText(invitesSheetText("Share invite…"));
     setAccessibleName(text());
-    if (const auto icon = Icons::menuIconImage(QStringLiteral("square.and.arrow.up")))
+    if (const auto icon = icons(QStringLiteral("square.and.arrow.up")))
         setIcon(*icon);
     setMinimumHeight(36);
     m_menu = new QMenu(this);
-    QAction *copy = m_menu->addAction(invitesSheetText("Copy link"));
-    copy->setObjectName(QStringLiteral("invite-share.copy"));
-    if (const auto icon = Icons::menuIconImage(QStringLiteral("link")))
-        copy->setIcon(*icon);
-    connect(copy, &QAction::triggered, this, [this] {
-        if (!m_payload)
-            return;
-        QGuiApplication::clipboard()->setText(m_payload->link.toString(QUrl::FullyEncoded));
-        if (onShared)
-            onShared(true);
-    });
+    // Without its link symbol the copy entry is left out; the other ways to share still work.
+    if (const auto linkIcon = icons(QStringLiteral("link"))) {
+        QAction *copy = m_menu->addAction(*linkIcon, invitesSheetText("Copy link"));
+        copy->setObjectName(QStringLiteral("invite-share.copy"));
+        connect(copy, &QAction::triggered, this, [this] {
+            if (!m_payload)
+                return;
+            QGuiApplication::clipboard()->setText(m_payload->link.toString(QUrl::FullyEncoded));
+            if (onShared)
+                onShared(true);
+        });
+    }
     QAction *mail = m_menu->addAction(invitesSheetText("Send by email…"));
     mail->setObjectName(QStringLiteral("invite-share.mail"));
     connect(mail, &QAction::triggered, this, [this] {

@@ -9,6 +9,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtWidgets/QDialog>
+#include <QtGui/QIcon>
 #include <QtWidgets/QPushButton>
 
 #include <functional>
@@ -33,7 +34,9 @@ class StyledButton;
 class InvitationSharingControl : public QPushButton {
     Q_OBJECT
 public:
-    explicit InvitationSharingControl(QWidget *parent = nullptr);
+    // Where the button's and the menu's symbols come from; a symbol that does not load is nullopt.
+    using IconSource = std::function<std::optional<QIcon>(const QString &symbol)>;
+    explicit InvitationSharingControl(QWidget *parent = nullptr, IconSource icons = {});
     void setPayload(std::optional<InvitesModel::SharePayload> payload);
     void setAllowed(bool allowed);
     QMenu *menu() const { return m_menu; }

@@ -15,6 +15,7 @@
 #include <QtWidgets/QMenu>
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/Icons.h"
 #include <gtest/gtest.h>
 
 namespace ostrel::test {
@@ -360,6 +361,32 @@ TEST(InvitesSheet, ComposerShareAndClosing)
     center.post(QStringLiteral("ostrel.authChanged"));
     EXPECT_TRUE(deactivated);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !secondAlive; }));
+}
+
+// The copy entry needs its link symbol: without it the menu leaves the entry out and sharing by
+// mail still works.
+TEST(InvitationSharingControl, WithoutTheLinkSymbolOnlyTheOtherWaysToShareAreOffered)
+{
+    InvitationSharingControl control(nullptr, [](const QString &symbol) -> std::optional<QIcon> {
+        if (symbol == QLatin1String("link"))
+            return std::nullopt;
+        return Icons::menuIconImage(symbol);
+    });
+    control.setPayload(InvitesModel::SharePayload{QStringLiteral("Join me: https://example.com/i/1"), QUrl(QStringLiteral("https://example.com/i/1"))});
+    EXPECT_TRUE(control.isEnabled());
+    QStringList titles;
+    for (QAction *action : control.menu()->actions())
+        titles << action->text();
+    EXPECT_FALSE(titles.contains(QStringLiteral("Copy link"))) << titles.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_FALSE(control.menu()->findChild<QAction *>(QStringLiteral("invite-share.copy")));
+    QAction *mail = control.menu()->findChild<QAction *>(QStringLiteral("invite-share.mail"));
+    ASSERT_TRUE(mail);
+    EXPECT_EQ(control.menu()->actions().value(0), mail);
+    std::optional<bool> shared;
+    control.onShared = [&](bool copied) { shared = copied; };
+    control.openMail = [](const QUrl &) { return true; };
+    mail->trigger();
+    EXPECT_EQ(shared, std::optional<bool>(false));
 }
 
 } // namespace ostrel::test

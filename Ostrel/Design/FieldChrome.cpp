@@ -143,6 +143,25 @@ void AppTextField::setTrailingWidget(QWidget *widget, double spacing)
     relayout();
 }
 
+void AppTextField::setLeadingMark(const QPixmap &mark, double side, double spacing)
+{
+    const bool moved = mark.isNull() != m_leadingMark.isNull() || side != m_leadingSide || spacing != m_leadingSpacing;
+    m_leadingMark = mark;
+    m_leadingSide = side;
+    m_leadingSpacing = spacing;
+    if (moved)
+        relayout();
+    update();
+}
+
+QRectF AppTextField::leadingMarkRect() const
+{
+    if (m_leadingMark.isNull())
+        return {};
+    const QRectF inner = QRectF(rect()).marginsRemoved(currentSpec().padding);
+    return QRectF(inner.left(), std::round(inner.center().y() - m_leadingSide / 2.0), m_leadingSide, m_leadingSide);
+}
+
 FieldChromeSpec AppTextField::currentSpec() const
 {
     FieldChromeInput in;
@@ -172,6 +191,8 @@ QSize AppTextField::sizeHint() const
         width += m_trailingSpacing + trailing.width();
         height = std::max(height, trailing.height() + s.padding.top() + s.padding.bottom());
     }
+    if (!m_leadingMark.isNull())
+        width += m_leadingSide + m_leadingSpacing;
     if (s.minimumHeight)
         height = std::max(height, *s.minimumHeight);
     return QSize(int(std::ceil(width)), int(std::ceil(height)));
@@ -183,12 +204,17 @@ void AppTextField::relayout()
     const QRectF inner = QRectF(rect()).marginsRemoved(s.padding);
     const int h = std::max(m_edit->sizeHint().height(), m_edit->minimumHeight());
     double editWidth = inner.width();
+    double editLeft = inner.left();
+    if (!m_leadingMark.isNull()) {
+        editLeft += m_leadingSide + m_leadingSpacing;
+        editWidth = std::max(0.0, editWidth - m_leadingSide - m_leadingSpacing);
+    }
     if (m_trailing && m_trailing->isVisibleTo(this)) {
         const QSize t = m_trailing->sizeHint().expandedTo(m_trailing->minimumSize()).boundedTo(m_trailing->maximumSize());
         m_trailing->setGeometry(int(inner.right() - t.width()), int(inner.center().y() - t.height() / 2.0), t.width(), t.height());
         editWidth = std::max(0.0, editWidth - t.width() - m_trailingSpacing);
     }
-    m_edit->setGeometry(int(inner.left()), int(inner.center().y() - h / 2.0), int(editWidth), h);
+    m_edit->setGeometry(int(editLeft), int(inner.center().y() - h / 2.0), int(editWidth), h);
     updateGeometry();
 }
 
@@ -222,6 +248,8 @@ void AppTextField::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     FieldChrome::paint(painter, QRectF(rect()), currentSpec(), AppearanceMonitor::shared().current());
+    if (!m_leadingMark.isNull())
+        painter.drawPixmap(leadingMarkRect(), m_leadingMark, QRectF(QPointF(0, 0), m_leadingMark.size()));
 }
 
 } // namespace ostrel

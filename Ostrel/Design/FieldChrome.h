@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGui/QPixmap>
+
 #include "Ostrel/Design/Appearance.h"
 
 #include <QtCore/QMarginsF>
@@ -76,6 +78,10 @@ public:
     // A control drawn inside the surface after the text (a password's reveal button), `spacing`
     // after it; the field keeps it as a child.
     void setTrailingWidget(QWidget *widget, double spacing);
+    // A mark drawn on the surface before the text (a search glass), `side` square and `spacing`
+    // before it: no control, so clicks on it focus the field and a screen reader meets nothing.
+    void setLeadingMark(const QPixmap &mark, double side, double spacing);
+    QRectF leadingMarkRect() const;
     void setOnFocus(std::function<void()> onFocus) { m_onFocus = std::move(onFocus); }
     FieldChromeSpec currentSpec() const;
     QSize sizeHint() const override;
@@ -100,6 +106,9 @@ private:
     ControlSize m_controlSize = ControlSize::regular;
     QWidget *m_trailing = nullptr;
     double m_trailingSpacing = 0;
+    QPixmap m_leadingMark;
+    double m_leadingSide = 0;
+    double m_leadingSpacing = 0;
     std::function<void()> m_onFocus;
 };
 

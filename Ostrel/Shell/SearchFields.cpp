@@ -1,7 +1,6 @@
 #include "Ostrel/Shell/SearchFields.h"
 
 #include "Ostrel/Design/ActionButtons.h"
-#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/FieldChrome.h"
@@ -10,7 +9,6 @@
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
-#include <QtWidgets/QToolButton>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QVBoxLayout>
 
@@ -31,12 +29,8 @@ AppSearchField::AppSearchField(QString prompt, QString identifier, QFont font, s
     edit->setMinimumHeight(24);
     // The chrome's own vertical inset for search fields, not a plain field's 6.
     m_field->setVerticalPadding(8);
-    // The glass only decorates: it takes no clicks and is not announced.
-    m_glass = edit->addAction(QIcon(), QLineEdit::LeadingPosition);
-    m_glass->setEnabled(false);
-    for (QToolButton *button : edit->findChildren<QToolButton *>())
-        if (button->defaultAction() == m_glass)
-            DesignAccessibility::setDecorative(button);
+    // The glass only decorates, drawn by the chrome 7 before the input (as the clear button 7
+    // after it): a click on it focuses the input and it is not announced.
     // The clear button is a real button in the field (Tab reaches it, Space presses it), not one
     // of the line edit's icons, which take no focus.
     m_clear = new QAction(Strings::TextLookup::localizedText("Clear search"), this);
@@ -80,7 +74,7 @@ void AppSearchField::paintIcons()
     // clear mark's neutral tone beside it.
     const QColor color = ContrastForeground::color(this, true);
     m_iconColor = color;
-    m_glass->setIcon(QIcon(Icons::pixmap(QStringLiteral("magnifyingglass"), 12, color, false, devicePixelRatioF())));
+    m_field->setLeadingMark(Icons::pixmap(QStringLiteral("magnifyingglass"), 12, color, false, devicePixelRatioF()), 12, 7);
 }
 
 QAbstractButton *AppSearchField::clearButton() const

@@ -40,7 +40,6 @@ private:
     void paintIcons();
 
     AppTextField *m_field = nullptr;
-    QAction *m_glass = nullptr;
     QAction *m_clear = nullptr;
     RowActionButton *m_clearButton = nullptr;
     QColor m_iconColor;

@@ -47,6 +47,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
@@ -1437,7 +1438,48 @@ TEST(SearchFields, TheClearButtonIsAKeyboardControl)
     EXPECT_EQ(field->text(), QString());
     EXPECT_FALSE(clear->isVisible());
     EXPECT_TRUE(field->input()->hasFocus());
-    EXPECT_EQ(field->input()->width(), field->input()->parentWidget()->width() - 2 * 10) << "with no button the input takes the room back";
+    EXPECT_EQ(field->input()->width(), field->input()->parentWidget()->width() - 2 * 10 - 12 - 7)
+        << "with no button the input takes the room back";
+}
+
+// The glass is the row's first item, drawn by the chrome 7 before the input and centred on the
+// row, not one of the input's icons; a click on it gives the input the keyboard.
+TEST(SearchFields, TheGlassStandsSevenBeforeTheInputAndTakesNoClicks)
+{
+    AppearanceMonitor::shared().setOverride(Appearance::light());
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *sidebar = new SidebarSearchField(QStringLiteral("Search notes"), QMargins(14, 0, 14, 8), {}, &window);
+    layout->addWidget(sidebar);
+    auto *other = new QPushButton(QStringLiteral("other"), &window);
+    layout->addWidget(other);
+    window.resize(300, 120);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QLineEdit *input = sidebar->field()->input();
+    auto *chrome = qobject_cast<AppTextField *>(input->parentWidget());
+    ASSERT_TRUE(chrome);
+    EXPECT_TRUE(input->findChildren<QToolButton *>().isEmpty()) << "no icon inside the input";
+    EXPECT_TRUE(input->textMargins().isNull());
+    const QRect glass = chrome->leadingMarkRect().toRect();
+    EXPECT_EQ(glass.size(), QSize(12, 12));
+    EXPECT_EQ(glass.left(), 10) << "after the chrome's horizontal inset";
+    EXPECT_EQ(input->geometry().left() - (glass.right() + 1), 7);
+    EXPECT_NEAR(glass.center().y(), input->geometry().center().y(), 1);
+    // The glass is drawn there, in the icon ink: some pixel of its square is far from the surface.
+    const QImage drawn = chrome->grab().toImage();
+    const QColor surface = drawn.pixelColor(glass.left() - 4, glass.center().y());
+    bool inked = false;
+    for (int y = glass.top(); y <= glass.bottom() && !inked; ++y)
+        for (int x = glass.left(); x <= glass.right() && !inked; ++x)
+            inked = std::abs(drawn.pixelColor(x, y).lightness() - surface.lightness()) > 60;
+    EXPECT_TRUE(inked);
+
+    other->setFocus(Qt::OtherFocusReason);
+    QTest::mouseClick(chrome, Qt::LeftButton, {}, glass.center());
+    EXPECT_TRUE(input->hasFocus());
+    AppearanceMonitor::shared().setOverride(std::nullopt);
 }
 
 // The field sits in the chrome with the search fields' vertical inset of 8 around its 24-point row.

@@ -8,7 +8,34 @@
 #include <QtGui/QAccessible>
 #include <QtGui/QPainter>
 
+#include <cmath>
+#include <functional>
+
 namespace ostrel {
+
+namespace {
+
+class SettingsAnchorPlate : public QWidget {
+public:
+    SettingsAnchorPlate(QWidget *parent, std::function<void(QPainter &)> paint) : QWidget(parent), m_paint(std::move(paint))
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        m_paint(p);
+    }
+
+private:
+    std::function<void(QPainter &)> m_paint;
+};
+
+} // namespace
 
 SettingsAnchor *SettingsAnchor::mark(QWidget *target, SettingsDestination destination, bool paintsHighlight, double padding)
 {
@@ -31,13 +58,30 @@ SettingsAnchor::SettingsAnchor(QWidget *target, SettingsDestination destination,
     setFocusPolicy(Qt::NoFocus);
     target->setProperty("ostrel.settingsDestination", SettingsCatalog::rawValue(destination));
     target->installEventFilter(this);
+    if (m_paints)
+        m_plate = new SettingsAnchorPlate(target->parentWidget(), [this](QPainter &p) {
+            if (m_opacity <= 0)
+                return;
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setOpacity(m_opacity);
+            QColor fill = AppPrimaryColor::shared().pairColor().resolve(Environment::appearance(this));
+            fill.setAlphaF(0.08f);
+            p.setPen(Qt::NoPen);
+            p.setBrush(fill);
+            p.drawRoundedRect(shape(m_plate), 8, 8);
+        });
     m_fade.setEasingCurve(Motion::easeOut());
     connect(&m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
         m_opacity = v.toDouble();
-        update();
+        refresh();
     });
-    connect(&AppPrimaryColor::shared(), &AppPrimaryColor::selectionChanged, this, qOverload<>(&QWidget::update));
+    connect(&AppPrimaryColor::shared(), &AppPrimaryColor::selectionChanged, this, &SettingsAnchor::refresh);
     follow();
+}
+
+SettingsAnchor::~SettingsAnchor()
+{
+    delete m_plate.data();
 }
 
 QList<SettingsAnchor *> SettingsAnchor::anchors(const QWidget *root)
@@ -59,14 +103,21 @@ bool SettingsAnchor::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_target) {
         switch (event->type()) {
         case QEvent::ParentChange:
-            if (parentWidget() != m_target->parentWidget())
+            if (parentWidget() != m_target->parentWidget()) {
                 setParent(m_target->parentWidget());
+                if (m_plate)
+                    m_plate->setParent(m_target->parentWidget());
+            }
             follow();
             break;
         case QEvent::Move:
         case QEvent::Resize:
         case QEvent::Show: follow(); break;
-        case QEvent::Hide: hide(); break;
+        case QEvent::Hide:
+            hide();
+            if (m_plate)
+                m_plate->hide();
+            break;
         default: break;
         }
     }
@@ -81,6 +132,24 @@ void SettingsAnchor::follow()
     setGeometry(m_target->geometry().adjusted(-pad, -pad, pad, pad));
     setVisible(m_paints && m_target->isVisible());
     raise();
+    if (m_plate) {
+        m_plate->setGeometry(geometry());
+        m_plate->setVisible(m_target->isVisible());
+        m_plate->stackUnder(m_target);
+    }
+}
+
+void SettingsAnchor::refresh()
+{
+    update();
+    if (m_plate)
+        m_plate->update();
+}
+
+QRectF SettingsAnchor::shape(const QWidget *on) const
+{
+    const double inset = std::ceil(m_padding) + 1 - m_padding;
+    return QRectF(on->rect()).adjusted(inset, inset, -inset, -inset);
 }
 
 void SettingsAnchor::applyReveal(const std::optional<SettingsRevealRequest> &reveal, bool reduceMotion)
@@ -102,7 +171,7 @@ void SettingsAnchor::applyReveal(const std::optional<SettingsRevealRequest> &rev
     m_fade.stop();
     if (now || reduceMotion) {
         m_opacity = now ? 1 : 0;
-        update();
+        refresh();
         return;
     }
     m_fade.setDuration(600);
@@ -118,19 +187,11 @@ void SettingsAnchor::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(m_opacity);
-    const Appearance appearance = Environment::appearance(this);
     // The accent pair itself, also in high contrast.
-    const QColor accent = AppPrimaryColor::shared().pairColor().resolve(appearance);
-    const int pad = int(std::ceil(m_padding)) + 1;
-    const QRectF shape = QRectF(rect()).adjusted(pad - m_padding, pad - m_padding, -(pad - m_padding), -(pad - m_padding));
-    QColor fill = accent;
-    fill.setAlphaF(0.08f);
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill);
-    p.drawRoundedRect(shape, 8, 8);
+    const QColor accent = AppPrimaryColor::shared().pairColor().resolve(Environment::appearance(this));
     p.setPen(QPen(accent, 1));
     p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(shape.adjusted(0.5, 0.5, -0.5, -0.5), 7.5, 7.5);
+    p.drawRoundedRect(shape(this).adjusted(0.5, 0.5, -0.5, -0.5), 7.5, 7.5);
 }
 
 } // namespace ostrel

@@ -24,6 +24,7 @@ public:
     static QList<SettingsAnchor *> anchors(const QWidget *root);
     // The destinations whose anchored views are laid out (shown) below `root`.
     static QSet<SettingsDestination> mounted(const QWidget *root);
+    ~SettingsAnchor() override;
 
     SettingsDestination destination() const { return m_destination; }
     QWidget *target() const { return m_target; }
@@ -32,6 +33,8 @@ public:
     bool paintsHighlight() const { return m_paints; }
     // The fade of the highlight after its reveal ended.
     const QVariantAnimation &fade() const { return m_fade; }
+    // The fill, a sibling stacked under the view so the view draws over it.
+    QWidget *fillPlate() const { return m_plate; }
 
     // The window's current reveal; the anchor lights up when it names its destination, and fades
     // (0.6 seconds, none with reduce motion) when it ends.
@@ -44,6 +47,8 @@ protected:
 private:
     SettingsAnchor(QWidget *target, SettingsDestination destination, bool paintsHighlight, double padding);
     void follow();
+    void refresh();
+    QRectF shape(const QWidget *on) const;
 
     QPointer<QWidget> m_target;
     SettingsDestination m_destination;
@@ -54,6 +59,7 @@ private:
     std::optional<QUuid> m_focusedRequest;
     double m_opacity = 0;
     QVariantAnimation m_fade;
+    QPointer<QWidget> m_plate;
 };
 
 } // namespace ostrel

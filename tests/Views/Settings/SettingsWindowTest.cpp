@@ -306,6 +306,34 @@ TEST(SettingsAnchor, TheHighlightShowsAtOnceAndFadesOutOnTheEaseOutCurve)
     }
 }
 
+// The fill lies under the anchored view and only the border over it: the view's own pixels keep
+// their colour, the 12-point margin is tinted, and a click on the view reaches the view.
+TEST(SettingsAnchor, TheFillLiesBehindTheViewAndTheMarginIsTinted)
+{
+    struct Solid : QWidget {
+        using QWidget::QWidget;
+        void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Qt::black); }
+    };
+    QWidget page;
+    page.setAutoFillBackground(true);
+    QPalette palette = page.palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    page.setPalette(palette);
+    page.resize(200, 120);
+    auto *view = new Solid(&page);
+    view->setGeometry(50, 30, 100, 60);
+    SettingsAnchor *anchor = SettingsAnchor::mark(view, D::troubleshooting, true, 12);
+    page.show();
+    QTest::qWait(10);
+    anchor->applyReveal(SettingsRevealRequest::make(D::troubleshooting), false);
+    const QImage shot = page.grab().toImage();
+    EXPECT_EQ(shot.pixelColor(100, 60), QColor(Qt::black));
+    const QColor margin = shot.pixelColor(50 - 6, 60);
+    EXPECT_NE(margin, QColor(Qt::white));
+    EXPECT_EQ(view->geometry(), QRect(50, 30, 100, 60));
+    EXPECT_EQ(page.childAt(100, 60), view);
+}
+
 TEST(SettingsWindow, AScreenReadersFocusGoesOnceToTheRevealedRow)
 {
     if (!inAccessibilityBusChild())

@@ -633,6 +633,27 @@ void announceChecked(QWidget *control)
     QAccessible::updateAccessibility(&event);
 }
 
+void dropPlainListInterface(QListWidget *list)
+{
+    if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(list);
+        made && !dynamic_cast<ListRowsAccessible *>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
+
+void announceRowChecked(QListWidget *list, int row)
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleInterface *rows = QAccessible::queryAccessibleInterface(list);
+    QAccessibleInterface *entry = rows ? rows->child(row) : nullptr;
+    if (!entry)
+        return;
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(entry, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
 void announceCurrentRow(QWidget *list, QWidget *row)
 {
     if (!list || !row)

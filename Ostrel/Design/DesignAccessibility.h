@@ -163,4 +163,12 @@ private:
     QPointer<QObject> m_watcher;
 };
 
+// For a list its own factory reads through ListRowsAccessible, marked just now: an interface made
+// for it before (assistive technology already listening as it was created) is the plain list's and
+// goes, so that the next one asked for is the factory's.
+void dropPlainListInterface(QListWidget *list);
+
+// Tells assistive technology that the checked state of `list`'s row `row` changed.
+void announceRowChecked(QListWidget *list, int row);
+
 } // namespace ostrel::DesignAccessibility

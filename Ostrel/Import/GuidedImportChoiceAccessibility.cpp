@@ -76,24 +76,12 @@ void attach(QListWidget *list)
     (void)installed;
     leaveRowsAccessibleToOwnFactory(list);
     list->setProperty(kAttached, true);
-    // One made before the list was marked (assistive technology already listening) is Qt's own.
-    if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(list);
-        made && !dynamic_cast<DesignAccessibility::ListRowsAccessible *>(made))
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    DesignAccessibility::dropPlainListInterface(list);
 }
 
 void checkedChanged(QListWidget *list, int row)
 {
-    if (!QAccessible::isActive())
-        return;
-    QAccessibleInterface *rows = QAccessible::queryAccessibleInterface(list);
-    QAccessibleInterface *entry = rows ? rows->child(row) : nullptr;
-    if (!entry)
-        return;
-    QAccessible::State changed;
-    changed.checked = true;
-    QAccessibleStateChangeEvent event(entry, changed);
-    QAccessible::updateAccessibility(&event);
+    DesignAccessibility::announceRowChecked(list, row);
 }
 
 } // namespace ostrel::GuidedImportChoiceAccessibility

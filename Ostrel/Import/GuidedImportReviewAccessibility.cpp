@@ -175,24 +175,12 @@ void attach(QListWidget *list, Hooks hooks)
     (void)installed;
     leaveRowsAccessibleToOwnFactory(list);
     list->setProperty(kAttached, QVariant::fromValue<QObject *>(new HeldHooks(list, std::move(hooks))));
-    // One made before the list was marked (assistive technology already listening) is Qt's own.
-    if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(list);
-        made && !dynamic_cast<DesignAccessibility::ListRowsAccessible *>(made))
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    DesignAccessibility::dropPlainListInterface(list);
 }
 
 void checkedChanged(QListWidget *list, int row)
 {
-    if (!QAccessible::isActive())
-        return;
-    QAccessibleInterface *listInterface = QAccessible::queryAccessibleInterface(list);
-    QAccessibleInterface *entry = listInterface ? listInterface->child(row) : nullptr;
-    if (!entry)
-        return;
-    QAccessible::State changed;
-    changed.checked = true;
-    QAccessibleStateChangeEvent event(entry, changed);
-    QAccessible::updateAccessibility(&event);
+    DesignAccessibility::announceRowChecked(list, row);
 }
 
 } // namespace ostrel::GuidedImportReviewAccessibility

@@ -149,10 +149,7 @@ void attach(TranscriptTurnList *list)
     (void)installed;
     leaveRowsAccessibleToOwnFactory(list);
     list->setProperty(kAttached, true);
-    // One made for the list before it was marked is the plain list's: the next one asked for is ours.
-    if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(list);
-        made && !dynamic_cast<DesignAccessibility::ListRowsAccessible *>(made))
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    DesignAccessibility::dropPlainListInterface(list);
 }
 
 void textSelectionChanged(TranscriptTurnList *list, int before, int row)

@@ -90,10 +90,7 @@ void attach(QListWidget *list, std::function<QString(const QListWidgetItem *)> a
     (void)installed;
     leaveRowsAccessibleToOwnFactory(list);
     list->setProperty(kMarked, true);
-    // An interface made before the list was marked is another factory's: the next one asked for is ours.
-    if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(list);
-        made && !dynamic_cast<DesignAccessibility::ListRowsAccessible *>(made))
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    DesignAccessibility::dropPlainListInterface(list);
 }
 
 } // namespace ostrel::RowActionsAccessibility

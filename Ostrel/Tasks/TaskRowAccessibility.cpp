@@ -405,11 +405,7 @@ void attach(QListWidget *list, Hooks hooks)
     leaveRowsAccessibleToOwnFactory(list);
     list->setProperty(kAttached, true);
     list->setProperty(kOpenMeeting, QVariant::fromValue<QObject *>(new RowHooks(list, std::move(hooks))));
-    // An interface made for the list before it was marked (assistive technology already listening
-    // as the list was created) is the plain list's: it goes, so that the next one asked for is ours.
-    if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(list);
-        made && !dynamic_cast<DesignAccessibility::ListRowsAccessible *>(made))
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    DesignAccessibility::dropPlainListInterface(list);
     // A toggle says the circle's new state at once (the row is drawn again later).
     QObject::connect(list, &QListWidget::itemChanged, list, [list](QListWidgetItem *row) {
         if (!QAccessible::isActive() || !isTaskRow(row))

@@ -91,11 +91,7 @@ void attach(QListWidget *list, int kindRole, int listKind, std::function<void(QL
     leaveRowsAccessibleToOwnFactory(list);
     list->setProperty(kKindRole, kindRole);
     list->setProperty(kListKind, listKind);
-    // An interface made for the list before it was marked (assistive technology already listening
-    // as the list was created) is the plain list's: it goes, so that the next one asked for is ours.
-    if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(list);
-        made && !dynamic_cast<DesignAccessibility::ListRowsAccessible *>(made))
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    DesignAccessibility::dropPlainListInterface(list);
 }
 
 } // namespace ostrel::TaskSidebarAccessibility

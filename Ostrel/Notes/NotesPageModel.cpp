@@ -628,12 +628,6 @@ void NotesPageModel::revealNewNote(const QString &id)
     revealNote(id);
 }
 
-void NotesPageModel::requestEditorFocus()
-{
-    ++m_editorFocusRequest;
-    Q_EMIT detailChanged();
-}
-
 void NotesPageModel::revealNote(const std::optional<QString> &id)
 {
     m_revealedNote = id;

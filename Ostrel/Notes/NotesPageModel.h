@@ -130,8 +130,6 @@ public:
     const NotesEditingOrder &editingOrder() const { return m_editingOrder; }
     const std::optional<QString> &autofocusNoteID() const { return m_autofocusNoteID; }
     qint64 editorFocusRequest() const { return m_editorFocusRequest; }
-    // Puts the keyboard into the open note's text once its editor shows it.
-    void requestEditorFocus();
     const QSet<QString> &editedNoteIDs() const { return m_editedNoteIDs; }
 
     // The open note read again; false when words typed while it was read were kept over its text.

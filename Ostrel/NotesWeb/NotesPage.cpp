@@ -61,6 +61,7 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtGui/QPainter>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
@@ -430,6 +431,7 @@ BacklinksSection *NotesPage::makeEditorPane()
             m_caretFollower->follow(caret);
     });
     connect(m_editor->coordinator(), &VeskEditorCoordinator::scrollLayoutReady, this, &NotesPage::renderDocumentScroll);
+    connect(m_editor->coordinator(), &VeskEditorCoordinator::scrollLayoutReady, this, &NotesPage::giveChosenNoteTheKeyboard);
     // Under load the page's "swapped" can come before the swap's answer: the place waits for both.
     connect(m_editor->coordinator(), &VeskEditorCoordinator::swapEnded, this, [this] {
         if (m_handingBack)
@@ -526,6 +528,7 @@ void NotesPage::observeNotifications()
     auto *refresh = new ForegroundRefreshLoop(30000, [this] { m_model->reloadNotes(); }, this);
     refresh->shown = [this] { return isVisible(); };
     connect(m_model.get(), &NotesPageModel::listChanged, this, &NotesPage::renderTrashReceipt);
+    connect(m_model.get(), &NotesPageModel::listChanged, this, &NotesPage::giveChosenNoteTheKeyboard);
     // Back in front: categories, the list and the index are read again.
     connect(static_cast<QGuiApplication *>(QCoreApplication::instance()), &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
@@ -583,12 +586,41 @@ void NotesPage::linkWindowHistory()
             m_model->revealNewNote(*fresh);
         if (m_history->notesSelection() != m_model->selection())
             m_model->revealNote(m_history->notesSelection());
-        // Opened from quick open: the keyboard goes into the note's text.
-        if (const auto focus = m_history->takeNoteFocusRequest(); focus && m_model->selection() == *focus)
-            m_model->requestEditorFocus();
+        if (const auto focus = m_history->takeNoteFocusRequest(); focus && m_model->selection() == *focus) {
+            m_keysForChosen = *focus;
+            giveChosenNoteTheKeyboard();
+        }
     };
     connect(m_history, &WindowState::changed, this, follow);
     follow();
+}
+
+// A note chosen in quick open: its row takes the keyboard, as a row chosen in the list does (a key
+// typed then goes to the end of its text, never to the title's start); with the list hidden, its
+// text takes it at its end. A row still on its way is waited for.
+void NotesPage::giveChosenNoteTheKeyboard()
+{
+    if (!m_keysForChosen)
+        return;
+    if (m_model->selection() != m_keysForChosen) {
+        m_keysForChosen.reset();
+        return;
+    }
+    if (!isVisible())
+        return;
+    if (m_list->isVisible()) {
+        QListWidget *rows = m_list->list();
+        QListWidgetItem *row = m_list->rowItem(*m_keysForChosen);
+        if (!row || !rows->isVisible())
+            return;
+        m_keysForChosen.reset();
+        rows->setCurrentItem(row);
+        rows->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (m_detail->currentWidget() == m_editorPane && m_editor->coordinator()->contentDocID() == *m_keysForChosen
+        && m_editor->coordinator()->placeCaretFromOutside(std::nullopt))
+        m_keysForChosen.reset();
 }
 
 void NotesPage::renderTrashReceipt()
@@ -641,6 +673,7 @@ void NotesPage::showEvent(QShowEvent *event)
     linkWindowHistory();
     attachFeedback();
     takeKeysForNewNote();
+    giveChosenNoteTheKeyboard();
     // Each time the section comes back (not a window restored): what changed meanwhile shows.
     if (!event->spontaneous())
         refreshOnActivation();
@@ -691,6 +724,7 @@ void NotesPage::renderDetail()
         m_tookKeysForNew = false;
     m_detail->setCurrentWidget(m_handingBack || holdsForNew ? m_editorPane : shown);
     takeKeysForNewNote();
+    giveChosenNoteTheKeyboard();
     renderToolbar(shown == m_editorPane);
     renderWordCount();
     pushEditor();

@@ -107,6 +107,7 @@ private:
     void refreshOnActivation();
     void renderDetail();
     void takeKeysForNewNote();
+    void giveChosenNoteTheKeyboard();
     void renderDocumentScroll();
     bool documentLaidOut(const QString &noteID) const;
     void followEditorHeight();
@@ -161,6 +162,8 @@ private:
     // The editor stays shown for a note being opened until the note left has handed back its text.
     bool m_handingBack = false;
     bool m_tookKeysForNew = false;
+    // A note chosen in quick open whose row is still to take the keyboard.
+    std::optional<QString> m_keysForChosen;
     // The open note's document: the column scrolling as a whole, its place kept per note.
     QScrollArea *m_document = nullptr;
     EditorCaretFollower *m_caretFollower = nullptr;

@@ -162,7 +162,7 @@ public:
     // A note just made elsewhere opens with the keyboard in its editor, as a new note does.
     void openNewNote(const QString &noteID);
     std::optional<QString> takeNewNoteRequest() { return std::exchange(m_newNoteRequest, std::nullopt); }
-    // A note opened from quick open, taken once by the notes page: its text takes the keyboard.
+    // A note opened from quick open, taken once by the notes page: its row takes the keyboard.
     std::optional<QString> takeNoteFocusRequest() { return std::exchange(m_noteFocusRequest, std::nullopt); }
     std::optional<QString> meetingSelection() const { return m_meeting; }
     std::optional<QString> notesSelection() const { return m_notesSelection; }

@@ -47,6 +47,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QSplitter>
@@ -211,27 +212,49 @@ TEST(NotesPageDetail, ANoteMadeElsewhereOpensReadyForTyping)
     EXPECT_TRUE(waitUntil([&] { return coordinator->focused(); }, 10000)) << "the editor never took the keys";
 }
 
-// A note chosen in quick open opens with the keyboard in its text, not left in the page behind
-// the search.
+// A note chosen in quick open gives the keyboard to its row, as a row chosen in the list does: a
+// key typed then goes to the end of the note's text, never to the start of its title. In focus
+// mode, with the list hidden, the text takes the keyboard at its end.
 TEST(NotesPageDetail, ANoteChosenInQuickOpenTakesTheKeyboard)
 {
-    NotesWindowBed bed;
-    bed.service.add(NotesFakeService::note("a", "Alpha", 10));
-    bed.service.add(NotesFakeService::note("b", "Beta", 20));
-    ASSERT_TRUE(bed.open());
-    NotesPage *&page = bed.page;
-    WindowState &state = bed.window->state();
-    state.switchSection(AppSection::notes);
-    ASSERT_TRUE(waitUntil([&] { return page && page->isVisible(); }, 5000));
-    bed.window->activateWindow();
-    page->listColumn()->setFocus(Qt::OtherFocusReason);
-    WindowState::QuickOpenTarget picked;
-    picked.kind = WindowState::QuickOpenTarget::Kind::note;
-    picked.id = QStringLiteral("a");
-    state.openQuickOpenItem(picked);
-    VeskEditorCoordinator *coordinator = page->editor()->coordinator();
-    ASSERT_TRUE(waitUntil([&] { return coordinator->ready() && coordinator->contentDocID() == "a"; }, 30000));
-    EXPECT_TRUE(waitUntil([&] { return coordinator->focused(); }, 10000)) << "the keyboard stayed behind";
+    for (const bool focusMode : {false, true}) {
+        SCOPED_TRACE(focusMode ? "focus mode" : "with the list");
+        NotesWindowBed bed;
+        bed.service.add(NotesFakeService::note("a", "Alpha", 10));
+        bed.service.add(NotesFakeService::note("b", "Beta", 20));
+        ASSERT_TRUE(bed.open());
+        NotesPage *&page = bed.page;
+        WindowState &state = bed.window->state();
+        state.switchSection(AppSection::notes);
+        ASSERT_TRUE(waitUntil([&] { return page && page->isVisible() && page->listColumn()->rowItem(QStringLiteral("a")); }, 5000));
+        bed.window->activateWindow();
+        if (focusMode) {
+            state.setNotesFocusMode(true);
+            ASSERT_TRUE(waitUntil([&] { return !page->listColumn()->isVisible(); }, 3000));
+        }
+        page->listColumn()->searchField()->setFocus(Qt::OtherFocusReason);
+        WindowState::QuickOpenTarget picked;
+        picked.kind = WindowState::QuickOpenTarget::Kind::note;
+        picked.id = QStringLiteral("a");
+        state.openQuickOpenItem(picked);
+        VeskEditorCoordinator *coordinator = page->editor()->coordinator();
+        ASSERT_TRUE(waitUntil([&] { return coordinator->ready() && coordinator->contentDocID() == "a"; }, 30000));
+        QListWidget *rows = page->listColumn()->list();
+        if (!focusMode) {
+            ASSERT_TRUE(waitUntil([&] { return rows->hasFocus(); }, 5000)) << "the keyboard stayed behind";
+            ASSERT_TRUE(rows->currentItem());
+            EXPECT_EQ(rows->currentItem(), page->listColumn()->rowItem(QStringLiteral("a")));
+            QTest::qWait(300);
+            EXPECT_TRUE(rows->hasFocus()) << "taken from the row";
+            EXPECT_FALSE(coordinator->focused());
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return coordinator->focused(); }, 10000)) << "the keyboard stayed behind";
+        }
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("X"));
+        ASSERT_TRUE(waitUntil([&] { return coordinator->lastMarkdown().contains(QLatin1Char('X')); }, 10000)) << "the key was lost";
+        EXPECT_TRUE(coordinator->lastMarkdown().startsWith(QStringLiteral("# Alpha\n"))) << coordinator->lastMarkdown().toStdString();
+        EXPECT_TRUE(coordinator->lastMarkdown().endsWith(QLatin1Char('X'))) << coordinator->lastMarkdown().toStdString();
+    }
 }
 
 // A note not cached here whose text is still on its way shows that it is opening, never an

@@ -7,6 +7,7 @@
 #include <QtCore/QTimer>
 #include <QtGui/QAccessible>
 #include <QtGui/QPainter>
+#include <QtWidgets/QAbstractScrollArea>
 
 #include <cmath>
 #include <functional>
@@ -58,6 +59,8 @@ SettingsAnchor::SettingsAnchor(QWidget *target, SettingsDestination destination,
     setFocusPolicy(Qt::NoFocus);
     target->setProperty("ostrel.settingsDestination", SettingsCatalog::rawValue(destination));
     target->installEventFilter(this);
+    // It may lie on a parent that outlives the view.
+    connect(target, &QObject::destroyed, this, &QObject::deleteLater);
     if (m_paints)
         m_plate = new SettingsAnchorPlate(target->parentWidget(), [this](QPainter &p) {
             if (m_opacity <= 0)
@@ -86,7 +89,14 @@ SettingsAnchor::~SettingsAnchor()
 
 QList<SettingsAnchor *> SettingsAnchor::anchors(const QWidget *root)
 {
-    return root ? root->findChildren<SettingsAnchor *>() : QList<SettingsAnchor *>();
+    QList<SettingsAnchor *> found;
+    if (!root)
+        return found;
+    // By the view each marks: a highlight may lie on a parent above `root`.
+    for (SettingsAnchor *a : root->window()->findChildren<SettingsAnchor *>())
+        if (a->m_target && (a->m_target == root || root->isAncestorOf(a->m_target)))
+            found << a;
+    return found;
 }
 
 QSet<SettingsDestination> SettingsAnchor::mounted(const QWidget *root)
@@ -103,13 +113,6 @@ bool SettingsAnchor::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_target) {
         switch (event->type()) {
         case QEvent::ParentChange:
-            if (parentWidget() != m_target->parentWidget()) {
-                setParent(m_target->parentWidget());
-                if (m_plate)
-                    m_plate->setParent(m_target->parentWidget());
-            }
-            follow();
-            break;
         case QEvent::Move:
         case QEvent::Resize:
         case QEvent::Show: follow(); break;
@@ -120,22 +123,49 @@ bool SettingsAnchor::eventFilter(QObject *watched, QEvent *event)
             break;
         default: break;
         }
+    } else if (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::ParentChange) {
+        // A parent between the view and the host moved: the highlight goes with the view.
+        follow();
     }
     return QWidget::eventFilter(watched, event);
 }
 
 void SettingsAnchor::follow()
 {
-    if (!m_target || parentWidget() != m_target->parentWidget())
+    if (!m_target || !m_target->parentWidget())
         return;
     const int pad = int(std::ceil(m_padding)) + 1;
-    setGeometry(m_target->geometry().adjusted(-pad, -pad, pad, pad));
+    // The highlight reaches beyond the view: it lies on the nearest parent with room for it, or
+    // a parent as tight as the view would cut it off. It never leaves a scrolled content.
+    QWidget *host = m_target->parentWidget();
+    QWidget *branch = m_target;
+    QRect shown = m_target->geometry().adjusted(-pad, -pad, pad, pad);
+    while (!host->isWindow() && !host->rect().contains(shown) && host->parentWidget()
+           && !qobject_cast<QAbstractScrollArea *>(host->parentWidget()->parentWidget())) {
+        shown.translate(host->pos());
+        branch = host;
+        host = host->parentWidget();
+    }
+    if (parentWidget() != host) {
+        setParent(host);
+        if (m_plate)
+            m_plate->setParent(host);
+    }
+    for (const QPointer<QWidget> &w : std::as_const(m_between))
+        if (w)
+            w->removeEventFilter(this);
+    m_between.clear();
+    for (QWidget *w = m_target->parentWidget(); w && w != host; w = w->parentWidget()) {
+        w->installEventFilter(this);
+        m_between << w;
+    }
+    setGeometry(shown);
     setVisible(m_paints && m_target->isVisible());
     raise();
     if (m_plate) {
-        m_plate->setGeometry(geometry());
+        m_plate->setGeometry(shown);
         m_plate->setVisible(m_target->isVisible());
-        m_plate->stackUnder(m_target);
+        m_plate->stackUnder(branch);
     }
 }
 

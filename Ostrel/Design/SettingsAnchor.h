@@ -15,12 +15,13 @@ namespace ostrel {
 class SettingsAnchor : public QWidget {
     Q_OBJECT
 public:
-    // The anchor is an overlay on `target`'s parent; it takes no clicks.
+    // The anchor is an overlay on the nearest parent of `target` with room for its highlight; it
+    // takes no clicks.
     static SettingsAnchor *mark(QWidget *target, SettingsDestination destination, bool paintsHighlight, double padding);
     // A page's header: the scroll target and report of the page's own destination only. It draws
     // nothing and takes no accessibility focus: the sidebar's row does.
     static SettingsAnchor *markPageHeader(QWidget *target, SettingsDestination destination);
-    // Every anchor below `root`, in tree order.
+    // Every anchor of a view below `root` (or of `root` itself), in tree order.
     static QList<SettingsAnchor *> anchors(const QWidget *root);
     // The destinations whose anchored views are laid out (shown) below `root`.
     static QSet<SettingsDestination> mounted(const QWidget *root);
@@ -60,6 +61,8 @@ private:
     double m_opacity = 0;
     QVariantAnimation m_fade;
     QPointer<QWidget> m_plate;
+    // The parents between the view and the widget the highlight lies on.
+    QList<QPointer<QWidget>> m_between;
 };
 
 } // namespace ostrel

@@ -334,6 +334,47 @@ TEST(SettingsAnchor, TheFillLiesBehindTheViewAndTheMarginIsTinted)
     EXPECT_EQ(page.childAt(100, 60), view);
 }
 
+// A view as wide as its parent (a section of a form without margins) shows its highlight all
+// round: the 12 points beyond it are not cut off at the parent's edge, the highlight goes with
+// the view when the parent moves, and clicks still reach the view.
+TEST(SettingsAnchor, AHighlightBeyondATightParentIsNotCutOff)
+{
+    struct Solid : QWidget {
+        using QWidget::QWidget;
+        void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Qt::black); }
+    };
+    QWidget page;
+    page.setAutoFillBackground(true);
+    QPalette palette = page.palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    page.setPalette(palette);
+    page.resize(240, 160);
+    auto *form = new QWidget(&page);
+    form->setGeometry(40, 40, 160, 80);
+    auto *column = new QVBoxLayout(form);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *view = new Solid(form);
+    column->addWidget(view);
+    SettingsAnchor *anchor = SettingsAnchor::mark(view, D::troubleshooting, true, 12);
+    page.show();
+    QTest::qWait(10);
+    anchor->applyReveal(SettingsRevealRequest::make(D::troubleshooting), false);
+    const auto tintedAround = [&](QRect shown) {
+        const QImage shot = page.grab().toImage();
+        const QPoint centre = shown.center();
+        const QPoint outside[] = {{shown.left() - 6, centre.y()}, {shown.right() + 6, centre.y()}, {centre.x(), shown.top() - 6}, {centre.x(), shown.bottom() + 6}};
+        for (const QPoint &p : outside)
+            EXPECT_NE(shot.pixelColor(p), QColor(Qt::white)) << p.x() << "," << p.y();
+        EXPECT_EQ(shot.pixelColor(centre), QColor(Qt::black));
+        EXPECT_EQ(page.childAt(centre), view);
+    };
+    tintedAround(QRect(40, 40, 160, 80));
+    form->move(20, 30);
+    QTest::qWait(10);
+    tintedAround(QRect(20, 30, 160, 80));
+    EXPECT_EQ(page.grab().toImage().pixelColor(200 + 6, 70), QColor(Qt::white)) << "left where the view was";
+}
+
 TEST(SettingsWindow, AScreenReadersFocusGoesOnceToTheRevealedRow)
 {
     if (!inAccessibilityBusChild())

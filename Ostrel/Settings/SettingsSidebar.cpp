@@ -108,7 +108,8 @@ SettingsSidebar::SettingsSidebar(QWidget *parent) : QWidget(parent)
         row->setRowAppearance(RowPill::Appearance::settingsIndex);
         row->setOnTap([this, category] { choose(category); });
         row->setFocusPolicy(Qt::NoFocus);
-        DesignAccessibility::setRole(row, QAccessible::ListItem);
+        // The account row is a button, not a list card: read so, with its selected state.
+        DesignAccessibility::setRole(row, category == C::profile ? QAccessible::Button : QAccessible::ListItem);
         auto *content = new QHBoxLayout(row);
         content->setSpacing(12);
         auto *glyph = new QLabel(row);

@@ -596,8 +596,9 @@ void NotesPage::linkWindowHistory()
 }
 
 // A note chosen in quick open: its row takes the keyboard, as a row chosen in the list does (a key
-// typed then goes to the end of its text, never to the title's start); with the list hidden, its
-// text takes it at its end. A row still on its way is waited for.
+// typed then goes to the end of its text, never to the title's start). With the list hidden, or
+// the note not among the rows the list has read, its text takes it at its end. A row still on its
+// way is waited for.
 void NotesPage::giveChosenNoteTheKeyboard()
 {
     if (!m_keysForChosen)
@@ -610,13 +611,14 @@ void NotesPage::giveChosenNoteTheKeyboard()
         return;
     if (m_list->isVisible()) {
         QListWidget *rows = m_list->list();
-        QListWidgetItem *row = m_list->rowItem(*m_keysForChosen);
-        if (!row || !rows->isVisible())
+        if (QListWidgetItem *row = m_list->rowItem(*m_keysForChosen); row && rows->isVisible()) {
+            m_keysForChosen.reset();
+            rows->setCurrentItem(row);
+            rows->setFocus(Qt::OtherFocusReason);
             return;
-        m_keysForChosen.reset();
-        rows->setCurrentItem(row);
-        rows->setFocus(Qt::OtherFocusReason);
-        return;
+        }
+        if (m_model->listLoading())
+            return;
     }
     if (m_detail->currentWidget() == m_editorPane && m_editor->coordinator()->contentDocID() == *m_keysForChosen
         && m_editor->coordinator()->placeCaretFromOutside(std::nullopt))

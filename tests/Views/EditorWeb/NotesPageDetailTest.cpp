@@ -214,21 +214,26 @@ TEST(NotesPageDetail, ANoteMadeElsewhereOpensReadyForTyping)
 
 // A note chosen in quick open gives the keyboard to its row, as a row chosen in the list does: a
 // key typed then goes to the end of the note's text, never to the start of its title. In focus
-// mode, with the list hidden, the text takes the keyboard at its end.
+// mode (the list hidden), or for a note beyond the list's first page, the text takes the
+// keyboard at its end.
 TEST(NotesPageDetail, ANoteChosenInQuickOpenTakesTheKeyboard)
 {
-    for (const bool focusMode : {false, true}) {
-        SCOPED_TRACE(focusMode ? "focus mode" : "with the list");
+    enum class Case { listed, focusMode, beyondFirstPage };
+    for (const Case c : {Case::listed, Case::focusMode, Case::beyondFirstPage}) {
+        SCOPED_TRACE(c == Case::listed ? "listed" : c == Case::focusMode ? "focus mode" : "beyond the first page");
         NotesWindowBed bed;
         bed.service.add(NotesFakeService::note("a", "Alpha", 10));
         bed.service.add(NotesFakeService::note("b", "Beta", 20));
+        if (c == Case::beyondFirstPage)
+            for (int i = 0; i < 100; ++i)
+                bed.service.add(NotesFakeService::note(QStringLiteral("n%1").arg(i), QStringLiteral("Newer %1").arg(i), 100 + i));
         ASSERT_TRUE(bed.open());
         NotesPage *&page = bed.page;
         WindowState &state = bed.window->state();
         state.switchSection(AppSection::notes);
-        ASSERT_TRUE(waitUntil([&] { return page && page->isVisible() && page->listColumn()->rowItem(QStringLiteral("a")); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return page && page->isVisible() && !page->listColumn()->rowIDs().isEmpty(); }, 5000));
         bed.window->activateWindow();
-        if (focusMode) {
+        if (c == Case::focusMode) {
             state.setNotesFocusMode(true);
             ASSERT_TRUE(waitUntil([&] { return !page->listColumn()->isVisible(); }, 3000));
         }
@@ -240,7 +245,7 @@ TEST(NotesPageDetail, ANoteChosenInQuickOpenTakesTheKeyboard)
         VeskEditorCoordinator *coordinator = page->editor()->coordinator();
         ASSERT_TRUE(waitUntil([&] { return coordinator->ready() && coordinator->contentDocID() == "a"; }, 30000));
         QListWidget *rows = page->listColumn()->list();
-        if (!focusMode) {
+        if (c == Case::listed) {
             ASSERT_TRUE(waitUntil([&] { return rows->hasFocus(); }, 5000)) << "the keyboard stayed behind";
             ASSERT_TRUE(rows->currentItem());
             EXPECT_EQ(rows->currentItem(), page->listColumn()->rowItem(QStringLiteral("a")));
@@ -248,6 +253,8 @@ TEST(NotesPageDetail, ANoteChosenInQuickOpenTakesTheKeyboard)
             EXPECT_TRUE(rows->hasFocus()) << "taken from the row";
             EXPECT_FALSE(coordinator->focused());
         } else {
+            if (c == Case::beyondFirstPage)
+                EXPECT_EQ(page->listColumn()->rowItem(QStringLiteral("a")), nullptr);
             ASSERT_TRUE(waitUntil([&] { return coordinator->focused(); }, 10000)) << "the keyboard stayed behind";
         }
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("X"));

@@ -245,6 +245,19 @@ private:
     }
 };
 
+// A field's chrome hands its focus to its input (its focus proxy), and Qt would then read the
+// chrome as focused too: only the input says it has the keyboard.
+class FieldChromeAccessible : public QAccessibleWidget {
+public:
+    explicit FieldChromeAccessible(QWidget *w) : QAccessibleWidget(w, QAccessible::Border) {}
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.focused = false;
+        return s;
+    }
+};
+
 class RowAccessible : public ReadWidget {
 public:
     explicit RowAccessible(QWidget *w) : ReadWidget(w, QAccessible::ListItem) {}
@@ -469,6 +482,8 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
         return new DecorativeAccessible(widget);
     if (className == QLatin1String("ostrel::RowPillWidget"))
         return new RowAccessible(widget);
+    if (className == QLatin1String("ostrel::AppTextField"))
+        return new FieldChromeAccessible(widget);
     // Read first as the object's own class: a later, more general name finds the same answer.
     if (className == QLatin1String(object->metaObject()->className())
         && (qobject_cast<SettingsSwitch *>(widget) || widget->property(kRoleProperty).isValid() || widget->property(kExpandedProperty).isValid()

@@ -23,6 +23,7 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -228,6 +229,40 @@ TEST(Accessibility, AFieldsPlaceholderIsSaidOnce)
     QAccessibleInterface *chrome = face->parent();
     ASSERT_TRUE(chrome);
     EXPECT_EQ(childrenOf(chrome), (QStringList{QStringLiteral("EditableText:") + prompt, QStringLiteral("Button:Clear search")}));
+}
+
+// Only the control that has the keyboard says it is focused: a field's chrome, whose focus goes to
+// its input, does not say so as well.
+TEST(Accessibility, OnlyTheControlWithTheKeyboardSaysItIsFocused)
+{
+    DesignAccessibility::install();
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *search = new AppSearchField(QStringLiteral("Search notes"), QStringLiteral("ostrel.search.input"), QFont(), {}, &window);
+    auto *other = new QPushButton(QStringLiteral("New note"), &window);
+    column->addWidget(search);
+    column->addWidget(other);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto saysFocused = [&] {
+        QStringList said;
+        std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *node) {
+            if (!node)
+                return;
+            if (node->state().focused)
+                said << QString::fromLatin1(qAccessibleRoleString(node->role())) + QLatin1Char(':') + node->text(QAccessible::Name);
+            for (int i = 0; i < node->childCount(); ++i)
+                walk(node->child(i));
+        };
+        walk(QAccessible::queryAccessibleInterface(&window));
+        return said;
+    };
+    search->focusInput();
+    ASSERT_TRUE(search->input()->hasFocus());
+    EXPECT_EQ(saysFocused(), QStringList{QStringLiteral("EditableText:Search notes")});
+    other->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(saysFocused(), QStringList{QStringLiteral("Button:New note")});
 }
 
 // A decoration inside a widget of Qt's own (a field's symbol, a button's chevron) is left out of

@@ -19,6 +19,7 @@
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtGui/QContextMenuEvent>
+#include <QtGui/QFocusEvent>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QStyleHints>
 #include <QtGui/QInputMethodEvent>
@@ -647,6 +648,8 @@ bool EditorWebView::eventFilter(QObject *watched, QEvent *event)
         followSurface();
     if (watched == m_focusProxy && holdEarlyInput(m_focusProxy, event))
         return true;
+    if (watched == m_focusProxy && (event->type() == QEvent::FocusOut || event->type() == QEvent::FocusIn))
+        followKeyboard(static_cast<QFocusEvent *>(event));
     if (watched == m_focusProxy) {
         if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
             auto *key = static_cast<QKeyEvent *>(event);
@@ -703,6 +706,29 @@ bool EditorWebView::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWebEngineView::eventFilter(watched, event);
+}
+
+// The engine keeps its text focused when the keyboard goes to another control of the window, and
+// a screen reader then reads both as focused: the page lets its text go, keeping the caret, and
+// takes it back where it was when the keyboard comes back by Tab. A menu, a popup or another
+// window taking the keys for a moment changes nothing.
+void EditorWebView::followKeyboard(QFocusEvent *event)
+{
+    const Qt::FocusReason reason = event->reason();
+    if (event->type() == QEvent::FocusOut) {
+        QWidget *next = QApplication::focusWidget();
+        if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason || !next || next->window() != window()
+            || isAncestorOf(next))
+            return;
+        m_pageLetGo = true;
+        // At once, not at the page's next frame: a press that brings the keyboard straight back
+        // places its caret after this.
+        m_pageView->evaluate(QStringLiteral("document.activeElement && document.activeElement.blur()"));
+        return;
+    }
+    // A press, and the host's own calls, place the caret themselves.
+    if (std::exchange(m_pageLetGo, false) && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason))
+        m_pageView->evaluate(EditorScript::optionalCall(QStringLiteral("resumeSectionFocus")));
 }
 
 void EditorWebView::suspendSectionFocus()

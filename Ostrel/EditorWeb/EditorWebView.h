@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+class QFocusEvent;
 class QMimeData;
 class QWebChannel;
 class QWebEnginePage;
@@ -92,6 +93,7 @@ private:
     bool handleSelectAllShortcut(QKeyEvent *event);
     // True when the page could not take the event yet and the editor was handed it instead.
     bool holdEarlyInput(QWidget *receiver, QEvent *event);
+    void followKeyboard(QFocusEvent *event);
     void matchSurface();
     // Draws the picture behind the view (or none) as the page's own background.
     void showSurfacePicture();
@@ -109,6 +111,8 @@ private:
     QPointer<QWidget> m_focusProxy;
     void takeFocusProxy(QWidget *proxy);
     quint64 m_keyReleases = 0;
+    // The page let its text go when the keyboard went to another control.
+    bool m_pageLetGo = false;
     // Keys whose press was handed to the editor: their releases are not the page's either.
     QSet<int> m_heldKeys;
     QPointer<QWidget> m_surfaceHost;

@@ -946,6 +946,32 @@ struct DocumentBed {
     }
 };
 
+// The keyboard gone from the note's text to another control of the window (the list's search),
+// the page lets its text go, so that one object alone says it is focused; Tab back into the
+// editor finds the caret where it was left.
+TEST(NotesPageDetail, TheTextLetsGoOfTheKeyboardWhenAnotherControlTakesIt)
+{
+    NoteOut note = NotesFakeService::note(QStringLiteral("a"), QStringLiteral("Groceries"), 10);
+    note.bodyMD = QStringLiteral("Groceries\n\nmilk");
+    DocumentBed bed({note});
+    ASSERT_TRUE(bed.open(QStringLiteral("a")));
+    bed.page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(bed.page.get()));
+    VeskEditorCoordinator *coordinator = bed.page->editor()->coordinator();
+    const auto textHasFocus = [&] {
+        return bed.eval(QStringLiteral("document.activeElement == document.querySelector('.ProseMirror')")).toBool();
+    };
+    ASSERT_TRUE(coordinator->placeCaretFromOutside(std::nullopt));
+    ASSERT_TRUE(waitUntil([&] { return coordinator->focused() && textHasFocus(); }, 5000));
+    bed.page->listColumn()->searchField()->setFocus(Qt::MouseFocusReason);
+    EXPECT_TRUE(waitUntil([&] { return !textHasFocus(); }, 5000)) << "the text still says it has the keyboard";
+    bed.page->editor()->webView()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return textHasFocus(); }, 5000)) << "Tab back found no text";
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" and eggs"));
+    EXPECT_TRUE(waitUntil([&] { return bed.eval(QStringLiteral("window.vesk.markdown()")).toString() == QStringLiteral("Groceries\n\nmilk and eggs"); }, 10000))
+        << bed.eval(QStringLiteral("window.vesk.markdown()")).toString().toStdString();
+}
+
 // A press anywhere in the note's column below its text (in the editor's own view, or under it on
 // the column and its backlinks) puts the caret at the end of the note: the keys typed next land
 // there, as in a text field, and are saved with the note.

@@ -874,6 +874,45 @@ TEST(NotesPageDetail, KeysTypedWhileTheNewNoteOpensAllGoIntoIt)
     }
 }
 
+// A second "New note" right after the first, while the first is being made or once it shows (the
+// blank note is then chosen again): one note is made, and every key typed at once is in it.
+TEST(NotesPageDetail, ASecondNewNoteAtOnceKeepsEveryKeyInTheOneNote)
+{
+    for (const bool afterItShows : {false, true}) {
+        SCOPED_TRACE(afterItShows ? "once the first shows" : "while the first is made");
+        PageBed bed;
+        NotesFakeService &service = bed.service;
+        service.add(NotesFakeService::note("a", "Alpha", 20));
+        NotesPage::Options options;
+        options.backend = service.backend();
+        options.backend.saves = bed.saves.get();
+        options.backend.cache = &bed.cache;
+        NotesPage page(options);
+        page.resize(1100, 700);
+        page.show();
+        page.activateWindow();
+        NotesPageModel &model = page.model();
+        ASSERT_TRUE(waitUntil([&] { return model.notes().size() == 1; }, 5000));
+        VeskEditorCoordinator *coordinator = page.editor()->coordinator();
+        const auto eval = [&](const QString &script) { return runTask(page.editor()->webView()->pageView()->evaluateAwaited(script)); };
+        ASSERT_TRUE(waitUntil([&] { return coordinator->ready(); }, 30000));
+        page.listColumn()->list()->setFocus();
+
+        model.requestNewNote(true);
+        QCoreApplication::processEvents();
+        if (afterItShows)
+            ASSERT_TRUE(waitUntil([&] { return !model.creatingNote() && coordinator->contentDocID() == "new-1" && coordinator->focused(); }, 10000));
+        model.requestNewNote(true);
+        QCoreApplication::processEvents();
+        for (const QChar c : QStringLiteral("Fresh"))
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1(), c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier);
+        ASSERT_TRUE(waitUntil([&] { return !model.creatingNote() && coordinator->contentDocID() == "new-1"; }, 10000));
+        EXPECT_TRUE(waitUntil([&] { return eval(QStringLiteral("window.vesk.markdown()")).toString() == "Fresh"; }, 10000))
+            << eval(QStringLiteral("window.vesk.markdown()")).toString().toStdString();
+        EXPECT_EQ(service.created, 1);
+    }
+}
+
 // A note of the given number of paragraphs.
 NoteOut longNote(const QString &id, const QString &title, int paragraphs, double updated)
 {

@@ -365,7 +365,8 @@ HttpResponse createNote(RouteContext &ctx, const QString &owner)
     // A create that is sent again (its answer was lost) returns the note it made.
     if (auto existing = loadNote(ctx.store, owner, id))
         return jsonReply(200, withCounts(ctx.store, owner, *existing));
-    return jsonReply(201, storeNote(ctx.store, owner, newNote(id)));
+    const std::string now = nextStampText();
+    return jsonReply(201, storeNote(ctx.store, owner, newNote(id, now), now));
 }
 
 HttpResponse patchNote(RouteContext &ctx, const QString &owner)
@@ -626,11 +627,11 @@ QString noteSnippet(const std::string &body)
     return plain.left(cut);
 }
 
-Doc storeNote(Store &store, const QString &owner, Doc note)
+Doc storeNote(Store &store, const QString &owner, Doc note, std::optional<std::string> changedAt)
 {
     note["snippet"] = text(noteSnippet(note.value("body_md", std::string())));
     note["has_attachments"] = QString::fromStdString(note.value("body_md", std::string())).contains(QStringLiteral("ostrel-remote://"));
-    note["updated_at"] = nextStampText();
+    note["updated_at"] = changedAt ? *changedAt : nextStampText();
     noteTable().put(store, owner, qtext(note["id"].get<std::string>()), note);
     return withCounts(store, owner, std::move(note));
 }

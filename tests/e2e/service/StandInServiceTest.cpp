@@ -263,3 +263,20 @@ TEST(StandInService, FilingANoteKeepsItsTagsInStepWithItsCategories)
     ASSERT_EQ(ostrel::test::call(base, "DELETE", QStringLiteral("/api/notes/N1/categories/C1"), token).status, 200);
     EXPECT_EQ(tags(), QStringList({"later"}));
 }
+
+// A note just made was made and last changed at the same instant (a client takes such a note for
+// one nobody has touched); a change afterwards moves only its change time.
+TEST(StandInService, ANewNoteIsChangedWhenItIsMade)
+{
+    ostrel::test::StandInService service;
+    const QString token = ostrel::test::StandInAccount::signUp(service).accessToken;
+    const QUrl base = service.baseUrl();
+    const QJsonObject made = ostrel::test::call(base, "POST", QStringLiteral("/api/notes"), token, R"({"id":"N1"})").json().object();
+    ASSERT_FALSE(made.value(QStringLiteral("created_at")).toString().isEmpty());
+    EXPECT_EQ(made.value(QStringLiteral("updated_at")), made.value(QStringLiteral("created_at")));
+    const QJsonObject read = ostrel::test::call(base, "GET", QStringLiteral("/api/notes/N1"), token).json().object();
+    EXPECT_EQ(read.value(QStringLiteral("updated_at")), made.value(QStringLiteral("created_at")));
+    const QJsonObject changed = ostrel::test::call(base, "PATCH", QStringLiteral("/api/notes/N1"), token, R"({"title":"Plan"})").json().object();
+    EXPECT_EQ(changed.value(QStringLiteral("created_at")), made.value(QStringLiteral("created_at")));
+    EXPECT_NE(changed.value(QStringLiteral("updated_at")), made.value(QStringLiteral("updated_at")));
+}

@@ -137,12 +137,17 @@ void SettingsAnchor::follow()
     const int pad = int(std::ceil(m_padding)) + 1;
     // The highlight reaches beyond the view: it lies on the nearest parent with room for it, or
     // a parent as tight as the view would cut it off. It never leaves a scrolled content.
+    // The point of room kept for smoothing may be cut: a row as wide as its card keeps its fill
+    // on the card.
     QWidget *host = m_target->parentWidget();
     QWidget *branch = m_target;
     QRect shown = m_target->geometry().adjusted(-pad, -pad, pad, pad);
-    while (!host->isWindow() && !host->rect().contains(shown) && host->parentWidget()
+    const int reach = int(std::ceil(m_padding));
+    QRect needed = m_target->geometry().adjusted(-reach, -reach, reach, reach);
+    while (!host->isWindow() && !host->rect().contains(needed) && host->parentWidget()
            && !qobject_cast<QAbstractScrollArea *>(host->parentWidget()->parentWidget())) {
         shown.translate(host->pos());
+        needed.translate(host->pos());
         branch = host;
         host = host->parentWidget();
     }

@@ -396,6 +396,29 @@ TEST(SettingsAnchor, AHighlightBeyondATightParentIsNotCutOff)
     EXPECT_EQ(page.grab().toImage().pixelColor(200 + 6, 70), QColor(Qt::white)) << "left where the view was";
 }
 
+// A row as wide as its card (no padding) keeps its fill over the card, under the row's words.
+TEST(SettingsAnchor, ARowAsWideAsItsCardIsTintedOnTheCard)
+{
+    QWidget page;
+    page.resize(240, 160);
+    auto *card = new QWidget(&page);
+    card->setAutoFillBackground(true);
+    QPalette palette = card->palette();
+    palette.setColor(QPalette::Window, Qt::gray);
+    card->setPalette(palette);
+    card->setGeometry(20, 20, 200, 120);
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *row = new QWidget(card);
+    column->addWidget(row);
+    SettingsAnchor *anchor = SettingsAnchor::mark(row, D::callCooldown, true, 0);
+    page.show();
+    QTest::qWait(10);
+    anchor->applyReveal(SettingsRevealRequest::make(D::callCooldown), false);
+    const QImage shot = page.grab().toImage();
+    EXPECT_NE(shot.pixelColor(120, 80), QColor(Qt::gray)) << "the fill lies under the card";
+}
+
 TEST(SettingsWindow, AScreenReadersFocusGoesOnceToTheRevealedRow)
 {
     if (!inAccessibilityBusChild())

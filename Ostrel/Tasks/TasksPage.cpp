@@ -1865,10 +1865,10 @@ bool TasksPage::eventFilter(QObject *watched, QEvent *event)
         || static_cast<RowTitleDelegate *>(m_rows->itemDelegate())->editing())
         return QWidget::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
-    // Beside the week the rows are not picked together: Ctrl+A does nothing there.
+    // Ctrl+A in the rows picks them all, beside the week too (where only the window-wide keys
+    // are off).
     if (key->matches(QKeySequence::SelectAll)) {
-        if (!showsWeek())
-            selectAllRows();
+        selectAllRows();
         return true;
     }
     // Return or Space on a section's header folds or unfolds it, as a click does.

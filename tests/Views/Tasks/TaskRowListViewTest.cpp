@@ -1301,8 +1301,9 @@ TEST(TasksPageWidget, ArrowKeysMoveTheOpenTask)
     EXPECT_EQ(rows->selectedItems().size(), 1);
 }
 
-// Ctrl+A picks every shown task in a list; beside the week it picks nothing.
-TEST(TasksPageWidget, SelectAllPicksTheRowsExceptBesideTheWeek)
+// Ctrl+A in the rows picks every shown task, in a list and beside the week alike; from the
+// sidebar it reaches the rows only in a list (beside the week the window-wide keys are off).
+TEST(TasksPageWidget, SelectAllInTheRowsPicksThemBesideTheWeekToo)
 {
     for (const bool week : {false, true}) {
         SCOPED_TRACE(week ? "beside the week" : "a list");
@@ -1323,9 +1324,18 @@ TEST(TasksPageWidget, SelectAllPicksTheRowsExceptBesideTheWeek)
         rows->setFocus();
         QTest::keyClick(rows, Qt::Key_A, Qt::ControlModifier);
         settlePage();
-        EXPECT_EQ(page.model().rowSelectionEngaged(), !week);
-        EXPECT_EQ(page.model().rowSelection().size(), week ? 0 : 2);
-        EXPECT_EQ(rows->selectedItems().isEmpty(), week);
+        EXPECT_TRUE(page.model().rowSelectionEngaged());
+        EXPECT_EQ(page.model().rowSelection(), (QSet<QString>{QStringLiteral("a"), QStringLiteral("b")}));
+        EXPECT_EQ(rows->selectedItems().size(), 2);
+
+        page.model().setRowSelection({}, false);
+        settlePage();
+        auto *sidebar = page.findChild<TasksSidebar *>();
+        ASSERT_TRUE(sidebar && sidebar->isVisible());
+        sidebar->setFocus();
+        QTest::keyClick(sidebar, Qt::Key_A, Qt::ControlModifier);
+        settlePage();
+        EXPECT_EQ(page.model().rowSelectionEngaged(), !week) << "from the sidebar";
     }
 }
 

@@ -10,6 +10,9 @@
 #include <QtGui/QTextCharFormat>
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QCalendarWidget>
+#include <QtWidgets/QDateTimeEdit>
+#include <QtCore/QItemSelectionModel>
+#include <QtCore/QPointer>
 #include <QtWidgets/QSpinBox>
 #include <QtWidgets/QToolButton>
 
@@ -86,7 +89,64 @@ void paint(QCalendarWidget *picker)
         }
 }
 
+// The grid's selection announces each new current day: its signals wait while the popup is closed
+// (the grid still keeps its day, so it opens on the right one).
+class ClosedPopupQuiet : public QObject {
+public:
+    ClosedPopupQuiet(QWidget *popup, QAbstractItemView *grid) : QObject(popup), m_grid(grid)
+    {
+        popup->installEventFilter(this);
+        quiet(!popup->isVisible());
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            quiet(false);
+        else if (event->type() == QEvent::Hide)
+            quiet(true);
+        return false;
+    }
+
+private:
+    void quiet(bool on)
+    {
+        if (m_grid && m_grid->selectionModel())
+            m_grid->selectionModel()->blockSignals(on);
+    }
+    QPointer<QAbstractItemView> m_grid;
+};
+
+// Makes the field's popup picker on its first press, before the field opens it.
+class PopupOnFirstPress : public QObject {
+public:
+    explicit PopupOnFirstPress(QDateTimeEdit *field) : QObject(field), m_field(field) { field->installEventFilter(this); }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick)
+            return false;
+        m_field->removeEventFilter(this);
+        QCalendarWidget *picker = m_field->calendarWidget();
+        if (picker && picker->window() != picker)
+            if (auto *grid = picker->findChild<QAbstractItemView *>(QStringLiteral("qt_calendar_calendarview")))
+                new ClosedPopupQuiet(picker->window(), grid);
+        apply(picker);
+        deleteLater();
+        return false;
+    }
+
+private:
+    QDateTimeEdit *m_field;
+};
+
 } // namespace
+
+void applyToPopup(QDateTimeEdit *field)
+{
+    if (field && field->calendarPopup())
+        new PopupOnFirstPress(field);
+}
 
 void apply(QCalendarWidget *picker)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 class QCalendarWidget;
+class QDateTimeEdit;
 
 namespace ostrel {
 
@@ -10,6 +11,12 @@ namespace ostrel {
 namespace DatePickerLook {
 
 void apply(QCalendarWidget *picker);
+
+// The popup month picker of a date field (calendarPopup on), in the house look. It is made when
+// the field is first pressed and says nothing while closed: a hidden grid that follows the
+// field's date would have a screen reader hear each day it lands on. Nothing else may ask for
+// the field's calendarWidget() first.
+void applyToPopup(QDateTimeEdit *field);
 
 } // namespace DatePickerLook
 

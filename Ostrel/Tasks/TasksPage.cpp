@@ -815,6 +815,49 @@ void TasksPage::selectAllRows()
     }
     const bool engaged = !ids.isEmpty();
     m_model->setRowSelection(std::move(ids), engaged);
+    // A Shift-click after it extends from the first row.
+    for (int i = 0; i < m_rows->count(); ++i)
+        if (m_rows->item(i)->data(TaskItemRole::kind).toInt() == int(TaskColumnRow::Kind::task)) {
+            m_model->setRowSelectionAnchor(engaged ? std::optional(m_rows->item(i)->data(TaskItemRole::task).toString()) : std::nullopt);
+            break;
+        }
+}
+
+bool TasksPage::extendPickFromAnchor(QListWidgetItem *clicked, Qt::KeyboardModifiers modifiers)
+{
+    const std::optional<QString> &anchor = m_model->rowSelectionAnchor();
+    if (!anchor || !clicked || clicked->data(TaskItemRole::kind).toInt() != int(TaskColumnRow::Kind::task))
+        return false;
+    int from = -1;
+    for (int i = 0; i < m_rows->count() && from < 0; ++i)
+        if (m_rows->item(i)->data(TaskItemRole::kind).toInt() == int(TaskColumnRow::Kind::task)
+            && m_rows->item(i)->data(TaskItemRole::task).toString() == *anchor)
+            from = i;
+    if (from < 0)
+        return false;
+    const int to = m_rows->row(clicked);
+    // Shift alone picks the run from the anchor; with Ctrl the run joins what was picked.
+    const bool keep = modifiers & Qt::ControlModifier;
+    {
+        const QSignalBlocker block(m_rows);
+        for (int i = 0; i < m_rows->count(); ++i) {
+            QListWidgetItem *item = m_rows->item(i);
+            const bool inRun = i >= std::min(from, to) && i <= std::max(from, to)
+                               && item->data(TaskItemRole::kind).toInt() == int(TaskColumnRow::Kind::task);
+            if (inRun || !keep)
+                item->setSelected(inRun);
+        }
+        m_rows->setCurrentItem(clicked, QItemSelectionModel::NoUpdate);
+    }
+    QSet<QString> ids;
+    for (QListWidgetItem *item : m_rows->selectedItems())
+        if (item->data(TaskItemRole::kind).toInt() == int(TaskColumnRow::Kind::task))
+            ids.insert(item->data(TaskItemRole::task).toString());
+    const bool engaged = ids.size() > 1;
+    const std::optional<QString> kept = anchor;
+    m_model->setRowSelection(std::move(ids), engaged);
+    m_model->setRowSelectionAnchor(engaged ? kept : std::nullopt);
+    return true;
 }
 
 void TasksPage::newItemCommand()
@@ -1822,6 +1865,17 @@ bool TasksPage::eventFilter(QObject *watched, QEvent *event)
                 Q_EMIT meetingRequested(*meeting);
                 return true;
             }
+            // After select all, Shift extends from its anchor (the toolkit's own is the last row
+            // pressed); a press without Shift lets the anchor go.
+            if (mouse->button() == Qt::LeftButton) {
+                if (!(mouse->modifiers() & Qt::ShiftModifier)) {
+                    m_model->setRowSelectionAnchor(std::nullopt);
+                } else if (event->type() == QEvent::MouseButtonPress
+                           && extendPickFromAnchor(m_rows->itemAt(mouse->position().toPoint()), mouse->modifiers())) {
+                    m_openMeetingPressed = true;
+                    return true;
+                }
+            }
             // A row's chevron folds or unfolds its subtasks and neither opens nor drags the row.
             if (const auto fold = mouse->button() == Qt::LeftButton ? disclosureAt(mouse->position().toPoint()) : std::nullopt) {
                 m_openMeetingPressed = true;
@@ -1865,10 +1919,10 @@ bool TasksPage::eventFilter(QObject *watched, QEvent *event)
         || static_cast<RowTitleDelegate *>(m_rows->itemDelegate())->editing())
         return QWidget::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
-    // Beside the week the rows are not picked together: Ctrl+A does nothing there.
+    // Ctrl+A in the rows picks them all, beside the week too (where only the window-wide keys
+    // are off).
     if (key->matches(QKeySequence::SelectAll)) {
-        if (!showsWeek())
-            selectAllRows();
+        selectAllRows();
         return true;
     }
     // Return or Space on a section's header folds or unfolds it, as a click does.

@@ -170,6 +170,8 @@ private:
     void fitCalendarColumns();
     // The week calendar is chosen in the sidebar, so the list stands beside it.
     bool showsWeek() const;
+    // A Shift-click on `clicked` picks the run from the pick's anchor; false when there is none.
+    bool extendPickFromAnchor(QListWidgetItem *clicked, Qt::KeyboardModifiers modifiers);
     // The sidebar's state: the window's for the tasks section (the list's or the week's); without
     // a window the page's own, the week's sidebar giving way to an open task.
     bool sidebarCollapsed() const;

@@ -87,6 +87,7 @@ TaskCommandModel::Context TasksPageModel::commandContext()
     context.clearPicks = [this] {
         m_rowSelection.clear();
         m_rowSelectionEngaged = false;
+        m_rowSelectionAnchor.reset();
     };
     context.searching = [this] { return isSearching(); };
     context.filtered = [this] { return m_filter.active(); };
@@ -251,6 +252,7 @@ void TasksPageModel::select(const std::optional<ListSelection> &selection)
     m_filter = {};
     m_rowSelection.clear();
     m_rowSelectionEngaged = false;
+    m_rowSelectionAnchor.reset();
     m_quickAdd.enableImpliedTag();
     m_searchText.clear();
     m_rowMoves.endDrag();
@@ -358,6 +360,7 @@ void TasksPageModel::setSelectedTaskID(const std::optional<QString> &id)
     // together.
     m_rowSelection.clear();
     m_rowSelectionEngaged = false;
+    m_rowSelectionAnchor.reset();
     Q_EMIT changed();
 }
 
@@ -368,6 +371,8 @@ void TasksPageModel::showTag(const QString &tag)
 
 void TasksPageModel::setRowSelection(QSet<QString> ids, bool engaged)
 {
+    if (ids.isEmpty())
+        m_rowSelectionAnchor.reset();
     if (m_rowSelection == ids && m_rowSelectionEngaged == engaged)
         return;
     m_rowSelection = std::move(ids);
@@ -384,6 +389,15 @@ void TasksPageModel::pruneRowSelection()
     QSet<QString> kept = m_rowSelection & shown;
     if (kept.size() == m_rowSelection.size())
         return;
+    // An anchor no longer shown moves to the first shown row still picked.
+    if (m_rowSelectionAnchor && !shown.contains(*m_rowSelectionAnchor)) {
+        m_rowSelectionAnchor.reset();
+        for (const QString &id : visible)
+            if (kept.contains(id)) {
+                m_rowSelectionAnchor = id;
+                break;
+            }
+    }
     const bool engaged = m_rowSelectionEngaged && !kept.isEmpty();
     setRowSelection(std::move(kept), engaged);
 }

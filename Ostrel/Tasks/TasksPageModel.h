@@ -147,6 +147,10 @@ public:
     void setRowSelection(QSet<QString> ids, bool engaged);
     const QSet<QString> &rowSelection() const { return m_rowSelection; }
     bool rowSelectionEngaged() const { return m_rowSelectionEngaged; }
+    // Where a Shift-click extends the pick from, when not the last row clicked: select all sets
+    // it to the first row. Any new pick or click without Shift drops it.
+    const std::optional<QString> &rowSelectionAnchor() const { return m_rowSelectionAnchor; }
+    void setRowSelectionAnchor(std::optional<QString> anchor) { m_rowSelectionAnchor = std::move(anchor); }
     // Picked rows that are no longer shown (a search, a filter, a move) leave the pick; an empty
     // pick is no longer engaged.
     void pruneRowSelection();
@@ -323,6 +327,7 @@ private:
     }
     QSet<QString> m_rowSelection;
     bool m_rowSelectionEngaged = false;
+    std::optional<QString> m_rowSelectionAnchor;
     bool m_appActive = true;
     std::optional<RevealTaskRequest> m_revealTask;
 

@@ -183,11 +183,9 @@ CalendarPage::CalendarPage(TasksCalendarModel::Environment environment, QWidget 
     reviewCallbacks.onSchedule = [this](const QString &taskID) { scheduleFromReview(taskID); };
     // Its tasks in the calendar's own task row, as the task panel lists them.
     reviewCallbacks.row = [this](const TaskOut &task) -> QWidget * { return m_taskPanel ? m_taskPanel->taskRow(task, nullptr) : nullptr; };
-    m_review = new CalendarDayReview(*m_reviewModel, reviewCallbacks, this);
-    // The review's day and "today" follow the board's own clock and calendar.
-    m_review->setClock([this] { return m_model->environment().now(); }, [this] { return m_model->calendar(); });
     // The summary's place in the drawer: a header row with the way back to the tasks and Close,
-    // a divider, then the review.
+    // a divider, then the review. Made in that order, so that Tab follows it: a widget moved
+    // within the window keeps its place in the focus chain.
     auto *reviewPage = new QWidget(this);
     auto *reviewColumn = new QVBoxLayout(reviewPage);
     reviewColumn->setContentsMargins(0, 0, 0, 0);
@@ -219,11 +217,14 @@ CalendarPage::CalendarPage(TasksCalendarModel::Environment environment, QWidget 
     auto *reviewDivider = new QFrame(reviewPage);
     reviewDivider->setFrameShape(QFrame::HLine);
     reviewColumn->addWidget(reviewDivider);
+    // While the drawer covers the board, the day's events and sessions in brief above the review.
+    m_agenda = new CompactPlanningAgenda(reviewPage);
+    m_agenda->hide();
+    m_review = new CalendarDayReview(*m_reviewModel, reviewCallbacks, reviewPage);
+    // The review's day and "today" follow the board's own clock and calendar.
+    m_review->setClock([this] { return m_model->environment().now(); }, [this] { return m_model->calendar(); });
     reviewColumn->addWidget(m_review, 1);
     m_drawer->setPage(CalendarDrawer::Page::review, reviewPage);
-    // While the drawer covers the board, the day's events and sessions in brief above the review.
-    m_agenda = new CompactPlanningAgenda;
-    m_agenda->hide();
     m_agenda->setOnDateChange([this](Date day) { m_model->setAnchorDate(day); });
     m_agenda->setOnShowCalendar([this] {
         UserDefaults::standard().set(QString::fromLatin1(kPlanTasksKey), false);

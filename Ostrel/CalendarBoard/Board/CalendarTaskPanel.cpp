@@ -755,6 +755,8 @@ void CalendarTaskPanel::showDateChooser()
     popup->setFrameShape(QFrame::StyledPanel);
     popup->setAttribute(Qt::WA_DeleteOnClose);
     m_dateChooser = popup;
+    // The chooser's text is set at 13 points; the heading at its own size.
+    popup->setFont(Typography::font(13));
     // 280 wide where the month fits; wider where this font's month does not, never clipped.
     popup->setMinimumWidth(280);
     auto *column = new QVBoxLayout(popup);

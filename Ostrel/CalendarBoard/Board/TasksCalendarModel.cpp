@@ -846,7 +846,9 @@ void TasksCalendarModel::calendarsChanged(bool openedAtStart)
 
 void TasksCalendarModel::authChanged()
 {
+    // A search result picked before a sign-in change goes with it, shown or waiting.
     m_selectedEventID.reset();
+    m_search.forgetSelection();
     m_search.forgetSnapshot();
     // A sheet opened for the former account closes; the emit below tells the view.
     if (m_eventEditorContext) {
@@ -863,9 +865,6 @@ void TasksCalendarModel::authChanged()
         m_planning->reset();
     requestRefresh();
     emitChanged();
-    // A selection that waited for its account is shown once that account is back.
-    if (m_search.searchSelection())
-        m_search.revealSearchSelection();
 }
 
 void TasksCalendarModel::calendarEventsChanged()

@@ -276,12 +276,12 @@ void CalendarEventEditor::makeTimeRows(QWidget *container, QVBoxLayout *form)
         m_starts = new QDateTimeEdit(m_timeRows);
         m_starts->setObjectName(QStringLiteral("calendar.event.starts"));
         m_starts->setCalendarPopup(true);
-        DatePickerLook::apply(m_starts->calendarWidget());
+        DatePickerLook::applyToPopup(m_starts);
         m_starts->setTimeSpec(Qt::UTC);
         m_ends = new QDateTimeEdit(m_timeRows);
         m_ends->setObjectName(QStringLiteral("calendar.event.ends"));
         m_ends->setCalendarPopup(true);
-        DatePickerLook::apply(m_ends->calendarWidget());
+        DatePickerLook::applyToPopup(m_ends);
         m_ends->setTimeSpec(Qt::UTC);
         connect(m_starts, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime &value) {
             if (const auto date = fromWallClock(value, m_model->eventCalendar()); date && *date != m_model->startValue())

@@ -5,6 +5,7 @@
 #include "Ostrel/Shell/NavigationGuard.h"
 #include "OstrelKit/Models/APIDate.h"
 #include "OstrelKit/Calendar/CalendarFormat.h"
+#include "tests/support/accessibility/AccessibilityBus.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
@@ -12,6 +13,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QAccessible>
 #include <QtTest/QTest>
+#include <QtWidgets/QCalendarWidget>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDateTimeEdit>
 #include <QtWidgets/QLineEdit>
@@ -666,6 +668,52 @@ TEST(CalendarEventEditor, TheStartFieldWritesTimesAsTheCalendarDoes)
     QTest::keyClick(starts, Qt::Key_Up);
     EXPECT_EQ(starts->currentSection(), QDateTimeEdit::HourSection);
     EXPECT_EQ(editor.model().startValue().secondsSince(before), 2 * 3600.0);
+}
+
+// A screen reader hears the closed date popups of an opened event as nothing: only the grid of an
+// open popup announces its days.
+TEST(CalendarEventEditor, ClosedDatePopupsAnnounceNoDays)
+{
+    if (!test::inAccessibilityBusChild())
+        return test::runUnderAccessibilityBus("CalendarEventEditor.ClosedDatePopupsAnnounceNoDays");
+    ASSERT_TRUE(test::waitForAccessibilityBridge()) << "the accessibility bridge did not come on";
+    EditorFake f;
+    f.sources = {editorSource(7, "Work")};
+    test::FocusAnnouncements heard;
+    CalendarEventEditor editor({.context = editorContext(), .initialDraft = editorContext().draft, .onClose = [] {}}, editorServices(f));
+    editor.show();
+    ASSERT_TRUE(settleEditor([&] { return !editor.model().loading(); }));
+    auto *starts = editor.findChild<QDateTimeEdit *>(QStringLiteral("calendar.event.starts"));
+    ASSERT_TRUE(starts);
+    const auto fromGrids = [&] {
+        return std::count_if(heard.heard().begin(), heard.heard().end(), [](const test::FocusAnnouncements::Heard &h) {
+            return h.object && h.object->objectName() == QLatin1String("qt_calendar_calendarview");
+        });
+    };
+    // The dates move (a later start drags the end along): no day is heard while no popup is open.
+    const auto moveDates = [&] {
+        editor.model().setStart(editor.model().startValue().addingSeconds(3 * 86400.0));
+        editor.model().setEnd(editor.model().endValue().addingSeconds(86400.0));
+        QCoreApplication::processEvents();
+    };
+    moveDates();
+    EXPECT_EQ(fromGrids(), 0) << "a closed date popup announced a day";
+
+    // Opened from its arrow, the start's grid shows the field's day and is heard as its day moves.
+    QTest::mouseClick(starts, Qt::LeftButton, {}, QPoint(starts->width() - 6, starts->height() / 2));
+    QWidget *popup = starts->calendarWidget()->window();
+    ASSERT_TRUE(QTest::qWaitFor([popup] { return popup->isVisible(); }, 3000)) << "the arrow opened no popup";
+    EXPECT_EQ(starts->calendarWidget()->selectedDate(), starts->date()) << "the grid opened on another day than the field's";
+    heard.clear();
+    QTest::keyClick(popup->focusWidget() ? popup->focusWidget() : popup, Qt::Key_Right);
+    QCoreApplication::processEvents();
+    EXPECT_GT(fromGrids(), 0) << "the open popup's grid was not heard";
+
+    // Closed again, it is quiet again.
+    popup->hide();
+    heard.clear();
+    moveDates();
+    EXPECT_EQ(fromGrids(), 0) << "the closed popup announced a day";
 }
 
 TEST(CalendarEventEditor, WidgetShowsTheFormThenTheStatus)

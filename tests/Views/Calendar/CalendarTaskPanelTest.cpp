@@ -37,6 +37,7 @@
 #include <cmath>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QLabel>
+#include "Ostrel/Design/Typography.h"
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMenu>
@@ -276,6 +277,42 @@ TEST(CalendarTaskPanel, TheListBrowserIsADialogAScreenReaderLists)
     button->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !shownWindow(name); }, 2000)) << "the second press closed it";
     EXPECT_FALSE(shownWindow(name));
+}
+
+// The deadline chooser's text is set at 13 points (its heading at 16), and Escape closes it with
+// nothing changed.
+TEST(CalendarTaskPanel, TheDeadlineChooserTakesItsTypeAndEscapeClosesIt)
+{
+    Fixture f;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.panel.get()));
+    const CalendarTaskFilters before = f.panel->filters();
+    // "Choose date…" from the filter menu.
+    QTimer::singleShot(0, [] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            for (QAction *a : menu->actions())
+                if (a->text() == QStringLiteral("Choose date\u2026"))
+                    a->trigger();
+            menu->close();
+        }
+    });
+    QTest::mouseClick(f.panel->findChild<QAbstractButton *>(QStringLiteral("calendar.tasks.filters")), Qt::LeftButton);
+    const QString name = QStringLiteral("calendar.tasks.filters.date");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownWindow(name); }, 2000));
+    QWidget *chooser = shownWindow(name);
+    auto *picker = chooser->findChild<QCalendarWidget *>();
+    ASSERT_TRUE(picker);
+    EXPECT_DOUBLE_EQ(chooser->font().pointSizeF(), Typography::font(13).pointSizeF());
+    EXPECT_DOUBLE_EQ(picker->font().pointSizeF(), Typography::font(13).pointSizeF()) << "the month takes the chooser's type";
+    QLabel *heading = nullptr;
+    for (QLabel *label : chooser->findChildren<QLabel *>())
+        if (label->text() == QStringLiteral("Deadline"))
+            heading = label;
+    ASSERT_TRUE(heading);
+    EXPECT_DOUBLE_EQ(heading->font().pointSizeF(), Typography::font(16).pointSizeF());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(chooser));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : chooser, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shownWindow(name); }, 2000)) << "Escape left the chooser open";
+    EXPECT_EQ(f.panel->filters().deadline, before.deadline);
 }
 
 // A screen reader reads each task row by its task's title (the row is painted by its widget).

@@ -701,14 +701,26 @@ TEST_F(Fixture, ASearchedEventWaitsForItsAccountAndDropsWhatCannotBeShown)
     const Date anchor = model.anchorDate();
     const Date start = at(cal, 2026, 7, 2, 9);
     const TaskCalendarEvent e = serverEvent(QStringLiteral("server:7:1"), start, start.addingSeconds(1800));
-    // Picked under another account: neither shown nor cleared, until that account is back.
+    // Picked under another account: neither shown nor cleared while that account is away.
     world.owner = QStringLiteral("other");
     model.setSearchSelection(CalendarSearchSelection{QUuid::createUuid(), e, QStringLiteral("scope")});
     EXPECT_EQ(model.anchorDate(), anchor);
     EXPECT_TRUE(model.searchSelection());
+    // A sign-in change drops it, even when its account is the one back: nothing of it is shown.
     world.owner = QStringLiteral("scope");
     model.authChanged();
+    EXPECT_FALSE(model.searchSelection());
+    EXPECT_FALSE(model.hasSearchSnapshot());
+    EXPECT_EQ(model.anchorDate(), anchor);
+    // So does a sign-out after it was shown.
+    model.setSearchSelection(CalendarSearchSelection{QUuid::createUuid(), e, QStringLiteral("scope")});
     EXPECT_TRUE(cal.isSameDay(model.anchorDate(), start));
+    world.owner = std::nullopt;
+    model.authChanged();
+    EXPECT_FALSE(model.searchSelection());
+    EXPECT_FALSE(model.hasSearchSnapshot());
+    EXPECT_FALSE(model.selectedEventID());
+    world.owner = QStringLiteral("scope");
 
     // Waiting while the program is in the background, then shown.
     model.setAnchorDate(anchor);

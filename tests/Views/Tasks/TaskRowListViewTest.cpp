@@ -1301,8 +1301,9 @@ TEST(TasksPageWidget, ArrowKeysMoveTheOpenTask)
     EXPECT_EQ(rows->selectedItems().size(), 1);
 }
 
-// Ctrl+A picks every shown task in a list; beside the week it picks nothing.
-TEST(TasksPageWidget, SelectAllPicksTheRowsExceptBesideTheWeek)
+// Ctrl+A in the rows picks every shown task, in a list and beside the week alike; from the
+// sidebar it reaches the rows only in a list (beside the week the window-wide keys are off).
+TEST(TasksPageWidget, SelectAllInTheRowsPicksThemBesideTheWeekToo)
 {
     for (const bool week : {false, true}) {
         SCOPED_TRACE(week ? "beside the week" : "a list");
@@ -1323,10 +1324,77 @@ TEST(TasksPageWidget, SelectAllPicksTheRowsExceptBesideTheWeek)
         rows->setFocus();
         QTest::keyClick(rows, Qt::Key_A, Qt::ControlModifier);
         settlePage();
-        EXPECT_EQ(page.model().rowSelectionEngaged(), !week);
-        EXPECT_EQ(page.model().rowSelection().size(), week ? 0 : 2);
-        EXPECT_EQ(rows->selectedItems().isEmpty(), week);
+        EXPECT_TRUE(page.model().rowSelectionEngaged());
+        EXPECT_EQ(page.model().rowSelection(), (QSet<QString>{QStringLiteral("a"), QStringLiteral("b")}));
+        EXPECT_EQ(rows->selectedItems().size(), 2);
+
+        page.model().setRowSelection({}, false);
+        settlePage();
+        auto *sidebar = page.findChild<TasksSidebar *>();
+        ASSERT_TRUE(sidebar && sidebar->isVisible());
+        sidebar->setFocus();
+        QTest::keyClick(sidebar, Qt::Key_A, Qt::ControlModifier);
+        settlePage();
+        EXPECT_EQ(page.model().rowSelectionEngaged(), !week) << "from the sidebar";
     }
+}
+
+// After select all a Shift-click picks the run from the first row, not from the row last pressed;
+// an anchor that a search hides moves to the first shown row still picked.
+TEST(TasksPageWidget, ShiftClickAfterSelectAllExtendsFromTheFirstRow)
+{
+    TasksPageBed bed;
+    FakeService &service = bed.service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta")),
+                                         task("c", QStringLiteral("Gamma")), task("d", QStringLiteral("Delta"))};
+    service.rows[QStringLiteral("all")] = service.rows[QStringLiteral("1")];
+    TasksPage &page = bed.show({1400, 700});
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    bed.read(TasksPageModel::ListSelection::list(1));
+    settlePage();
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows);
+    const auto rowOf = [rows](const char *id) -> QListWidgetItem * {
+        for (int i = 0; i < rows->count(); ++i)
+            if (rows->item(i)->data(TaskItemRole::task).toString() == QLatin1String(id))
+                return rows->item(i);
+        return nullptr;
+    };
+    const auto click = [&](const char *id, Qt::KeyboardModifiers modifiers) {
+        QListWidgetItem *item = rowOf(id);
+        ASSERT_TRUE(item) << id;
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, modifiers, rows->visualItemRect(item).center());
+        settlePage();
+    };
+    const auto picked = [&] { return page.model().rowSelection(); };
+    const auto ids = [](std::initializer_list<const char *> list) {
+        QSet<QString> set;
+        for (const char *id : list)
+            set.insert(QString::fromLatin1(id));
+        return set;
+    };
+
+    click("c", Qt::NoModifier);
+    ASSERT_EQ(page.model().selectedTaskID(), QStringLiteral("c"));
+    rows->setFocus();
+    QTest::keyClick(rows, Qt::Key_A, Qt::ControlModifier);
+    settlePage();
+    ASSERT_EQ(picked(), ids({"a", "b", "c", "d"}));
+    click("b", Qt::ShiftModifier);
+    EXPECT_EQ(picked(), ids({"a", "b"})) << "the run starts at the first row";
+    EXPECT_TRUE(page.model().rowSelectionEngaged());
+    click("d", Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(picked(), ids({"a", "b", "c", "d"})) << "with Ctrl the run joins the pick";
+
+    // A search hides the first row: the anchor moves to the first shown row still picked.
+    QTest::keyClick(rows, Qt::Key_A, Qt::ControlModifier);
+    settlePage();
+    page.model().setSearchText(QStringLiteral("ta"));   // Beta, Delta
+    settlePage();
+    ASSERT_FALSE(rowOf("a"));
+    ASSERT_EQ(picked(), ids({"b", "d"}));
+    EXPECT_EQ(page.model().rowSelectionAnchor(), QStringLiteral("b"));
 }
 
 // Ctrl+A and Escape work on the rows from outside the list too: from the sidebar Ctrl+A picks the

@@ -11,6 +11,7 @@
 #include "Ostrel/CalendarBoard/Board/CalendarPage.h"
 #include "Ostrel/Design/NotificationCard.h"
 #include "Ostrel/CalendarBoard/Planning/CalendarSessionPlanner.h"
+#include "Ostrel/CalendarBoard/Planning/CompactPlanningAgenda.h"
 #include "Ostrel/CalendarBoard/Board/CalendarTaskPanel.h"
 #include "Ostrel/CalendarBoard/Board/CalendarTaskPreviewSurface.h"
 #include "Ostrel/CalendarBoard/DayReview/CalendarDayReview.h"
@@ -1166,6 +1167,48 @@ TEST(TaskCalendarPage, TheDrawersMoreMenuRunsItsCommandOnReturn)
     ASSERT_TRUE(QTest::qWaitFor([&] { return bed.state().reviewDate().has_value(); }, 2000)) << "the summary opened";
     EXPECT_EQ(*bed.state().reviewDate(), bed.board->model().anchorDate());
     EXPECT_TRUE(bed.board->dayReview()->isVisible());
+}
+
+// Tab from the day summary's header goes on through the summary (and the day's brief above it,
+// where the drawer covers the board) before it leaves the drawer.
+TEST(TaskCalendarPage, TabFromTheDaySummarysHeaderGoesThroughTheSummary)
+{
+    const TestClock clock(*TestClock::parse(QStringLiteral("2026-06-10T10:00:00+02:00")));
+    for (const int width : {1700, 900}) {
+        SCOPED_TRACE(width);
+        CalendarOnlyBed bed;
+        bed.page->resize(width, 800);
+        settlePage();
+        bed.board->reviewDay(bed.board->model().anchorDate());
+        settlePage();
+        calendar::CalendarDayReview *review = bed.board->dayReview();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return review->isVisible(); }, 2000));
+        QWidget *reviewPage = review->parentWidget();
+        QAbstractButton *close = nullptr;
+        for (auto *button : reviewPage->findChildren<QAbstractButton *>(QStringLiteral("calendar.drawer.close")))
+            if (!review->isAncestorOf(button))
+                close = button;
+        ASSERT_TRUE(close && close->isVisible());
+        const auto takesTab = [](QWidget *w) {
+            return w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy();
+        };
+        // The stops Tab reaches from Close until it leaves the summary's page.
+        QStringList reached;
+        for (QWidget *w = close->nextInFocusChain(); w != close; w = w->nextInFocusChain()) {
+            if (!takesTab(w))
+                continue;
+            if (!reviewPage->isAncestorOf(w))
+                break;
+            reached << w->objectName();
+        }
+        EXPECT_TRUE(reached.contains(QStringLiteral("calendar.day-summary.previous"))) << reached.join(u' ').toStdString();
+        EXPECT_TRUE(reached.contains(QStringLiteral("calendar.day-summary.next"))) << reached.join(u' ').toStdString();
+        auto *agenda = review->findChild<calendar::CompactPlanningAgenda *>();
+        ASSERT_TRUE(agenda);
+        EXPECT_EQ(agenda->isVisible(), width == 900);
+        if (agenda->isVisible())
+            EXPECT_TRUE(reached.contains(QStringLiteral("calendar.compact.agenda.show"))) << reached.join(u' ').toStdString();
+    }
 }
 
 // In a window with the rail before the page, as the main window has them: Escape on the day

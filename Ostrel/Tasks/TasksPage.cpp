@@ -77,7 +77,6 @@
 #include <QtGui/QUndoStack>
 #include "Ostrel/Design/SidebarRowDelegate.h"
 #include "Ostrel/Tasks/TaskRowDelegate.h"
-#include "Ostrel/Tasks/ColumnTitle.h"
 #include "Ostrel/Tasks/DetailColumn.h"
 #include "Ostrel/Tasks/RowTitleDelegate.h"
 #include "Ostrel/Tasks/SectionHeaderButton.h"
@@ -240,12 +239,12 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
 void TasksPage::buildListHeader(QWidget *column, QVBoxLayout *v)
 {
     auto *header = new QHBoxLayout;
-    m_title = new ColumnTitle(column);
-    m_title->setObjectName(QStringLiteral("tasks.title"));
-    QFont titleFont = m_title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
-    titleFont.setBold(true);
-    m_title->setFont(titleFont);
+    // The collection's header of the shared design: its title, and the week, sort and filter at
+    // its trailing end.
+    m_header = new AppSidebarHeader(QString(), SidebarHeaderRole::collection, false, nullptr, Strings::Notes::backToNotes(),
+                                    HeaderActionStyle::subtleSolid, column);
+    m_header->setObjectName(QStringLiteral("tasks.header"));
+    m_header->titleLabel()->setObjectName(QStringLiteral("tasks.title"));
     // The design's rounded field, as every other search of the window.
     auto *search = new AppSearchField(m_spec.searchPlaceholder, QStringLiteral("tasks.search"), Typography::font(13), {}, column);
     m_search = search->input();
@@ -284,8 +283,6 @@ void TasksPage::buildListHeader(QWidget *column, QVBoxLayout *v)
     m_completed->setAccessibleName(m_completed->text());
     // Read by the design's interface: the tip, its name, is not said again as its description.
     DesignAccessibility::setRole(m_completed, QAccessible::CheckBox);
-    // The title above the search and the tools, so that neither squeezes the other.
-    v->addWidget(m_title);
     header->addWidget(search, 1);
     // The week as a calendar beside the list, where the window has no calendar section of its own.
     m_weekCalendar = new DetailActionButton(QStringLiteral("calendar.day.timeline.left"), Strings::Tasks::showTheWeekAsA(), column);
@@ -294,10 +291,17 @@ void TasksPage::buildListHeader(QWidget *column, QVBoxLayout *v)
     connect(m_weekCalendar, &QAbstractButton::clicked, this, [this] {
         m_model->select(TasksPageModel::ListSelection{TasksPageModel::ListSelection::Kind::calendar, 0, {}});
     });
-    header->addWidget(m_weekCalendar);
-    header->addWidget(m_sort);
-    header->addWidget(m_filterButton);
+    auto *controls = new QWidget(m_header);
+    controls->setObjectName(QStringLiteral("tasks.header.controls"));
+    auto *trailing = new QHBoxLayout(controls);
+    trailing->setContentsMargins(0, 0, 0, 0);
+    trailing->setSpacing(8);
+    trailing->addWidget(m_weekCalendar, 0, Qt::AlignVCenter);
+    trailing->addWidget(m_sort, 0, Qt::AlignVCenter);
+    trailing->addWidget(m_filterButton, 0, Qt::AlignVCenter);
+    m_header->addTrailing(controls);
     header->addWidget(m_completed);
+    v->addWidget(m_header);
     v->addLayout(header);
     m_summary = new QWidget(column);
     m_summary->setObjectName(QStringLiteral("tasks.summary"));
@@ -1077,7 +1081,7 @@ void TasksPage::render()
     m_selectionKeys->active = m_model->appActive() && !showsWeek();
     m_spec = TasksPageSpecs::make(*m_model, Date::now(), GregorianCalendar::current(), m_sidebar->organizer(), &m_rowMemo);
     m_rendering = true;
-    m_title->setText(m_spec.title);
+    m_header->setTitle(m_spec.title);
     // The list reads as the list it shows, as its heading says.
     if (m_rows->accessibleName() != m_spec.title)
         m_rows->setAccessibleName(m_spec.title);

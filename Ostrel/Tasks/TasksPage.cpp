@@ -303,6 +303,11 @@ void TasksPage::buildListHeader(QWidget *column, QVBoxLayout *v)
     header->addWidget(m_completed);
     v->addWidget(m_header);
     v->addLayout(header);
+    // Tab reads the column as it is drawn: the header's controls, then the search and its toggle.
+    QWidget::setTabOrder(m_weekCalendar, m_sort);
+    QWidget::setTabOrder(m_sort, m_filterButton);
+    QWidget::setTabOrder(m_filterButton, m_search);
+    QWidget::setTabOrder(m_search, m_completed);
     m_summary = new QWidget(column);
     m_summary->setObjectName(QStringLiteral("tasks.summary"));
     m_summaryLayout = new QHBoxLayout(m_summary);

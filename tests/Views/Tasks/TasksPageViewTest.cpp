@@ -1670,6 +1670,18 @@ TEST(TasksPageWidget, TheHeaderIsTheCollectionHeaderWithWeekSortAndFilter)
     };
     EXPECT_EQ(header->titleLabel()->text(), QStringLiteral("Work"));
     EXPECT_EQ(trailing(), QStringList({"tasks.week-calendar", "tasks.sort", "tasks.filter"}));
+    // Tab goes as the column is drawn: the header's controls, then the search below them.
+    QApplication::setActiveWindow(&page);
+    auto *filter = page.findChild<QWidget *>(QStringLiteral("tasks.filter"));
+    auto *week = page.findChild<QWidget *>(QStringLiteral("tasks.week-calendar"));
+    auto *search = page.findChild<QLineEdit *>(QStringLiteral("tasks.search"));
+    ASSERT_TRUE(filter && week && search);
+    filter->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(filter, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), search);
+    week->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(week, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), page.findChild<QWidget *>(QStringLiteral("tasks.sort")));
     auto *quickAdd = page.findChild<QuickAddField *>(QStringLiteral("tasks.quick-add"));
     ASSERT_TRUE(quickAdd);
     EXPECT_TRUE(quickAdd->isVisibleTo(&page));

@@ -238,16 +238,18 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
 
 void TasksPage::buildListHeader(QWidget *column, QVBoxLayout *v)
 {
-    auto *header = new QHBoxLayout;
     // The collection's header of the shared design: its title, and the week, sort and filter at
-    // its trailing end.
+    // its trailing end, made before the search below it so that Tab reads the column as drawn.
     m_header = new AppSidebarHeader(QString(), SidebarHeaderRole::collection, false, nullptr, Strings::Notes::backToNotes(),
                                     HeaderActionStyle::subtleSolid, column);
     m_header->setObjectName(QStringLiteral("tasks.header"));
     m_header->titleLabel()->setObjectName(QStringLiteral("tasks.title"));
-    // The design's rounded field, as every other search of the window.
-    auto *search = new AppSearchField(m_spec.searchPlaceholder, QStringLiteral("tasks.search"), Typography::font(13), {}, column);
-    m_search = search->input();
+    auto *controls = new QWidget(m_header);
+    controls->setObjectName(QStringLiteral("tasks.header.controls"));
+    auto *trailing = new QHBoxLayout(controls);
+    trailing->setContentsMargins(0, 0, 0, 0);
+    trailing->setSpacing(8);
+    m_header->addTrailing(controls);
     // The header's controls are the designed subtle buttons; the sort and filter menus are read
     // afresh each time they open.
     const auto headerButton = [](DetailActionButton *button) {
@@ -258,13 +260,20 @@ void TasksPage::buildListHeader(QWidget *column, QVBoxLayout *v)
         button->setIconGradient(false);
         button->setTitleInset(9);
     };
-    m_sort = new DetailCommandMenu(QStringLiteral("slider.horizontal.3"), Strings::App::sortTasks(), column);
+    // The week as a calendar beside the list, where the window has no calendar section of its own.
+    m_weekCalendar = new DetailActionButton(QStringLiteral("calendar.day.timeline.left"), Strings::Tasks::showTheWeekAsA(), controls);
+    m_weekCalendar->setObjectName(QStringLiteral("tasks.week-calendar"));
+    headerButton(m_weekCalendar);
+    connect(m_weekCalendar, &QAbstractButton::clicked, this, [this] {
+        m_model->select(TasksPageModel::ListSelection{TasksPageModel::ListSelection::Kind::calendar, 0, {}});
+    });
+    m_sort = new DetailCommandMenu(QStringLiteral("slider.horizontal.3"), Strings::App::sortTasks(), controls);
     m_sort->setAccessibilityID(QStringLiteral("tasks.sort"));
     headerButton(m_sort);
     m_sort->setCommandSource([this] {
         return SortCommands::taskListSort(m_model->taskSort(), [this](TaskListSort sort) { m_model->setSort(sort); });
     });
-    m_filterButton = new DetailCommandMenu(QStringLiteral("line.3.horizontal.decrease"), Strings::App::filterTasks(), column);
+    m_filterButton = new DetailCommandMenu(QStringLiteral("line.3.horizontal.decrease"), Strings::App::filterTasks(), controls);
     m_filterButton->setObjectName(QStringLiteral("tasks.filter"));
     headerButton(m_filterButton);
     m_filterButton->setCommandSource([this] {
@@ -272,6 +281,14 @@ void TasksPage::buildListHeader(QWidget *column, QVBoxLayout *v)
                                            [this](TaskDueWindow window) { m_model->setDueWindow(window); },
                                            [this] { m_model->clearFilter(); });
     });
+    trailing->addWidget(m_weekCalendar, 0, Qt::AlignVCenter);
+    trailing->addWidget(m_sort, 0, Qt::AlignVCenter);
+    trailing->addWidget(m_filterButton, 0, Qt::AlignVCenter);
+    v->addWidget(m_header);
+    // The design's rounded field, as every other search of the window.
+    auto *header = new QHBoxLayout;
+    auto *search = new AppSearchField(m_spec.searchPlaceholder, QStringLiteral("tasks.search"), Typography::font(13), {}, column);
+    m_search = search->input();
     m_completed = new QToolButton(column);
     m_completed->setObjectName(QStringLiteral("tasks.show-completed"));
     m_completed->setText(Strings::App::includeCompletedTasks());
@@ -284,30 +301,8 @@ void TasksPage::buildListHeader(QWidget *column, QVBoxLayout *v)
     // Read by the design's interface: the tip, its name, is not said again as its description.
     DesignAccessibility::setRole(m_completed, QAccessible::CheckBox);
     header->addWidget(search, 1);
-    // The week as a calendar beside the list, where the window has no calendar section of its own.
-    m_weekCalendar = new DetailActionButton(QStringLiteral("calendar.day.timeline.left"), Strings::Tasks::showTheWeekAsA(), column);
-    m_weekCalendar->setObjectName(QStringLiteral("tasks.week-calendar"));
-    headerButton(m_weekCalendar);
-    connect(m_weekCalendar, &QAbstractButton::clicked, this, [this] {
-        m_model->select(TasksPageModel::ListSelection{TasksPageModel::ListSelection::Kind::calendar, 0, {}});
-    });
-    auto *controls = new QWidget(m_header);
-    controls->setObjectName(QStringLiteral("tasks.header.controls"));
-    auto *trailing = new QHBoxLayout(controls);
-    trailing->setContentsMargins(0, 0, 0, 0);
-    trailing->setSpacing(8);
-    trailing->addWidget(m_weekCalendar, 0, Qt::AlignVCenter);
-    trailing->addWidget(m_sort, 0, Qt::AlignVCenter);
-    trailing->addWidget(m_filterButton, 0, Qt::AlignVCenter);
-    m_header->addTrailing(controls);
     header->addWidget(m_completed);
-    v->addWidget(m_header);
     v->addLayout(header);
-    // Tab reads the column as it is drawn: the header's controls, then the search and its toggle.
-    QWidget::setTabOrder(m_weekCalendar, m_sort);
-    QWidget::setTabOrder(m_sort, m_filterButton);
-    QWidget::setTabOrder(m_filterButton, m_search);
-    QWidget::setTabOrder(m_search, m_completed);
     m_summary = new QWidget(column);
     m_summary->setObjectName(QStringLiteral("tasks.summary"));
     m_summaryLayout = new QHBoxLayout(m_summary);

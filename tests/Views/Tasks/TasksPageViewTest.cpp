@@ -1682,6 +1682,16 @@ TEST(TasksPageWidget, TheHeaderIsTheCollectionHeaderWithWeekSortAndFilter)
     week->setFocus(Qt::TabFocusReason);
     QTest::keyClick(week, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), page.findChild<QWidget *>(QStringLiteral("tasks.sort")));
+    // Coming from the sidebar, Tab reaches the header before the search, as Shift+Tab leaves it.
+    week->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(week, Qt::Key_Backtab);
+    QWidget *before = QApplication::focusWidget();
+    ASSERT_TRUE(before && before != week);
+    QTest::keyClick(before, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), week);
+    search->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(search, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), filter);
     auto *quickAdd = page.findChild<QuickAddField *>(QStringLiteral("tasks.quick-add"));
     ASSERT_TRUE(quickAdd);
     EXPECT_TRUE(quickAdd->isVisibleTo(&page));

@@ -769,8 +769,9 @@ void TasksPage::connectControls()
     // A command rearranges the rows in motion whatever gave it (the pointer, an assistive action,
     // a task made elsewhere), unless it came from the keyboard.
     connect(m_model.get(), &TasksPageModel::rowsCommanded, this, [this] {
+        const int milliseconds = m_model->commands().takeMotionMilliseconds().value_or(160);
         if (!m_rowsMotion && InputEvents::current() != InputEvents::Kind::key)
-            m_rowsMotion = Motion::easeOut(160);
+            m_rowsMotion = Motion::easeOut(milliseconds);
     });
     connect(m_search, &QLineEdit::textChanged, m_model.get(), &TasksPageModel::setSearchText);
     connect(m_completed, &QToolButton::toggled, this, [this](bool on) {

@@ -793,7 +793,9 @@ void TaskCommandModel::moveTaskToList(const TaskOut &task, std::int64_t listID, 
     std::erase_if(m_reads.rows().edit(), [&](const TaskOut &t) { return leaving.contains(t.id); });
     if (const std::optional<QString> open = openTaskID(); open && leaving.contains(*open))
         closeTask();
+    m_motionMilliseconds = 150;
     Q_EMIT changed();
+    m_motionMilliseconds.reset();
     sendMoveToList(task, listID, announce, restoreOrder);
 }
 

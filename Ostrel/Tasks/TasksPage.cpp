@@ -77,7 +77,6 @@
 #include <QtGui/QUndoStack>
 #include "Ostrel/Design/SidebarRowDelegate.h"
 #include "Ostrel/Tasks/TaskRowDelegate.h"
-#include "Ostrel/Tasks/ColumnTitle.h"
 #include "Ostrel/Tasks/DetailColumn.h"
 #include "Ostrel/Tasks/RowTitleDelegate.h"
 #include "Ostrel/Tasks/SectionHeaderButton.h"
@@ -239,16 +238,18 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
 
 void TasksPage::buildListHeader(QWidget *column, QVBoxLayout *v)
 {
-    auto *header = new QHBoxLayout;
-    m_title = new ColumnTitle(column);
-    m_title->setObjectName(QStringLiteral("tasks.title"));
-    QFont titleFont = m_title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
-    titleFont.setBold(true);
-    m_title->setFont(titleFont);
-    // The design's rounded field, as every other search of the window.
-    auto *search = new AppSearchField(m_spec.searchPlaceholder, QStringLiteral("tasks.search"), Typography::font(13), {}, column);
-    m_search = search->input();
+    // The collection's header of the shared design: its title, and the week, sort and filter at
+    // its trailing end, made before the search below it so that Tab reads the column as drawn.
+    m_header = new AppSidebarHeader(QString(), SidebarHeaderRole::collection, false, nullptr, Strings::Notes::backToNotes(),
+                                    HeaderActionStyle::subtleSolid, column);
+    m_header->setObjectName(QStringLiteral("tasks.header"));
+    m_header->titleLabel()->setObjectName(QStringLiteral("tasks.title"));
+    auto *controls = new QWidget(m_header);
+    controls->setObjectName(QStringLiteral("tasks.header.controls"));
+    auto *trailing = new QHBoxLayout(controls);
+    trailing->setContentsMargins(0, 0, 0, 0);
+    trailing->setSpacing(8);
+    m_header->addTrailing(controls);
     // The header's controls are the designed subtle buttons; the sort and filter menus are read
     // afresh each time they open.
     const auto headerButton = [](DetailActionButton *button) {
@@ -259,13 +260,20 @@ void TasksPage::buildListHeader(QWidget *column, QVBoxLayout *v)
         button->setIconGradient(false);
         button->setTitleInset(9);
     };
-    m_sort = new DetailCommandMenu(QStringLiteral("slider.horizontal.3"), Strings::App::sortTasks(), column);
+    // The week as a calendar beside the list, where the window has no calendar section of its own.
+    m_weekCalendar = new DetailActionButton(QStringLiteral("calendar.day.timeline.left"), Strings::Tasks::showTheWeekAsA(), controls);
+    m_weekCalendar->setObjectName(QStringLiteral("tasks.week-calendar"));
+    headerButton(m_weekCalendar);
+    connect(m_weekCalendar, &QAbstractButton::clicked, this, [this] {
+        m_model->select(TasksPageModel::ListSelection{TasksPageModel::ListSelection::Kind::calendar, 0, {}});
+    });
+    m_sort = new DetailCommandMenu(QStringLiteral("slider.horizontal.3"), Strings::App::sortTasks(), controls);
     m_sort->setAccessibilityID(QStringLiteral("tasks.sort"));
     headerButton(m_sort);
     m_sort->setCommandSource([this] {
         return SortCommands::taskListSort(m_model->taskSort(), [this](TaskListSort sort) { m_model->setSort(sort); });
     });
-    m_filterButton = new DetailCommandMenu(QStringLiteral("line.3.horizontal.decrease"), Strings::App::filterTasks(), column);
+    m_filterButton = new DetailCommandMenu(QStringLiteral("line.3.horizontal.decrease"), Strings::App::filterTasks(), controls);
     m_filterButton->setObjectName(QStringLiteral("tasks.filter"));
     headerButton(m_filterButton);
     m_filterButton->setCommandSource([this] {
@@ -273,6 +281,14 @@ void TasksPage::buildListHeader(QWidget *column, QVBoxLayout *v)
                                            [this](TaskDueWindow window) { m_model->setDueWindow(window); },
                                            [this] { m_model->clearFilter(); });
     });
+    trailing->addWidget(m_weekCalendar, 0, Qt::AlignVCenter);
+    trailing->addWidget(m_sort, 0, Qt::AlignVCenter);
+    trailing->addWidget(m_filterButton, 0, Qt::AlignVCenter);
+    v->addWidget(m_header);
+    // The design's rounded field, as every other search of the window.
+    auto *header = new QHBoxLayout;
+    auto *search = new AppSearchField(m_spec.searchPlaceholder, QStringLiteral("tasks.search"), Typography::font(13), {}, column);
+    m_search = search->input();
     m_completed = new QToolButton(column);
     m_completed->setObjectName(QStringLiteral("tasks.show-completed"));
     m_completed->setText(Strings::App::includeCompletedTasks());
@@ -284,19 +300,7 @@ void TasksPage::buildListHeader(QWidget *column, QVBoxLayout *v)
     m_completed->setAccessibleName(m_completed->text());
     // Read by the design's interface: the tip, its name, is not said again as its description.
     DesignAccessibility::setRole(m_completed, QAccessible::CheckBox);
-    // The title above the search and the tools, so that neither squeezes the other.
-    v->addWidget(m_title);
     header->addWidget(search, 1);
-    // The week as a calendar beside the list, where the window has no calendar section of its own.
-    m_weekCalendar = new DetailActionButton(QStringLiteral("calendar.day.timeline.left"), Strings::Tasks::showTheWeekAsA(), column);
-    m_weekCalendar->setObjectName(QStringLiteral("tasks.week-calendar"));
-    headerButton(m_weekCalendar);
-    connect(m_weekCalendar, &QAbstractButton::clicked, this, [this] {
-        m_model->select(TasksPageModel::ListSelection{TasksPageModel::ListSelection::Kind::calendar, 0, {}});
-    });
-    header->addWidget(m_weekCalendar);
-    header->addWidget(m_sort);
-    header->addWidget(m_filterButton);
     header->addWidget(m_completed);
     v->addLayout(header);
     m_summary = new QWidget(column);
@@ -765,8 +769,9 @@ void TasksPage::connectControls()
     // A command rearranges the rows in motion whatever gave it (the pointer, an assistive action,
     // a task made elsewhere), unless it came from the keyboard.
     connect(m_model.get(), &TasksPageModel::rowsCommanded, this, [this] {
+        const int milliseconds = m_model->commands().takeMotionMilliseconds().value_or(160);
         if (!m_rowsMotion && InputEvents::current() != InputEvents::Kind::key)
-            m_rowsMotion = Motion::easeOut(160);
+            m_rowsMotion = Motion::easeOut(milliseconds);
     });
     connect(m_search, &QLineEdit::textChanged, m_model.get(), &TasksPageModel::setSearchText);
     connect(m_completed, &QToolButton::toggled, this, [this](bool on) {
@@ -1120,7 +1125,7 @@ void TasksPage::render()
     m_selectionKeys->active = m_model->appActive() && !showsWeek();
     m_spec = TasksPageSpecs::make(*m_model, Date::now(), GregorianCalendar::current(), m_sidebar->organizer(), &m_rowMemo);
     m_rendering = true;
-    m_title->setText(m_spec.title);
+    m_header->setTitle(m_spec.title);
     // The list reads as the list it shows, as its heading says.
     if (m_rows->accessibleName() != m_spec.title)
         m_rows->setAccessibleName(m_spec.title);

@@ -38,6 +38,7 @@ namespace app {
 class AppSections;
 }
 class SessionScrollMarker;
+class AppSidebarHeader;
 
 class QuickAddField;
 class TaskDetailPane;
@@ -198,7 +199,7 @@ private:
     bool m_sidebarCollapsed = false;
     TasksSidebar *m_sidebar = nullptr;
     QWidget *m_sidebarColumn = nullptr;   // the page's header above the sidebar
-    QLabel *m_title = nullptr;
+    AppSidebarHeader *m_header = nullptr;
     QLineEdit *m_search = nullptr;
     DetailCommandMenu *m_sort = nullptr;
     DetailActionButton *m_weekCalendar = nullptr;

@@ -412,6 +412,9 @@ void TasksPageModel::setAppActive(bool active)
         m_rowMoves.endDrag();
     }
     m_refresh.restart();
+    // A reveal asked for while in the background runs now, not at the next change of the rows.
+    if (active && m_revealTask)
+        Q_EMIT changed();
 }
 
 void TasksPageModel::setShown(bool shown)

@@ -770,20 +770,22 @@ QCoro::Task<> TaskCommandModel::sendDeferral(TaskOut task, Date until, bool anno
 
 void TaskCommandModel::moveTaskToList(const TaskOut &task, std::int64_t listID, bool announce)
 {
-    m_reads.releaseHeld(task.id);
     if (task.listID == listID)
         return;
     // The meetings' list holds only what meetings made: nothing is moved into it.
     const auto target = std::find_if(m_reads.lists().begin(), m_reads.lists().end(), [&](const TaskListOut &l) { return l.id == listID; });
     if (target != m_reads.lists().end() && target->systemKey == QStringLiteral("from_meetings"))
         return;
+    m_reads.releaseHeld(task.id);
+    // A search narrows the rows shown, not the list's order: only a filter leaves it unknown.
     std::optional<QStringList> restoreOrder;
     const std::optional<TaskViewSelection> current = selection();
     if (current && current->kind == TaskViewSelection::Kind::list && current->listID == task.listID
-        && !(m_context.filtered && m_context.filtered()) && !searching()) {
+        && !(m_context.filtered && m_context.filtered())) {
         QStringList ids;
         for (const TaskOut &t : m_reads.rows())
-            ids << t.id;
+            if (t.listID == task.listID)
+                ids << t.id;
         restoreOrder = ids;
     }
     QSet<QString> leaving = fullTree().descendantIDs(task.id, false);
@@ -791,7 +793,9 @@ void TaskCommandModel::moveTaskToList(const TaskOut &task, std::int64_t listID, 
     std::erase_if(m_reads.rows().edit(), [&](const TaskOut &t) { return leaving.contains(t.id); });
     if (const std::optional<QString> open = openTaskID(); open && leaving.contains(*open))
         closeTask();
+    m_motionMilliseconds = 150;
     Q_EMIT changed();
+    m_motionMilliseconds.reset();
     sendMoveToList(task, listID, announce, restoreOrder);
 }
 

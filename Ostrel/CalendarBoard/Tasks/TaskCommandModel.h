@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace ostrel {
@@ -171,6 +172,9 @@ public:
     Date addToTodayDate() const;
     Date postponeDate() const;
     void moveTaskToList(const TaskOut &task, std::int64_t listID, bool announce);
+    // How long the rows take to make way for the last change, when its command names a time of its
+    // own (a move to another list: 150 ms); taken once by the page.
+    std::optional<int> takeMotionMilliseconds() { return std::exchange(m_motionMilliseconds, std::nullopt); }
     // A move in the tree the page has shown already: the parents (the moved task's last), then
     // the order, then "Task moved" with an Undo that puts the snapshot back.
     QCoro::Task<> sendTreeMove(std::vector<TaskTreeMove::Change> changes, QString movedID, QStringList order,
@@ -286,6 +290,7 @@ private:
     };
     mutable std::optional<VisibleTasks> m_visible;
     std::optional<Uuid> m_deletionToastID;
+    std::optional<int> m_motionMilliseconds;
     bool m_selectionBusy = false;
     bool m_reschedulingOverdue = false;
 };

@@ -191,9 +191,9 @@ TEST(TaskCommandSeams, OnlyContentChangesAreReportedAsRowPatches)
     }
 }
 
-// Undoing a move to another list puts the task back and, when the list was shown whole (no search,
-// no filter), its old order too; a narrowed list has no order to put back.
-TEST(TaskCommandSeams, UndoingAMoveRestoresTheOrderOfAListShownWhole)
+// Undoing a move to another list puts the task back and, when its list was on screen with no
+// filter, that list's old order too; a filtered list has no order to put back.
+TEST(TaskCommandSeams, UndoingAMoveRestoresTheOrderOfTheListItLeft)
 {
     struct Case {
         const char *name;
@@ -203,7 +203,8 @@ TEST(TaskCommandSeams, UndoingAMoveRestoresTheOrderOfAListShownWhole)
     };
     const std::vector<Case> cases = {
         {"the whole list", false, false, true},
-        {"searching", true, false, false},
+        // A search narrows the rows shown, not the list's order.
+        {"searching", true, false, true},
         {"filtered", false, true, false},
     };
     for (const Case &c : cases) {

@@ -273,7 +273,9 @@ TEST(TaskRowLook, TheHoveredRowIsReadAgainWhenTheRowsAreRebuilt)
     const auto hairline = [&] {
         QTest::qWait(20);
         const QImage shot = rows->viewport()->grab().toImage();
-        const QColor background = shot.pixelColor(second.center().x(), second.bottom() - 3);
+        // The column's surface shades from top to bottom: its colour is read on the hairline's own
+        // line, before the hairline starts.
+        const QColor background = shot.pixelColor(second.left() + 10, second.bottom());
         const QRect foot(second.left() + 80, second.bottom() - 1, second.width() - 120, 3);
         return contrast(strongest(shot, foot, background), background);
     };

@@ -204,6 +204,22 @@ TEST(TaskRowMotion, CommandsWithoutAKeyEventMoveTheRows)
     }
 }
 
+// A task moved to another list leaves the rows along 0.15 seconds, not the 0.16 of other commands.
+TEST(TaskRowMotion, AMoveToAnotherListLeavesAlongItsOwnTime)
+{
+    MotionBed bed({task("a"), task("b"), task("c")});
+    const std::optional<TaskOut> moved = bed.page->model().commands().loadedTask(QStringLiteral("a"));
+    ASSERT_TRUE(moved);
+    // The service's list once the move is in.
+    bed.service.rows[QStringLiteral("1")] = {*bed.page->model().commands().loadedTask(QStringLiteral("b")),
+                                             *bed.page->model().commands().loadedTask(QStringLiteral("c"))};
+    bed.page->model().commands().moveTaskToList(*moved, 2, true);
+    settlePage();
+    ASSERT_FALSE(bed.taskItem(QStringLiteral("a")));
+    ASSERT_TRUE(bed.rows->rearranging());
+    EXPECT_EQ(bed.rows->rearrangement().duration(), 150);
+}
+
 // Unfolding a parent by its chevron brings its subtasks in along 0.15 seconds: they fade in while
 // the rows below slide down to make room; folding it again slides those rows back up.
 TEST(TaskRowMotion, UnfoldingMovesTheRowsBelowAlongWithTheFade)

@@ -1,7 +1,7 @@
 // The tasks page's parts on their own: the sidebar over a page model, the detail's column and the
 // column's title.
 
-#include "Ostrel/Tasks/ColumnTitle.h"
+#include "Ostrel/Shell/SidebarControls.h"
 #include "Ostrel/Tasks/DetailColumn.h"
 #include "Ostrel/Tasks/TaskItemRoles.h"
 #include "Ostrel/Tasks/TasksSidebar.h"
@@ -125,8 +125,10 @@ TEST(TasksPageParts, TheDetailColumnKeepsItsLeastWidthAndItsContents)
 // However long the list's name, the title asks for no more width than a letter and an ellipsis.
 TEST(TasksPageParts, TheColumnTitleGivesWayToTheColumn)
 {
-    ColumnTitle title(QStringLiteral("A list with a name far longer than any column is wide"));
-    QLabel plain(title.text());
-    EXPECT_EQ(title.minimumSizeHint().width(), title.fontMetrics().horizontalAdvance(QStringLiteral("W…")));
-    EXPECT_LT(title.minimumSizeHint().width(), plain.minimumSizeHint().width());
+    AppSidebarHeader header(QStringLiteral("A list with a name far longer than any column is wide"), SidebarHeaderRole::collection,
+                            false, nullptr, QStringLiteral("Back to Notes"), HeaderActionStyle::subtleSolid);
+    QLabel plain(header.titleLabel()->text());
+    plain.setFont(header.titleLabel()->font());
+    EXPECT_LT(header.titleLabel()->minimumSizeHint().width(), plain.fontMetrics().horizontalAdvance(QStringLiteral("W…")) + 1);
+    EXPECT_LT(header.minimumSizeHint().width(), plain.minimumSizeHint().width());
 }

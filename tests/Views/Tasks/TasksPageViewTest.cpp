@@ -22,6 +22,7 @@
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Shell/SearchFields.h"
+#include "Ostrel/Shell/SidebarControls.h"
 #include "Ostrel/Tasks/ListEditorSheet.h"
 #include "Ostrel/Tasks/OrganizerRowRename.h"
 #include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
@@ -1605,4 +1606,98 @@ TEST(TasksPageWidget, TheNoticeStaysInItsCornerWhenCompletingEmptiesTheList)
     EXPECT_EQ(notice->geometry().right() + 1, page.width() - 20);
     const QRect quiet(empty->mapTo(&page, QPoint(0, 0)), empty->size());
     EXPECT_LT(quiet.top(), page.height() / 2) << "the quiet state at the top";
+}
+
+// A reveal asked for while the program is in the background waits, and runs as the program comes
+// to the front: the folded parent opens, the search goes, the request ends.
+TEST(TasksPageWidget, ARevealAskedForInTheBackgroundRunsOnComingToTheFront)
+{
+    TasksPageBed bed;
+    bed.service.lists = {list(1, QStringLiteral("Work"))};
+    bed.serveList(planTree());
+    // Reads after the first one wait, as a slow service's do: the reveal may not wait for them.
+    auto held = std::make_shared<bool>(false);
+    TasksPageModel::Workspace workspace = bed.service.workspace();
+    workspace.fetchRows = [held, inner = workspace.fetchRows](std::optional<QString> listID) -> QCoro::Task<std::vector<TaskOut>> {
+        while (*held)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        co_return co_await inner(std::move(listID));
+    };
+    TasksPage &page = bed.show(std::move(workspace));
+    bed.read(TasksPageModel::ListSelection::list(1));
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows);
+    *held = true;
+    page.model().setCollapsed(QStringLiteral("p"), true);
+    page.model().setSearchText(QStringLiteral("nothing like it"));
+    page.model().setAppActive(false);
+    page.model().revealTaskByID(QStringLiteral("k"), 1);
+    settlePage();
+    ASSERT_TRUE(page.model().revealTask().has_value()) << "kept while in the background";
+    EXPECT_FALSE(taskRow(rows, QStringLiteral("k"))) << "searched away, its parent folded";
+
+    page.model().setAppActive(true);
+    settlePage();
+    EXPECT_FALSE(page.model().revealTask().has_value());
+    EXPECT_FALSE(page.model().collapsed().contains(QStringLiteral("p")));
+    EXPECT_TRUE(page.model().searchText().isEmpty());
+    EXPECT_TRUE(taskRow(rows, QStringLiteral("k")));
+    // The waiting reads end before the page does.
+    *held = false;
+    QTest::qWait(50);
+}
+
+// The column's header is the design's collection header: the list's name, then the week, sort
+// and filter at its trailing end; the meetings list keeps only the week and takes no quick add.
+TEST(TasksPageWidget, TheHeaderIsTheCollectionHeaderWithWeekSortAndFilter)
+{
+    TasksPageBed bed;
+    bed.service.lists = {list(1, QStringLiteral("Work")), list(2, QStringLiteral("From meetings"), QStringLiteral("from_meetings"))};
+    bed.serveList({task("a", QStringLiteral("Alpha"))});
+    TasksPage &page = bed.show();
+    bed.read(TasksPageModel::ListSelection::list(1));
+    auto *header = page.findChild<AppSidebarHeader *>(QStringLiteral("tasks.header"));
+    ASSERT_TRUE(header);
+    const auto trailing = [header] {
+        QStringList names;
+        auto *controls = header->findChild<QWidget *>(QStringLiteral("tasks.header.controls"));
+        if (!controls || !controls->layout())
+            return names;
+        for (int i = 0; i < controls->layout()->count(); ++i)
+            if (QWidget *w = controls->layout()->itemAt(i)->widget(); w && w->isVisibleTo(&*header))
+                names << w->objectName();
+        return names;
+    };
+    EXPECT_EQ(header->titleLabel()->text(), QStringLiteral("Work"));
+    EXPECT_EQ(trailing(), QStringList({"tasks.week-calendar", "tasks.sort", "tasks.filter"}));
+    // Tab goes as the column is drawn: the header's controls, then the search below them.
+    QApplication::setActiveWindow(&page);
+    auto *filter = page.findChild<QWidget *>(QStringLiteral("tasks.filter"));
+    auto *week = page.findChild<QWidget *>(QStringLiteral("tasks.week-calendar"));
+    auto *search = page.findChild<QLineEdit *>(QStringLiteral("tasks.search"));
+    ASSERT_TRUE(filter && week && search);
+    filter->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(filter, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), search);
+    week->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(week, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), page.findChild<QWidget *>(QStringLiteral("tasks.sort")));
+    // Coming from the sidebar, Tab reaches the header before the search, as Shift+Tab leaves it.
+    week->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(week, Qt::Key_Backtab);
+    QWidget *before = QApplication::focusWidget();
+    ASSERT_TRUE(before && before != week);
+    QTest::keyClick(before, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), week);
+    search->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(search, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), filter);
+    auto *quickAdd = page.findChild<QuickAddField *>(QStringLiteral("tasks.quick-add"));
+    ASSERT_TRUE(quickAdd);
+    EXPECT_TRUE(quickAdd->isVisibleTo(&page));
+
+    bed.read(TasksPageModel::ListSelection::list(2));
+    EXPECT_EQ(header->titleLabel()->text(), QStringLiteral("From meetings"));
+    EXPECT_EQ(trailing(), QStringList({"tasks.week-calendar"}));
+    EXPECT_FALSE(quickAdd->isVisibleTo(&page));
 }

@@ -309,6 +309,8 @@ void TaskCalendarEventDetails::addInfoRows(QVBoxLayout *column, const std::optio
         v->setSpacing(4);
         auto *heading = new QLabel(title, line);
         heading->setWordWrap(true);
+        // Every text of the rows can be selected and copied, the titles too.
+        heading->setTextInteractionFlags(Qt::TextSelectableByMouse);
         heading->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
         QPalette palette = heading->palette();
         palette.setColor(QPalette::WindowText, secondaryInk);

@@ -383,6 +383,15 @@ TEST(EventDetailsWidget, TheInfoRowsReadAsTheirWords)
     }
     EXPECT_EQ(guests, (QStringList{QStringLiteral("Bo, Accepted"), QStringLiteral("cy@example.com, Awaiting response")}));
 
+    // Every text of the rows, their titles too, can be selected.
+    for (const QString &text : {QStringLiteral("When"), QStringLiteral("Organizer"), QStringLiteral("Attendees"), QStringLiteral("Location"),
+                                QStringLiteral("Ana Lind"), QStringLiteral("Room 4"), QStringLiteral("Bo")}) {
+        const QList<QLabel *> labels = details.findChildren<QLabel *>();
+        const auto it = std::find_if(labels.begin(), labels.end(), [&](QLabel *l) { return l->text() == text; });
+        ASSERT_NE(it, labels.end()) << text.toStdString();
+        EXPECT_TRUE((*it)->textInteractionFlags().testFlag(Qt::TextSelectableByMouse)) << text.toStdString();
+    }
+
     const QList<QLabel *> icons = details.findChildren<QLabel *>(QStringLiteral("calendar.event.row.icon"));
     ASSERT_EQ(icons.size(), 4);   // When, Organizer, Attendees, Location
     const QColor ink = ContrastForeground::neutralIconColor().resolve(Environment::appearance(&details));

@@ -11,6 +11,7 @@
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Tasks/TaskListColor.h"
 
@@ -33,9 +34,7 @@ namespace {
 QLabel *sectionLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setWeight(QFont::Medium);
-    label->setFont(font);
+    label->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Medium)));
     return label;
 }
 
@@ -196,10 +195,7 @@ ListEditorSheet::ListEditorSheet(ListDraft draft, QWidget *parent)
     header->addWidget(m_tile);
     auto *title = new QLabel(windowTitle(), this);
     title->setObjectName(QStringLiteral("tasks.list-editor.title"));
-    QFont titleFont = title->font();
-    titleFont.setPointSizeF(19);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
+    title->setFont(Typography::font(19, QFont::Bold));
     DesignAccessibility::setRole(title, QAccessible::Heading);
     header->addWidget(title, 1);
     column->addLayout(header);

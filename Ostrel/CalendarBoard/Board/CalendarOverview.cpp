@@ -21,6 +21,9 @@ DayContentMap buildOverviewDayContent(const ContentKey &key)
     // Every day from the one holding max(range start, start of `start`'s day) while before
     // min(range end, end).
     const auto spread = [&](Date start, Date end, auto &&add) {
+        // Past the period's end its day is not among the period's: the search would answer the last.
+        if (!(start < range.end))
+            return;
         const Date from = start <= range.start ? range.start : days[dayOf(start)];
         const Date to = std::min(range.end, end);
         if (!(from < to))

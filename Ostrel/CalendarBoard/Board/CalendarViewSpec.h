@@ -178,6 +178,8 @@ struct MonthSpec {
     QColor secondaryLabel;
     QColor separator;
     QColor weekendShade;
+    // The weekday letters over the columns: the contrast-aware foreground, set by the widget.
+    QColor weekdayInk;
     // Today's 3.5 % tint: the contrast-aware accent on the Calendar page, the plain one beside the tasks.
     QColor todayTint;
     // The outline of the day under a carried task, in the same accent as today's tint.

@@ -54,6 +54,7 @@ void MonthGridWidget::rebuild()
     if (m_model.viewMode() != CalendarViewMode::month)
         return;
     m_spec = monthSpec(m_model, QSizeF(width(), m_available), appearance(), now());
+    m_spec.weekdayInk = ContrastForeground::color(this, false);
     m_stops.clear();
     m_cellStops.clear();
     for (std::size_t i = 0; i < m_spec.cells.size(); ++i) {
@@ -224,7 +225,7 @@ void MonthGridWidget::paintEvent(QPaintEvent *event)
         // Shaded like the weekend column below it.
         if (std::size_t(i) < s.cells.size() && s.cells[std::size_t(i)].weekend)
             p.fillRect(header, s.weekendShade);
-        p.setPen(s.secondaryLabel);
+        p.setPen(s.weekdayInk);
         p.drawText(header, Qt::AlignCenter, s.weekdays.at(i));
     }
     QColor border = s.separator;

@@ -4,6 +4,8 @@
 #include "Ostrel/CalendarBoard/Events/CalendarEventEditor.h"
 #include "OstrelKit/Calendar/CalendarEventText.h"
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/ContrastForeground.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
@@ -283,6 +285,10 @@ void TaskCalendarEventDetails::addInfoRows(QVBoxLayout *column, const std::optio
     const TaskCalendarEvent &event = m_model->event();
     const Appearance appearance = Environment::appearance(this);
     const QColor muted = SystemAppearance::secondaryTextColor().resolve(appearance);
+    // The rows' icons, titles and the time: the contrast-aware foreground of icons and of texts.
+    const double amount = ContrastForeground::effectiveAmount(this);
+    const QColor iconInk = ContrastForeground::color(ContrastForeground::Input{true, std::nullopt, std::nullopt}, appearance, amount);
+    const QColor secondaryInk = ContrastForeground::color(ContrastForeground::Input{}, appearance, amount);
     const auto row = [&](const QString &icon, const QString &title, QWidget *content, const QString &objectName = {}) {
         auto *line = new QWidget(m_content);
         if (!objectName.isEmpty())
@@ -294,15 +300,20 @@ void TaskCalendarEventDetails::addInfoRows(QVBoxLayout *column, const std::optio
         glyph->setFixedWidth(18);
         glyph->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         glyph->setContentsMargins(0, 2, 0, 0);
-        glyph->setPixmap(Icons::symbolIcon(icon, muted).pixmap(13, 13));
+        glyph->setObjectName(QStringLiteral("calendar.event.row.icon"));
+        glyph->setPixmap(Icons::symbolIcon(icon, iconInk).pixmap(13, 13));
+        // The row's title says what the icon shows.
+        DesignAccessibility::setDecorative(glyph);
         h->addWidget(glyph, 0, Qt::AlignTop);
         auto *v = new QVBoxLayout;
         v->setSpacing(4);
         auto *heading = new QLabel(title, line);
         heading->setWordWrap(true);
+        // Every text of the rows can be selected and copied, the titles too.
+        heading->setTextInteractionFlags(Qt::TextSelectableByMouse);
         heading->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
         QPalette palette = heading->palette();
-        palette.setColor(QPalette::WindowText, muted);
+        palette.setColor(QPalette::WindowText, secondaryInk);
         heading->setPalette(palette);
         v->addWidget(heading);
         content->setParent(line);
@@ -330,7 +341,7 @@ void TaskCalendarEventDetails::addInfoRows(QVBoxLayout *column, const std::optio
     whenLines->setContentsMargins(0, 0, 0, 0);
     whenLines->setSpacing(0);
     whenLines->addWidget(text(event.dateLabel(calendar), label));
-    whenLines->addWidget(text(event.timeRangeText(calendar), muted));
+    whenLines->addWidget(text(event.timeRangeText(calendar), secondaryInk));
     row(QStringLiteral("clock"), Strings::App::when(), when);
 
     if (const auto organizer = organizerLabel(event.organizer, event.organizerEmail))
@@ -367,7 +378,11 @@ void TaskCalendarEventDetails::addInfoRows(QVBoxLayout *column, const std::optio
             h->addWidget(name, 1);
             const QString reply = responseText(guest.response);
             line->setToolTip(reply);
+            // One element read as the name and the reply; its glyph and name are not read again.
+            DesignAccessibility::setRole(line, QAccessible::StaticText);
             line->setAccessibleName(guest.label() + QStringLiteral(", ") + reply);
+            DesignAccessibility::setDecorative(glyph);
+            DesignAccessibility::setDecorative(name);
             lines->addWidget(line);
         }
         if (guests.size() > 5) {

@@ -973,11 +973,16 @@ QCoro::Task<> TaskCommandModel::sendTitle(QString taskID, QString title)
     const std::exception_ptr failure = sent.failure;
     if (!self || !failure || cancelled(failure))
         co_return;
-    // A task the service no longer has is said so too, and the page goes back to what the
-    // outbox holds rather than keeping a title that went nowhere.
-    co_await m_reads.readRows(true);
-    if (self)
-        m_reads.setLoadError(message(failure));
+    // A task the service no longer has (deleted meanwhile) is no failure to report. The row keeps
+    // the typed title either way.
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ServerError &error) {
+        if (error.isGone())
+            co_return;
+    } catch (...) {
+    }
+    m_reads.setLoadError(message(failure));
 }
 
 // --- field edits ----------------------------------------------------------------------------------

@@ -58,6 +58,22 @@ TEST(CalendarOverview, DayContent)
     EXPECT_EQ(names(buildOverviewDayContent(key), at(cal, 2026, 6, 3)), "span");
 }
 
+// Planned sessions the planning window holds beyond the period shown: only the days they touch
+// inside it list them, never the period's first or last day in their place.
+TEST(CalendarOverview, SessionsOutsideThePeriod)
+{
+    const Period june = makePeriod(CalendarViewMode::month, at(cal, 2026, 6, 10), cal);   // Jun 1 (Mon) … Jul 5
+    ContentKey key{QStringLiteral("scope"), june.range, cal, {}, {}, {}, true};
+    key.sessions = {session("before", "t", at(cal, 2026, 5, 20, 9), at(cal, 2026, 5, 20, 10)),
+                    session("after", "t", at(cal, 2026, 7, 10, 9), at(cal, 2026, 7, 10, 10)),
+                    session("at-end", "t", june.range.end, at(cal, 2026, 7, 6, 1)),
+                    session("into", "t", at(cal, 2026, 5, 31, 23), at(cal, 2026, 6, 1, 1))};
+    const DayContentMap content = buildOverviewDayContent(key);
+    EXPECT_EQ(names(content, at(cal, 2026, 6, 1)), "into");
+    EXPECT_EQ(names(content, at(cal, 2026, 7, 5)), "");
+    EXPECT_EQ(content.size(), 1u);
+}
+
 TEST(CalendarOverview, MonthCellChipsAndHeights)
 {
     auto content = [](std::size_t events, std::size_t tasks, std::size_t sessions) {

@@ -252,6 +252,45 @@ TEST_F(WidgetFixture, TheYearsWeekdayLettersTakeTheContrastForeground)
     EXPECT_TRUE(parted) << "the two colours must differ somewhere for this to tell them apart";
 }
 
+// The month's weekday header is drawn in the contrast-aware foreground in every appearance.
+TEST_F(WidgetFixture, TheMonthsWeekdayHeaderTakesTheContrastForeground)
+{
+    model.setViewMode(CalendarViewMode::month);
+    QTest::qWait(0);
+    MonthGridWidget &month = *view->monthGrid();
+    bool parted = false;
+    for (const Appearance &appearance : Appearance::all()) {
+        SCOPED_TRACE(appearance.name().toStdString());
+        AppearanceMonitor::shared().setOverride(appearance);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(month.spec().weekdays.size(), 7);
+        const QColor ink = ContrastForeground::color(&month, false);
+        EXPECT_EQ(month.spec().weekdayInk, ink);
+        parted = parted || ink != month.spec().secondaryLabel;
+        // The letters are drawn in it: over white, a letter's solid pixels are the ink over white.
+        int column = 0;
+        while (column < 7 && month.spec().cells[std::size_t(column)].weekend)
+            ++column;
+        const int w = month.width() / 7;
+        QImage image(month.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        month.render(&image, {}, QRegion(column * w, 0, w, 36), QWidget::DrawChildren);
+        const double a = ink.alphaF();
+        const auto over = [a](int c) { return int(std::lround(c * a + 255 * (1 - a))); };
+        int inked = 0;
+        for (int y = 0; y < 36; ++y)
+            for (int x = column * w; x < (column + 1) * w; ++x) {
+                const QColor px = image.pixelColor(x, y);
+                if (std::abs(px.red() - over(ink.red())) <= 2 && std::abs(px.green() - over(ink.green())) <= 2
+                    && std::abs(px.blue() - over(ink.blue())) <= 2)
+                    ++inked;
+            }
+        EXPECT_GT(inked, 0) << "no pixel of the header letter is in the ink";
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+    EXPECT_TRUE(parted) << "the two colours must differ somewhere for this to tell them apart";
+}
+
 TEST_F(WidgetFixture, ClickAnEmptySlotTypeAndReturnCreatesTheTask)
 {
     QTest::mouseClick(&canvas(), Qt::LeftButton, {}, slotPoint(3, 14 * 60 + 30));

@@ -1,6 +1,8 @@
 #include "Ostrel/CalendarBoard/Events/TaskCalendarEventDetails.h"
 
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/ContrastForeground.h"
+#include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Design/SystemAppearance.h"
@@ -15,6 +17,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QLabel>
+#include <QtGui/QAccessible>
 
 #include <QCoro/QCoroTimer>
 
@@ -327,4 +330,71 @@ TEST(EventDetailsWidget, ARebuildKeepsTheKeyboardWhereItWas)
     EXPECT_NE(closes.front(), close) << "the details were not made again";
     EXPECT_TRUE(closes.front()->hasFocus()) << "the rebuild dropped the keyboard; it is on "
                                             << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+}
+
+namespace {
+// Every interface under `root`, depth first.
+void collect(QAccessibleInterface *root, QList<QAccessibleInterface *> &out)
+{
+    if (!root)
+        return;
+    out << root;
+    for (int i = 0; i < root->childCount(); ++i)
+        collect(root->child(i), out);
+}
+} // namespace
+
+// A screen reader hears each guest once, as the name and the reply, and none of the rows' icons or
+// reply glyphs; the row icons take the icon ink of the contrast-aware foreground.
+TEST(EventDetailsWidget, TheInfoRowsReadAsTheirWords)
+{
+    TaskCalendarEvent event;
+    event.id = QStringLiteral("mac:5:0.0");
+    event.title = QStringLiteral("Review");
+    event.startDate = Date::fromUnixSeconds(1'800'000'000);
+    event.endDate = event.startDate.addingSeconds(3600);
+    event.organizer = QStringLiteral("Ana Lind");
+    event.location = QStringLiteral("Room 4");
+    event.attendeeDetails = {CalendarEventAttendee(QStringLiteral("Bo"), QStringLiteral("bo@example.com"), CalendarEventAttendee::Response::accepted),
+                             CalendarEventAttendee(std::nullopt, QStringLiteral("cy@example.com"), CalendarEventAttendee::Response::pending)};
+    for (const CalendarEventAttendee &a : event.attendeeDetails)
+        event.attendees.push_back(a.label());
+    TaskCalendarEventDetails details(event, {}, {}, {});
+    details.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return details.findChildren<QWidget *>(QStringLiteral("calendar.event.guest")).size() == 2; }, 2000));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+
+    QList<QAccessibleInterface *> tree;
+    collect(QAccessible::queryAccessibleInterface(&details), tree);
+    QStringList guests;
+    for (QAccessibleInterface *node : tree) {
+        EXPECT_NE(node->role(), QAccessible::Graphic) << "a glyph is read: " << node->object()->objectName().toStdString();
+        const QString name = node->text(QAccessible::Name);
+        if (node->object() && node->object()->objectName() == QLatin1String("calendar.event.guest")) {
+            EXPECT_EQ(node->role(), QAccessible::StaticText) << name.toStdString();
+            EXPECT_EQ(node->childCount(), 0) << name.toStdString();
+            guests << name;
+        } else {
+            // The guest's name is read with its reply, never a second time alone.
+            EXPECT_NE(name, QStringLiteral("Bo"));
+            EXPECT_NE(name, QStringLiteral("cy@example.com"));
+        }
+    }
+    EXPECT_EQ(guests, (QStringList{QStringLiteral("Bo, Accepted"), QStringLiteral("cy@example.com, Awaiting response")}));
+
+    // Every text of the rows, their titles too, can be selected.
+    for (const QString &text : {QStringLiteral("When"), QStringLiteral("Organizer"), QStringLiteral("Attendees"), QStringLiteral("Location"),
+                                QStringLiteral("Ana Lind"), QStringLiteral("Room 4"), QStringLiteral("Bo")}) {
+        const QList<QLabel *> labels = details.findChildren<QLabel *>();
+        const auto it = std::find_if(labels.begin(), labels.end(), [&](QLabel *l) { return l->text() == text; });
+        ASSERT_NE(it, labels.end()) << text.toStdString();
+        EXPECT_TRUE((*it)->textInteractionFlags().testFlag(Qt::TextSelectableByMouse)) << text.toStdString();
+    }
+
+    const QList<QLabel *> icons = details.findChildren<QLabel *>(QStringLiteral("calendar.event.row.icon"));
+    ASSERT_EQ(icons.size(), 4);   // When, Organizer, Attendees, Location
+    const QColor ink = ContrastForeground::neutralIconColor().resolve(Environment::appearance(&details));
+    const QImage expected = Icons::symbolIcon(QStringLiteral("clock"), ink).pixmap(13, 13).toImage();
+    EXPECT_EQ(icons.front()->pixmap().toImage().convertToFormat(expected.format()), expected);
 }

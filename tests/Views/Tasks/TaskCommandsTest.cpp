@@ -876,10 +876,18 @@ TEST(TaskTitles, RenameShowsAtOnceAndAFailureIsSaid)
     bed.model.commands().renameTask(QStringLiteral("t"), QStringLiteral("   "));
     EXPECT_EQ(bed.service.sent.size(), 1) << "an empty title changes nothing";
 
+    // A task the service no longer has is renamed in silence; any other failure is said and the
+    // typed title stays on screen.
     bed.service.failPatchAt = bed.service.patches;
     bed.service.patchFailure = std::make_exception_ptr(ServerError::http(404, {}));
     bed.model.commands().renameTask(QStringLiteral("t"), QStringLiteral("Gone"));
-    EXPECT_TRUE(bed.model.reads().loadError().has_value()) << "a task the service lost is not renamed in silence";
+    EXPECT_FALSE(bed.model.reads().loadError().has_value()) << "a rename of a task the service no longer has is no error";
+    EXPECT_EQ(bed.model.commands().loadedTask(QStringLiteral("t"))->title, QStringLiteral("Gone"));
+    bed.service.failPatchAt = bed.service.patches;
+    bed.service.patchFailure = std::make_exception_ptr(ServerError::http(500, {}));
+    bed.model.commands().renameTask(QStringLiteral("t"), QStringLiteral("Kept"));
+    EXPECT_TRUE(bed.model.reads().loadError().has_value()) << "another failure is said";
+    EXPECT_EQ(bed.model.commands().loadedTask(QStringLiteral("t"))->title, QStringLiteral("Kept")) << "the title is not taken back";
 }
 
 // The row being typed in was read away meanwhile (its task moved out of the view): what was typed

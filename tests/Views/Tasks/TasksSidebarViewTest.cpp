@@ -21,6 +21,7 @@
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Shell/SearchFields.h"
 #include "Ostrel/Tasks/ListEditorSheet.h"
+#include "Ostrel/Design/Typography.h"
 #include "Ostrel/Design/FieldChrome.h"
 #include "Ostrel/Tasks/OrganizerRowRename.h"
 #include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
@@ -1383,6 +1384,30 @@ TEST(ListEditor, ThePartsAreKeyboardAndAccessibleControls)
     QTest::keyClick(swatch, Qt::Key_Space);
     EXPECT_TRUE(chosen(swatch));
     EXPECT_FALSE(chosen(sheet.findChild<QAbstractButton *>(QStringLiteral("tasks.list-editor.color.0"))));
+}
+
+// The title is 19 design points bold in the house face, the section labels the contrast-aware
+// body text at medium weight.
+TEST(ListEditor, TheTitleAndLabelsAreInTheHouseType)
+{
+    ListEditorSheet sheet(ListDraft{});
+    sheet.show();
+    settlePage();
+    const auto same = [](const QFont &shown, const QFont &wanted) {
+        return shown.family() == wanted.family() && shown.pointSizeF() == wanted.pointSizeF() && shown.weight() == wanted.weight();
+    };
+    auto *title = sheet.findChild<QLabel *>(QStringLiteral("tasks.list-editor.title"));
+    ASSERT_TRUE(title);
+    EXPECT_TRUE(same(title->font(), Typography::font(19, QFont::Bold))) << title->font().toString().toStdString();
+    const QFont section = Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Medium));
+    for (const QString &text : {QStringLiteral("Name"), QStringLiteral("Icon"), QStringLiteral("Color")}) {
+        QLabel *label = nullptr;
+        for (QLabel *l : sheet.findChildren<QLabel *>())
+            if (l->text() == text)
+                label = l;
+        ASSERT_TRUE(label) << text.toStdString();
+        EXPECT_TRUE(same(label->font(), section)) << text.toStdString() << ": " << label->font().toString().toStdString();
+    }
 }
 
 TEST(ListEditor, SwatchesArePlainCirclesAndFollowAnAppearanceSwitch)

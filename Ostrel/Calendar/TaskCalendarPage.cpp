@@ -814,7 +814,11 @@ void TaskCalendarPage::buildCalendarSidebar(QHBoxLayout *row)
         calendar::CalendarPlanningModel *planning = m_board->model().planning();
         return m_board->model().isLoading() || (planning && planning->isLoading());
     };
-    inputs.onConnectCalendar = [this] { m_calendarState->openCalendarSettings(); };
+    inputs.onConnectCalendar = [this] {
+        // The sidebar's popover would stay over the settings, holding the keyboard.
+        m_calendarState->setCompactCalendarSidebarPresented(false);
+        m_calendarState->openCalendarSettings();
+    };
     inputs.onSelectDay = [this] { m_calendarState->highlightSelectedDay(); };
     inputs.calendar = m_board->model().calendar();
     m_calendarSidebar = new calendar::CalendarWorkspaceSidebar(std::move(inputs), this);

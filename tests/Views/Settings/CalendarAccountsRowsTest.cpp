@@ -123,6 +123,21 @@ TEST(CalendarEventAccessSheet, ButtonsCallTheirSteps)
     EXPECT_EQ(microsoft.findChild<QLabel *>(QStringLiteral("calendar.eventAccess.calendar"))->text(), QStringLiteral("Calendars this account can edit"));
 }
 
+// The row captions are the caption style in the sheet's label colour, as the values under them.
+TEST(CalendarEventAccessSheet, CaptionsTakeTheLabelColour)
+{
+    CalendarEventAccessSheet sheet(account("google", false, false), calendar("consent_required", "owner"), true, {});
+    const QColor value = sheet.findChild<QLabel *>(QStringLiteral("calendar.eventAccess.account"))->palette().color(QPalette::WindowText);
+    for (const QString &caption : {QStringLiteral("Google account"), QStringLiteral("Calendar")}) {
+        QLabel *label = nullptr;
+        for (QLabel *candidate : sheet.findChildren<QLabel *>())
+            if (candidate->text() == caption)
+                label = candidate;
+        ASSERT_TRUE(label) << caption.toStdString();
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), value) << caption.toStdString();
+    }
+}
+
 TEST(CalendarProviderRows, RowsButtonsAndOnboardingRows)
 {
     // The detail follows the switch unless a detail is given; a disabled row disables only its switch.

@@ -384,6 +384,13 @@ void TaskCalendarPage::buildCalendarPlanningAndDrawer()
 
     // A task chosen on the board opens in the drawer, on the page's calendar panel model.
     m_calendarDrawer = new TaskCalendarDrawer(&m_model->panel(), m_calendarState);
+    m_tagOrder = new OrganizerPreferences(UserDefaults::standard(), [] { return OpHub::currentAccountScope(); }, this);
+    m_calendarDrawer->detail()->setAvailableTags([this] {
+        TaskPanelModel &panel = m_model->panel();
+        const OrganizerActivityCache::TaskItems &dated =
+            m_tagActivity.taskItems(panel.reads().index(), panel.reads().rows(), panel.reads().lists(), OpHub::currentAccountScope());
+        return TaskPageParts::orderedTagNames(panel, dated.tags, m_tagOrder);
+    });
     // The links go to the window's Calendar hooks, not the Tasks section's.
     connect(m_calendarDrawer->detail(), &TaskDetailPane::openMeetingRequested, this, [this](const QString &id) {
         if (m_links.openMeeting)

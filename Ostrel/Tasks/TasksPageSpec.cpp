@@ -344,7 +344,7 @@ TaskEmptyState emptyState(TasksPageModel &model)
     TaskEmptyState state;
     state.symbol = searching ? QStringLiteral("magnifyingglass") : QStringLiteral("checklist");
     if (searching)
-        state.content = {Strings::App::noMatchingTasks(), Strings::Tasks::onlyThisViewSearchedText(model.selectionTitle())};
+        state.content = Strings::App::noMatchingTasksState();
     else if (list && list->systemKey == QStringLiteral("from_meetings"))
         state.content = Strings::App::noMeetingFollowUpsYet();
     else if (tag)

@@ -384,6 +384,13 @@ void TaskCalendarPage::buildCalendarPlanningAndDrawer()
 
     // A task chosen on the board opens in the drawer, on the page's calendar panel model.
     m_calendarDrawer = new TaskCalendarDrawer(&m_model->panel(), m_calendarState);
+    m_tagOrder = new OrganizerPreferences(UserDefaults::standard(), [] { return OpHub::currentAccountScope(); }, this);
+    m_calendarDrawer->detail()->setAvailableTags([this] {
+        TaskPanelModel &panel = m_model->panel();
+        const OrganizerActivityCache::TaskItems &dated =
+            m_tagActivity.taskItems(panel.reads().index(), panel.reads().rows(), panel.reads().lists(), OpHub::currentAccountScope());
+        return TaskPageParts::orderedTagNames(panel, dated.tags, m_tagOrder);
+    });
     // The links go to the window's Calendar hooks, not the Tasks section's.
     connect(m_calendarDrawer->detail(), &TaskDetailPane::openMeetingRequested, this, [this](const QString &id) {
         if (m_links.openMeeting)
@@ -814,7 +821,11 @@ void TaskCalendarPage::buildCalendarSidebar(QHBoxLayout *row)
         calendar::CalendarPlanningModel *planning = m_board->model().planning();
         return m_board->model().isLoading() || (planning && planning->isLoading());
     };
-    inputs.onConnectCalendar = [this] { m_calendarState->openCalendarSettings(); };
+    inputs.onConnectCalendar = [this] {
+        // The sidebar's popover would stay over the settings, holding the keyboard.
+        m_calendarState->setCompactCalendarSidebarPresented(false);
+        m_calendarState->openCalendarSettings();
+    };
     inputs.onSelectDay = [this] { m_calendarState->highlightSelectedDay(); };
     inputs.calendar = m_board->model().calendar();
     m_calendarSidebar = new calendar::CalendarWorkspaceSidebar(std::move(inputs), this);

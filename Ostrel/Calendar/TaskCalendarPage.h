@@ -8,6 +8,7 @@
 
 #include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
 #include "Ostrel/Calendar/TaskCalendarPageModel.h"
+#include "Ostrel/Design/OrganizerOrdering.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Calendar/ServiceCalendarEventStore.h"
 
@@ -146,6 +147,9 @@ private:
     QPushButton *m_retryCreate = nullptr;
     TaskCalendarColumn *m_calendarPlanning = nullptr;
     TaskCalendarDrawer *m_calendarDrawer = nullptr;
+    // The drawer's tag picker offers the tags in the tasks sidebar's stored order.
+    OrganizerPreferences *m_tagOrder = nullptr;
+    OrganizerActivityCache m_tagActivity;
     TaskCalendarPanelHeader *m_calendarPanelHeader = nullptr;
     QUuid m_shownComposerID;
     // The new-event composer's sheet while the page's composer is presented.

@@ -12,5 +12,7 @@ namespace ostrel {
 void followTextColor(QLabel *label, SystemColor color);
 // The same for the muted colour of explanations and captions (the metadata contrast role).
 void followMutedTextColor(QLabel *label);
+// The same for the contrast foreground of secondary texts: stronger with increased contrast.
+void followContrastForeground(QLabel *label);
 
 } // namespace ostrel

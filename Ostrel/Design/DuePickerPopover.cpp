@@ -3,6 +3,7 @@
 #include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/ButtonStyles.h"
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Environment.h"
@@ -740,6 +741,8 @@ void DuePickerPopover::addMonthGrid(QVBoxLayout *body, const Appearance &appeara
         auto *symbol = new QLabel(symbols[std::size_t(c)], m_content);
         symbol->setAlignment(Qt::AlignCenter);
         symbol->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::badge, QFont::DemiBold)));
+        symbol->setObjectName(QStringLiteral("ostrel.task.date.weekday.%1").arg(c));
+        followContrastForeground(symbol);
         grid->addWidget(symbol, 0, c);
     }
     const auto cells = m_model.gridCells(m_now);

@@ -5,14 +5,12 @@
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Environment.h"
-#include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/TaskDateColors.h"
 #include "Ostrel/Design/Typography.h"
 
-#include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QAbstractButton>
@@ -22,11 +20,13 @@ namespace ostrel {
 
 namespace {
 
-// One 56 x 50 tile: the flag over the priority's name, on the accent at 0.12 when current.
-class PriorityTile : public QAbstractButton {
+// One 56 x 50 tile: the flag over the priority's name, on the accent at 0.12 when current; the
+// design's inline action look gives its hover, press and contrast outline.
+class PriorityTile : public StyledButton {
 public:
-    PriorityTile(TaskPriority level, bool current, QWidget *parent) : QAbstractButton(parent), m_level(level)
+    PriorityTile(TaskPriority level, bool current, QWidget *parent) : StyledButton(parent), m_level(level)
     {
+        setLook(InlineActionStyle{7, true});
         setFixedSize(56, 50);
         setText(ostrel::title(level));
         setAccessibleName(text());
@@ -35,7 +35,6 @@ public:
         // A button; the current tile reads as the selected one.
         DesignAccessibility::setSelected(this, current);
         setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
     }
 
     static constexpr const char *kCurrentProperty = "ostrel.currentPriority";
@@ -47,15 +46,16 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const Appearance a = Environment::appearance(this);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 8, 8);
         if (isCurrent()) {
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(rect()), 8, 8);
             QColor fill = AppPrimaryColor::shared().accentColor().resolve(a);
             fill.setAlphaF(0.12f);
             painter.fillPath(shape, fill);
-        } else if (underMouse()) {
-            painter.fillPath(shape, SystemColors::color(SystemColor::separator, a));
         }
+        const ButtonSpec spec = currentSpec();
+        paintChrome(painter, spec);
+        painter.setOpacity(spec.labelOpacity);
         const QColor muted = SystemAppearance::secondaryTextColor().resolve(a);
         const std::optional<DynamicColor> flag = taskPriorityColor(m_level);
         const QIcon icon = Icons::symbolIcon(m_level == TaskPriority::none ? QStringLiteral("flag") : QStringLiteral("flag.fill"),
@@ -66,15 +66,6 @@ protected:
         painter.setFont(font);
         painter.setPen(isCurrent() ? SystemColors::color(SystemColor::label, a) : muted);
         painter.drawText(QRect(0, 7 + glyph + 5, width(), height() - 7 - glyph - 5), Qt::AlignHCenter | Qt::AlignTop, text());
-        if (hasFocus())
-            FocusRing::paint(painter, this, QRectF(rect()), 8);
-    }
-    // Return chooses the tile, as Space does.
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (clickOnReturn(*this, event))
-            return;
-        QAbstractButton::keyPressEvent(event);
     }
 
 private:

@@ -1,7 +1,6 @@
 #include "Ostrel/Settings/CalendarEventAccessSheet.h"
 
 #include "OstrelKit/Calendar/CalendarEventAccessStatus.h"
-#include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/Typography.h"
@@ -95,7 +94,6 @@ CalendarEventAccessSheet::CalendarEventAccessSheet(const ConnectionOut &connecti
         auto *pair = new QVBoxLayout;
         pair->setSpacing(3);
         QLabel *caption = accessSheetLabel(label, ContrastTextStyle::caption, QFont::Normal, this);
-        followMutedTextColor(caption);
         pair->addWidget(caption);
         QLabel *shown = accessSheetLabel(value, ContrastTextStyle::body, QFont::Medium, this);
         shown->setObjectName(name);

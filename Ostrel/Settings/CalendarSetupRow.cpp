@@ -37,7 +37,7 @@ CalendarSetupRow::CalendarSetupRow(const QString &title, const QString &subtitle
     m_subtitle = new QLabel(subtitle, m_line);
     m_subtitle->setWordWrap(true);
     m_subtitle->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
-    followMutedTextColor(m_subtitle);
+    followContrastForeground(m_subtitle);
     texts->addWidget(m_subtitle);
     row->addLayout(texts, 1);
     if (control) {

@@ -51,27 +51,12 @@ std::vector<OrganizerItem> listOrganizerItems(const TasksPageModel &model)
 
 std::vector<OrganizerItem> tagOrganizerItems(const TasksPageModel &model)
 {
-    const std::vector<OrganizerItem> &dated = model.organizerActivity().tags;
-    // A tag only done tasks carry still has its row, dated the distant past.
-    std::vector<OrganizerItem> items;
-    for (const auto &[tag, count] : model.tagCounts()) {
-        const auto it = std::lower_bound(dated.begin(), dated.end(), tag, [](const OrganizerItem &item, const QString &id) { return item.id < id; });
-        items.push_back(it != dated.end() && it->id == tag ? *it : OrganizerItem{tag, tag, Date::distantPast(), Date::distantPast()});
-    }
-    return items;
+    return TaskPageParts::tagOrganizerItems(model, model.organizerActivity().tags);
 }
 
 QStringList orderedTagNames(const TasksPageModel &model, OrganizerPreferences *organizer)
 {
-    QStringList names;
-    if (organizer) {
-        for (const OrganizerItem &item : organizer->orderedItems(tagOrganizerItems(model), QString::fromLatin1(kTagsOrganizer)))
-            names << item.id;
-        return names;
-    }
-    for (const auto &[tag, count] : model.tagCounts())
-        names << tag;
-    return names;
+    return TaskPageParts::orderedTagNames(model, model.organizerActivity().tags, organizer);
 }
 
 namespace {
@@ -359,7 +344,7 @@ TaskEmptyState emptyState(TasksPageModel &model)
     TaskEmptyState state;
     state.symbol = searching ? QStringLiteral("magnifyingglass") : QStringLiteral("checklist");
     if (searching)
-        state.content = {Strings::App::noMatchingTasks(), Strings::Tasks::onlyThisViewSearchedText(model.selectionTitle())};
+        state.content = Strings::App::noMatchingTasksState();
     else if (list && list->systemKey == QStringLiteral("from_meetings"))
         state.content = Strings::App::noMeetingFollowUpsYet();
     else if (tag)

@@ -6,6 +6,7 @@
 // section headers, empty state and error line, with the accessibility ids the widgets carry.
 // Built from the page model; the widgets only render it and report intents.
 
+#include "Ostrel/CalendarBoard/Tasks/TaskPageParts.h"
 #include "Ostrel/Design/OrganizerOrdering.h"
 #include "Ostrel/Tasks/TasksPageModel.h"
 #include "OstrelKit/Strings/QuietStateContent.h"
@@ -104,7 +105,7 @@ TaskRowMaker rowMaker(const TasksPageModel &model, Date now, const GregorianCale
 
 // The organizer lists' ids: a task list's number in decimal, a tag's text.
 inline constexpr auto kListsOrganizer = "task-lists";
-inline constexpr auto kTagsOrganizer = "task-tags";
+inline constexpr auto kTagsOrganizer = TaskPageParts::kTagsOrganizer;
 std::vector<OrganizerItem> listOrganizerItems(const TasksPageModel &model);
 std::vector<OrganizerItem> tagOrganizerItems(const TasksPageModel &model);
 // The tag names in the organizer's order (as counted without one).

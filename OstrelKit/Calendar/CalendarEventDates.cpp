@@ -6,6 +6,7 @@
 #include <QtCore/QTimeZone>
 
 #include <algorithm>
+#include <vector>
 
 namespace ostrel {
 
@@ -20,16 +21,19 @@ std::optional<Date> CalendarEventDates::parseDateOnly(const std::optional<QStrin
 {
     if (!text)
         return std::nullopt;
-    const QStringList pieces = text->split(QLatin1Char('-'), Qt::SkipEmptyParts);
-    if (pieces.size() != 3)
-        return std::nullopt;
-    int numbers[3] = {};
-    for (int i = 0; i < 3; ++i) {
-        const QString &piece = pieces[i];
-        if (piece.size() > 4 || !std::all_of(piece.begin(), piece.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
-            return std::nullopt;
-        numbers[i] = piece.toInt();
+    // Pieces that are not whole numbers are passed over; exactly three numbers must remain.
+    std::vector<int> numbers;
+    for (const QString &piece : text->split(QLatin1Char('-'), Qt::SkipEmptyParts)) {
+        const QStringView digits = piece.startsWith(QLatin1Char('+')) ? QStringView(piece).sliced(1) : QStringView(piece);
+        if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            continue;
+        bool ok = false;
+        const int number = digits.toInt(&ok);
+        if (ok)
+            numbers.push_back(number);
     }
+    if (numbers.size() != 3)
+        return std::nullopt;
     if (numbers[0] < 1 || numbers[1] < 1 || numbers[1] > 12 || numbers[2] < 1 || numbers[2] > 31)
         return std::nullopt;
     // The calendar refuses a day the month lacks, rather than rolling it into the next month.

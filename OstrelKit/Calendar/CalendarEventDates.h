@@ -19,8 +19,9 @@ public:
 
     // The draft's zone; an unknown zone name falls back to the system's.
     static GregorianCalendar eventCalendar(const CalendarEventDraft &draft);
-    // "2025-03-07" or "2025-3-7": exactly three numbers naming a real day, at its start in the
-    // calendar. Anything else (a stray piece, 30 February, month 13) is no date.
+    // "2025-03-07" or "2025-3-7": the pieces between hyphens that are whole numbers (others are
+    // passed over) must be exactly three and name a real day, at its start in the calendar; 30
+    // February or month 13 is no date rather than a day of another month.
     static std::optional<Date> parseDateOnly(const std::optional<QString> &text, const GregorianCalendar &calendar);
     static QString dateOnlyString(Date date, const GregorianCalendar &calendar);
 

@@ -496,7 +496,7 @@ QWidget *CalendarWorkspaceSidebar::emptyState()
     QLabel *explanation = sidebarLabel(sidebarText("Choose your calendars in Settings to see their events here."), ContrastTextStyle::caption,
                                        QFont::Medium, block);
     explanation->setObjectName(QStringLiteral("calendar.sidebar.emptyExplanation"));
-    followMutedTextColor(explanation);
+    followContrastForeground(explanation);
     column->addWidget(explanation);
     auto *settings = new QuietActionButton(sidebarText("Calendar settings"), std::nullopt, ActionTone::neutral, block);
     settings->setObjectName(QStringLiteral("calendar.sidebar.emptySettings"));

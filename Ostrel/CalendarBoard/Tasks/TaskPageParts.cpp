@@ -4,6 +4,7 @@
 #include "Ostrel/CalendarBoard/Board/TasksCalendarModel.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskCalendarCreate.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskDetailPane.h"
+#include "Ostrel/CalendarBoard/Tasks/TaskPanelModel.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/Typography.h"
@@ -14,6 +15,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QWidget>
+
+#include <algorithm>
 
 namespace ostrel::TaskPageParts {
 
@@ -79,6 +82,29 @@ void createAtCalendarTime(QWidget *page, TaskCalendarCreate &create, calendar::T
         model->setCreatingTask(running);
         changed();
     });
+}
+
+std::vector<OrganizerItem> tagOrganizerItems(const TaskPanelModel &model, const std::vector<OrganizerItem> &dated)
+{
+    std::vector<OrganizerItem> items;
+    for (const auto &[tag, count] : model.tagCounts()) {
+        const auto it = std::lower_bound(dated.begin(), dated.end(), tag, [](const OrganizerItem &item, const QString &id) { return item.id < id; });
+        items.push_back(it != dated.end() && it->id == tag ? *it : OrganizerItem{tag, tag, Date::distantPast(), Date::distantPast()});
+    }
+    return items;
+}
+
+QStringList orderedTagNames(const TaskPanelModel &model, const std::vector<OrganizerItem> &dated, OrganizerPreferences *organizer)
+{
+    QStringList names;
+    if (organizer) {
+        for (const OrganizerItem &item : organizer->orderedItems(tagOrganizerItems(model, dated), QString::fromLatin1(kTagsOrganizer)))
+            names << item.id;
+        return names;
+    }
+    for (const auto &[tag, count] : model.tagCounts())
+        names << tag;
+    return names;
 }
 
 } // namespace ostrel::TaskPageParts

@@ -4,11 +4,14 @@
 // meeting or note a task came from, the banner of a task a calendar could not add (with its retry)
 // and the create of a task typed into a calendar's empty slot.
 
+#include "Ostrel/Design/OrganizerOrdering.h"
 #include "OstrelKit/Base/Date.h"
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <functional>
+#include <vector>
 
 class QPushButton;
 class QWidget;
@@ -17,6 +20,7 @@ namespace ostrel {
 
 class TaskCalendarCreate;
 class TaskDetailPane;
+class TaskPanelModel;
 namespace calendar {
 class TasksCalendarModel;
 }
@@ -35,6 +39,15 @@ QWidget *makeRetryBanner(QWidget *parent, const QString &name, const QString &te
 // `changed` after each step, both only while `page` lives.
 void createAtCalendarTime(QWidget *page, TaskCalendarCreate &create, calendar::TasksCalendarModel &board, const QString &title,
                           Date due, std::function<void()> changed);
+
+// The organizer list of the task tags (ids: a tag's text), shared by the sidebar and the pickers.
+inline constexpr auto kTagsOrganizer = "task-tags";
+// The tags in use as organizer items, dated from `dated` (one per tag of an open task, by id); a
+// tag only done tasks carry is dated the distant past.
+std::vector<OrganizerItem> tagOrganizerItems(const TaskPanelModel &model, const std::vector<OrganizerItem> &dated);
+// The tag names a detail's picker offers: in the stored order of the organizer list "task-tags"
+// (as counted without an organizer).
+QStringList orderedTagNames(const TaskPanelModel &model, const std::vector<OrganizerItem> &dated, OrganizerPreferences *organizer);
 
 } // namespace TaskPageParts
 

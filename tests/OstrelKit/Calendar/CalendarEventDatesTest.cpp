@@ -38,13 +38,18 @@ TEST(CalendarEventDatesTest, DateOnlyTextsNameRealDaysOnly)
         {QStringLiteral("2025-03"), std::nullopt},
         {QStringLiteral("2025-03-07-01"), std::nullopt},
         {std::nullopt, std::nullopt},
-        // No rolling over into the next month, and no skipping of stray pieces.
+        // No rolling over into the next month.
         {QStringLiteral("2025-02-30"), std::nullopt},
         {QStringLiteral("2025-13-01"), std::nullopt},
         {QStringLiteral("2025-00-10"), std::nullopt},
-        {QStringLiteral("2025-x-03-07"), std::nullopt},
+        // A piece that is no number is passed over; the numbers left must be three.
+        {QStringLiteral("2025-x-03-07"), march7},
+        {QStringLiteral("2025-03-07-x"), march7},
+        {QStringLiteral("--2025--03--07--"), march7},
         {QStringLiteral("2025-03-07T10"), std::nullopt},
-        {QStringLiteral("+2025-03-07"), std::nullopt},
+        {QStringLiteral("2025-03-x"), std::nullopt},
+        {QStringLiteral("+2025-03-07"), march7},
+        {QStringLiteral("2025-03-99999999999-07"), march7},
         {QStringLiteral("2024-02-29"), *berlin.date(2024, 2, 29)},
     };
     for (const Case &c : cases)

@@ -294,5 +294,33 @@ TEST(CalendarSectionPage, TheBoardLettingGoOfItsTaskClosesTheTopLayer)
     EXPECT_FALSE(state->panelPreferred());
 }
 
+// Where the sidebar opens in its popover, its way to the calendar settings closes the popover:
+// left open it would stand over the settings and keep the keyboard.
+TEST(CalendarSectionPage, TheSidebarsSettingsButtonClosesItsPopover)
+{
+    app::WindowRequests requests;
+    std::unique_ptr<QWidget> page(app::makeCalendarSectionPage(nullptr, &requests, nullptr, {}));
+    page->resize(900, 700);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    auto *show = page->findChild<QAbstractButton *>(QStringLiteral("calendar.sidebar.show"));
+    ASSERT_TRUE(show && show->isVisible()) << "too narrow for the sidebar beside the board";
+    show->click();
+    QWidget *popover = page->findChild<QWidget *>(QStringLiteral("calendar.sidebar.popover"));
+    ASSERT_TRUE(popover);
+    QTRY_VERIFY(popover->isVisible());
+    auto *connect = popover->findChild<QAbstractButton *>(QStringLiteral("calendar.sidebar.connect"));
+    ASSERT_TRUE(connect);
+    int opened = 0;
+    QObject::connect(&requests, &app::WindowRequests::settingsCategoryChanged, page.get(), [&] { ++opened; });
+    QObject::connect(&requests, &app::WindowRequests::showSettingsChanged, page.get(), [&] { ++opened; });
+    connect->click();
+    EXPECT_GE(opened, 1) << "the settings open";
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(popover->isVisible());
+    QTest::qWait(50);
+    EXPECT_FALSE(popover->isVisible()) << "and it does not come back";
+}
+
 } // namespace
 } // namespace ostrel::test

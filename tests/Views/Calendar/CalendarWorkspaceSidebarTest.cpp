@@ -10,6 +10,7 @@
 
 #include <QtCore/QPointer>
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/AppDisclosureGroup.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "tests/Views/PopupSurfaceCheck.h"
@@ -544,13 +545,19 @@ TEST(CalendarWorkspaceSidebar, DotInTheBoxSpinnerOverTheListAndMutedEmptyText)
     envelope.sources = {source(7, "Team", std::nullopt, false)};
     host.store.setSourceEnvelope(envelope);
     host.refreshing = false;
+    // The contrast foreground, which increased contrast strengthens beyond the muted caption's.
+    const Appearance contrast = Appearance::named(true, true);
+    AppearanceMonitor::shared().setOverride(contrast);
     CalendarWorkspaceSidebar none(host.inputs());
     QLabel *explanation = nullptr;
     for (QLabel *label : none.findChildren<QLabel *>())
         if (label->text() == QStringLiteral("Choose your calendars in Settings to see their events here."))
             explanation = label;
     ASSERT_TRUE(explanation);
-    EXPECT_EQ(explanation->palette().color(QPalette::WindowText), SystemAppearance::metadataLabel(Environment::appearance(explanation)));
+    const QColor secondary = SystemAppearance::secondaryTextColor().resolve(contrast);
+    EXPECT_NE(secondary, SystemAppearance::metadataLabel(contrast));
+    EXPECT_EQ(explanation->palette().color(QPalette::WindowText), secondary);
+    AppearanceMonitor::shared().setOverride(std::nullopt);
 }
 
 // The legend the help button opens stands on the popup surface, over the window's picture.

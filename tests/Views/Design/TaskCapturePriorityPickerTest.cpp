@@ -1,4 +1,5 @@
 #include "Ostrel/Design/TaskCapturePriorityPicker.h"
+#include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/TaskInlineCapture.h"
 
 #include <QtCore/QCoreApplication>
@@ -60,6 +61,28 @@ TEST(TaskCapturePriorityPicker, TheKeysStartOnTheCurrentTileAndChoose)
     EXPECT_NE(picker.tiles()[0]->grab().toImage(), unfocused) << "the focused tile shows its ring";
     QTest::keyClick(picker.tiles()[0], Qt::Key_Space);
     EXPECT_EQ(reported, (std::vector<TaskPriority>{TaskPriority::medium, TaskPriority::none}));
+}
+
+// A tile is the design's inline action (corner radius 7, hover shown): pressing one that is not
+// current shows the press and letting go takes it away.
+TEST(TaskCapturePriorityPicker, TilesTakeTheInlineActionLook)
+{
+    TaskCapturePriorityPicker picker(TaskPriority::high, [](TaskPriority) {});
+    picker.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+    QAbstractButton *tile = picker.tiles()[1];
+    const QImage idle = tile->grab().toImage();
+    tile->setDown(true);
+    const QImage pressed = tile->grab().toImage();
+    tile->setDown(false);
+    EXPECT_NE(pressed, idle) << "a press shows on the tile";
+    EXPECT_EQ(tile->grab().toImage(), idle);
+    auto *styled = qobject_cast<StyledButton *>(tile);
+    ASSERT_TRUE(styled) << "a tile is a styled button";
+    const InlineActionStyle *look = std::get_if<InlineActionStyle>(&styled->look());
+    ASSERT_TRUE(look);
+    EXPECT_EQ(look->cornerRadius, 7);
+    EXPECT_TRUE(look->showsHover);
 }
 
 // The capture row's flag opens the tiles; a tile sets the priority and closes them.

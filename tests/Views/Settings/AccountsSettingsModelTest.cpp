@@ -1080,7 +1080,9 @@ TEST(AccountsSettingsForm, TheEventAccessSheetKeepsTheKeyboardAcrossARedraw)
         if (label->text() == QStringLiteral("Google account"))
             caption = label;
     ASSERT_TRUE(caption);
-    EXPECT_EQ(caption->palette().color(QPalette::WindowText), SystemAppearance::metadataLabel(Environment::appearance(caption)));
+    // The caption style in the sheet's label colour, as the value under it.
+    EXPECT_EQ(caption->palette().color(QPalette::WindowText),
+              sheet->findChild<QLabel *>(QStringLiteral("calendar.eventAccess.account"))->palette().color(QPalette::WindowText));
 
     auto *subscribe = form.findChild<SettingsButton *>(QStringLiteral("accounts.link.submit"));
     ASSERT_TRUE(subscribe);

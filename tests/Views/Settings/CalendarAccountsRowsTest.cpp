@@ -12,6 +12,7 @@
 
 #include <QtGui/QAccessible>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
@@ -122,6 +123,21 @@ TEST(CalendarEventAccessSheet, ButtonsCallTheirSteps)
     EXPECT_EQ(microsoft.findChild<QLabel *>(QStringLiteral("calendar.eventAccess.calendar"))->text(), QStringLiteral("Calendars this account can edit"));
 }
 
+// The row captions are the caption style in the sheet's label colour, as the values under them.
+TEST(CalendarEventAccessSheet, CaptionsTakeTheLabelColour)
+{
+    CalendarEventAccessSheet sheet(account("google", false, false), calendar("consent_required", "owner"), true, {});
+    const QColor value = sheet.findChild<QLabel *>(QStringLiteral("calendar.eventAccess.account"))->palette().color(QPalette::WindowText);
+    for (const QString &caption : {QStringLiteral("Google account"), QStringLiteral("Calendar")}) {
+        QLabel *label = nullptr;
+        for (QLabel *candidate : sheet.findChildren<QLabel *>())
+            if (candidate->text() == caption)
+                label = candidate;
+        ASSERT_TRUE(label) << caption.toStdString();
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), value) << caption.toStdString();
+    }
+}
+
 TEST(CalendarProviderRows, RowsButtonsAndOnboardingRows)
 {
     // The detail follows the switch unless a detail is given; a disabled row disables only its switch.
@@ -191,22 +207,59 @@ TEST(CalendarProviderRows, TheColourDotIsNotHeard)
     }
 }
 
-// The provider row's sync state and the setup row's subtitle are captions: the muted foreground,
-// in light and in dark.
-TEST(CalendarProviderRows, CaptionsTakeTheMutedForeground)
+// The provider row's sync state is a caption in the muted foreground; the setup row's subtitle
+// takes the contrast foreground, the secondary text colour that strengthens with increased
+// contrast. In light and dark, plain and increased contrast, and after a switch.
+TEST(CalendarProviderRows, CaptionsTakeTheirForegrounds)
 {
-    for (const bool dark : {false, true}) {
-        SCOPED_TRACE(dark ? "dark" : "light");
-        const Appearance appearance = Appearance::named(dark, false);
-        AppearanceMonitor::shared().setOverride(appearance);
-        const QColor muted = SystemAppearance::metadataLabel(appearance);
-        CalendarProviderRow row(QStringLiteral("Work"), std::nullopt, true, false, std::nullopt);
-        EXPECT_EQ(row.detailLabel()->palette().color(QPalette::WindowText), muted);
-        std::unique_ptr<CalendarSetupRow> add(makeOnboardingAddGoogleAccount(false, [] {}));
-        EXPECT_EQ(add->subtitleLabel()->palette().color(QPalette::WindowText), muted);
-        EXPECT_NE(add->titleLabel()->palette().color(QPalette::WindowText), muted) << "the title is not a caption";
-    }
+    std::unique_ptr<CalendarSetupRow> kept(makeOnboardingAddGoogleAccount(false, [] {}));
+    for (const bool dark : {false, true})
+        for (const bool contrast : {false, true}) {
+            SCOPED_TRACE(std::string(dark ? "dark" : "light") + (contrast ? ", increased contrast" : ""));
+            const Appearance appearance = Appearance::named(dark, contrast);
+            AppearanceMonitor::shared().setOverride(appearance);
+            const QColor muted = SystemAppearance::metadataLabel(appearance);
+            CalendarProviderRow row(QStringLiteral("Work"), std::nullopt, true, false, std::nullopt);
+            EXPECT_EQ(row.detailLabel()->palette().color(QPalette::WindowText), muted);
+            const QColor secondary = SystemAppearance::secondaryTextColor().resolve(appearance);
+            std::unique_ptr<CalendarSetupRow> add(makeOnboardingAddGoogleAccount(false, [] {}));
+            EXPECT_EQ(add->subtitleLabel()->palette().color(QPalette::WindowText), secondary);
+            EXPECT_EQ(kept->subtitleLabel()->palette().color(QPalette::WindowText), secondary) << "follows the switch";
+            if (contrast)
+                EXPECT_NE(secondary, muted) << "the two roles differ here";
+            EXPECT_NE(add->titleLabel()->palette().color(QPalette::WindowText), secondary) << "the title is not a caption";
+        }
     AppearanceMonitor::shared().setOverride(std::nullopt);
+}
+
+// Title over subtitle, 4 points apart, the pair centred in the row at its minimum height and
+// the row grown by a subtitle that wraps, with the mark and the control centred beside it.
+TEST(CalendarProviderRows, SetupRowStacksItsTextsCentred)
+{
+    for (const bool compact : {false, true})
+        for (const bool longText : {false, true}) {
+            SCOPED_TRACE(std::string(compact ? "compact" : "regular") + (longText ? ", wrapping" : ""));
+            const QString subtitle = longText ? QStringLiteral("Connect calendars from a different account. ").repeated(6)
+                                              : QStringLiteral("a@b.c");
+            auto *button = new QPushButton(QStringLiteral("Go"));
+            CalendarSetupRow row(QStringLiteral("Google"), subtitle, QStringLiteral("google"), true, compact, button);
+            row.resize(420, row.heightForWidth(420) > 0 ? row.heightForWidth(420) : row.sizeHint().height());
+            row.show();
+            QApplication::processEvents();
+            const CalendarSetupRow::Metrics m = CalendarSetupRow::metrics(compact);
+            const QRect title = row.titleLabel()->geometry();
+            const QRect sub = row.subtitleLabel()->geometry();
+            const QRect line = row.line()->rect();
+            EXPECT_EQ(sub.top() - title.bottom() - 1, 4);
+            EXPECT_LE(std::abs((title.top() + sub.bottom()) - (line.top() + line.bottom())), 2) << "the texts are centred";
+            EXPECT_LE(std::abs(button->geometry().center().y() - line.center().y()), 1);
+            if (longText) {
+                EXPECT_GT(row.line()->height(), m.minimumHeight);
+                EXPECT_GE(sub.height(), 2 * row.subtitleLabel()->fontMetrics().lineSpacing() - 1);
+            } else {
+                EXPECT_EQ(row.line()->height(), m.minimumHeight);
+            }
+        }
 }
 
 } // namespace accounts_rows_test

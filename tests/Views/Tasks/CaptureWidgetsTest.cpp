@@ -208,6 +208,33 @@ TEST(DuePickerPopoverWidget, ApplySetsTheDueDateAndCloses)
     EXPECT_FALSE(picker.isVisible());
 }
 
+// The weekday letters over the month grid are secondary texts: the contrast foreground, in
+// light and dark and with increased contrast, not the label colour of the days.
+TEST(DuePickerPopoverWidget, TheWeekdayLettersTakeTheContrastForeground)
+{
+    const Date now = *widgetCalendar().date(2026, 5, 14, 10);
+    DuePickerPopover::Callbacks callbacks;
+    callbacks.onSet = [](Date) {};
+    for (const bool dark : {false, true})
+        for (const bool contrast : {false, true}) {
+            SCOPED_TRACE(std::string(dark ? "dark" : "light") + (contrast ? ", increased contrast" : ""));
+            const Appearance appearance = Appearance::named(dark, contrast);
+            AppearanceMonitor::shared().setOverride(appearance);
+            DuePickerPopover picker(std::nullopt, std::nullopt, std::nullopt, callbacks, nullptr, now, widgetCalendar());
+            const QColor secondary = SystemAppearance::secondaryTextColor().resolve(appearance);
+            ASSERT_NE(secondary, SystemColors::color(SystemColor::label, appearance));
+            QStringList letters;
+            for (int c = 0; c < 7; ++c) {
+                auto *letter = picker.findChild<QLabel *>(QStringLiteral("ostrel.task.date.weekday.%1").arg(c));
+                ASSERT_TRUE(letter) << c;
+                letters << letter->text();
+                EXPECT_EQ(letter->palette().color(QPalette::WindowText), secondary) << c;
+            }
+            EXPECT_EQ(letters.join(QString()), QStringLiteral("MTWTFSS")) << "Monday first, the very short standalone letters";
+        }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+}
+
 // The quick-date tiles fit their titles at the picker's width; a tile too narrow for its title
 // ends it with an ellipsis, never cuts it in the middle.
 TEST(DuePickerPopoverWidget, QuickDateTitlesFitOrEndWithAnEllipsis)

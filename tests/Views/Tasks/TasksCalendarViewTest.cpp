@@ -511,6 +511,38 @@ TEST(TaskCalendarPage, TheBoardTheDrawerTheComposerAndTheSidebarPopover)
     EXPECT_EQ(page.calendarSidebar()->width(), TaskCalendarPage::kCalendarSidebarWidth) << "inline again at its own width";
 }
 
+// The drawer's tag picker offers the tags in the tasks sidebar's stored order, as the tasks
+// page's detail does, not by name.
+TEST(TaskCalendarPage, TheDrawersTagPickerTakesTheSidebarsOrder)
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    defaults.set(QStringLiteral("calendarPlanTasksVisible"), false);
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    TaskOut tagged = task("a", QStringLiteral("Alpha"));
+    tagged.tags = {QStringLiteral("alpha"), QStringLiteral("zed")};
+    TaskOut other = task("b", QStringLiteral("Beta"));
+    other.tags = {QStringLiteral("mid")};
+    service.rows[QStringLiteral("all")] = {tagged, other};
+    OrganizerPreferences organizer(defaults, [] { return OpHub::currentAccountScope(); });
+    const QString key = organizer.storageKey(QString::fromLatin1(TaskPageParts::kTagsOrganizer));
+    organizer.setOrder(OrganizerSort::custom, {QStringLiteral("zed"), QStringLiteral("alpha"), QStringLiteral("mid")}, key, false);
+    auto *board = new calendar::CalendarPage(boardEnvironment());
+    CalendarPageState::Environment environment;
+    environment.defaults = &defaults;
+    environment.scope = [] { return std::optional<QString>(QStringLiteral("scope")); };
+    TaskCalendarPage page(service.workspace(), board, std::move(environment));
+    page.resize(1700, 800);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return board->model().tasks().size() == 2; }, 2000));
+    board->model().callbacks().onSelectTask(QStringLiteral("a"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.model().selectedTaskID() == QStringLiteral("a"); }, 2000));
+    const NoteTagPicker::Input input = page.calendarDrawer()->detail()->tagPickerInput(QStringLiteral("a"));
+    EXPECT_EQ(input.tags, QStringList({"zed", "alpha", "mid"}));
+    EXPECT_EQ(input.selection, QSet<QString>({"alpha", "zed"}));
+    defaults.remove(key);
+}
+
 // The Calendar page plans with the Tasks section's placement: a task let go on the week's grid
 // becomes a session with the page's "Task scheduled" notice, one let go on a month day opens the
 // placement bar over the board, and a capture started on the board closes it.

@@ -9,6 +9,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLineEdit>
@@ -182,7 +183,14 @@ void TitleRetitleSelection::refresh()
     // Widget coordinates grow downwards; the placement rule thinks upwards.
     const double h = window->height();
     auto flip = [h](const QRectF &r) { return QRectF(r.x(), h - r.bottom(), r.width(), r.height()); };
-    const QRectF bounds = QRectF(window->rect()).adjusted(8, 8, -8, -8);
+    // The window's part that is on its screen: a window reaching past the screen's edge keeps
+    // the panel where it can be seen.
+    QRect area = window->rect();
+    if (const QScreen *screen = window->screen()) {
+        const QRect visible = screen->availableGeometry();
+        area = area.intersected(QRect(window->mapFromGlobal(visible.topLeft()), visible.size()));
+    }
+    const QRectF bounds = QRectF(area).adjusted(8, 8, -8, -8);
     const std::optional<QRectF> frame = floatingPanelFrame(flip(selectionRect), QSizeF(content), flip(bounds));
     if (!frame) {
         hidePanel();

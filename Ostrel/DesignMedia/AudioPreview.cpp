@@ -91,7 +91,10 @@ AudioPreview::AudioPreview(const QString &filePath, const QString &name, QWidget
             m_position->setValue(int(position));
         m_time->setText(clockText(position));
     });
-    connect(m_position, &QSlider::sliderMoved, m_player, [this](int value) { m_player->setPosition(value); });
+    // Dragged or stepped with the arrow and page keys, the slider seeks (five and thirty seconds a key).
+    m_position->setSingleStep(5000);
+    m_position->setPageStep(30000);
+    connect(m_position, &QAbstractSlider::actionTriggered, m_player, [this] { m_player->setPosition(m_position->sliderPosition()); });
 }
 
 AudioPreview::~AudioPreview()

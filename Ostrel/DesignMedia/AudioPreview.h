@@ -20,6 +20,7 @@ public:
 
     QMediaPlayer *player() const { return m_player; }
     QString name() const { return m_name; }
+    QSlider *positionSlider() const { return m_position; }
 
 protected:
     void hideEvent(QHideEvent *event) override;

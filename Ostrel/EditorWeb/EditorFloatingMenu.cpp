@@ -147,6 +147,8 @@ EditorFloatingMenu::EditorFloatingMenu(EditorWebView *owner, EditorFloatingMenu 
         m_loaded = true;
         reposition();
         render();
+        if (m_focusWhenShown)
+            takeFocus();
     });
     m_page->setHtml(FloatingMenuPage::html());
 }
@@ -194,6 +196,9 @@ void EditorFloatingMenu::show(const State &state)
         if (!m_companion)
             m_companion = new EditorFloatingMenu(m_owner, this);
         m_companion->show(state.companions.front());
+        // Opened from the focused toolbar, the colours take the keyboard over.
+        if (m_toolbarHasFocus)
+            m_companion->takeFocus();
     } else if (m_companion) {
         m_companion->hide();
         delete m_companion;
@@ -212,10 +217,12 @@ void EditorFloatingMenu::hide()
     if (m_loaded)
         m_page->runJavaScript(QStringLiteral("window.pointerExited && window.pointerExited()"));
     m_toolbarHasFocus = false;
-    m_panel->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    m_focusWhenShown = false;
     m_state.reset();
     activeControlScreenRect.reset();
     m_panel->hide();
+    // Hidden first: the panel never takes the focus again while the user only points at it.
+    withdrawFocus();
     if (m_filtering) {
         qApp->removeEventFilter(this);
         m_filtering = false;
@@ -334,17 +341,44 @@ void EditorFloatingMenu::hideTooltip()
         m_tooltip->hide();
 }
 
+void EditorFloatingMenu::allowFocus()
+{
+    m_panel->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    m_panel->setWindowFlag(Qt::WindowDoesNotAcceptFocus, false);
+}
+
+void EditorFloatingMenu::withdrawFocus()
+{
+    m_panel->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    if (!m_panel->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus))
+        m_panel->setWindowFlag(Qt::WindowDoesNotAcceptFocus, true);
+}
+
 void EditorFloatingMenu::focusToolbar()
 {
     if (!m_state || m_state->id != QLatin1String("sel-toolbar") || !m_panel->isVisible())
         return;
     m_toolbarHasFocus = true;
-    m_panel->setAttribute(Qt::WA_ShowWithoutActivating, false);
-    m_panel->setWindowFlag(Qt::WindowDoesNotAcceptFocus, false);
+    allowFocus();
     m_panel->show();
     m_panel->activateWindow();
     m_view->setFocus();
     m_page->runJavaScript(QStringLiteral("document.querySelector('#sel-toolbar button:not(:disabled)')?.focus()"));
+}
+
+void EditorFloatingMenu::takeFocus()
+{
+    if (!m_state)
+        return;
+    allowFocus();
+    // The panel shows once its page has loaded; the focus follows then.
+    m_focusWhenShown = !m_panel->isVisible();
+    if (m_focusWhenShown)
+        return;
+    m_panel->show();
+    m_panel->raise();
+    m_panel->activateWindow();
+    m_view->setFocus();
 }
 
 void EditorFloatingMenu::handleInteraction(const QJsonObject &message)

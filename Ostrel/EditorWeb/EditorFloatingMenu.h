@@ -53,9 +53,12 @@ public:
     void hide();
     void reposition();
     void focusToolbar();
+    // A companion opened from the focused toolbar takes the keyboard (at once, or once shown).
+    void takeFocus();
     bool isShown() const { return m_state.has_value(); }
     const std::optional<State> &state() const { return m_state; }
     QWidget *panel() const { return m_panel; }
+    EditorFloatingMenu *companion() const { return m_companion; }
     // The control tooltip's panel, once one was asked for.
     FloatingMenuTooltip *tooltip() const { return m_tooltip; }
     bool isMenuWindow(const QWidget *window) const;
@@ -85,6 +88,8 @@ private:
     void evaluateInOwner(const QString &script);
     void showTooltip(const QString &text, const QRect &control);
     void hideTooltip();
+    void allowFocus();
+    void withdrawFocus();
 
     QPointer<EditorWebView> m_owner;
     QPointer<EditorFloatingMenu> m_parentMenu;
@@ -96,6 +101,7 @@ private:
     std::optional<State> m_state;
     bool m_loaded = false;
     bool m_toolbarHasFocus = false;
+    bool m_focusWhenShown = false;
     bool m_filtering = false;
 };
 

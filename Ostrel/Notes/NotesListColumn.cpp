@@ -29,7 +29,6 @@
 #include "Ostrel/Shell/SortCommands.h"
 #include "OstrelKit/Navigation/ListSorts.h"
 #include "OstrelKit/Notes/NoteFilters.h"
-#include "OstrelKit/Notes/PinnedTagsStore.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Support/FriendlyError.h"
 #include "Ostrel/Design/Environment.h"
@@ -952,8 +951,7 @@ NoteTagPicker::Input NotesListColumn::filterPickerInput() const
     if (m_model.listFilter().offersMatchAny())
         input.matchAny = filter.matchAny;
     input.updatedDate = filter.date;
-    if (const PinnedTagsStore *pins = m_model.pinnedTags())
-        input.favorites = QSet<QString>(pins->tags().begin(), pins->tags().end());
+    // A filter pins nothing: no pins, and so no counts, in its list.
     return input;
 }
 
@@ -989,19 +987,9 @@ void NotesListColumn::showFilterPicker()
         f.date = window;
         m_model.listFilter().setFilter(f);
     };
-    if (PinnedTagsStore *pins = m_model.pinnedTags()) {
-        actions.onFavorite = [pins](const QString &tag) {
-            if (pins->isPinned(tag))
-                pins->unpin(tag);
-            else
-                pins->pin(tag);
-        };
-    }
     m_picker = new NoteTagPicker(filterPickerInput(), std::move(actions), popup);
     layout->addWidget(m_picker);
     connect(&m_model, &NotesPageModel::listChanged, m_picker, [this] { m_picker->setInput(filterPickerInput()); });
-    if (PinnedTagsStore *pins = m_model.pinnedTags())
-        connect(pins, &PinnedTagsStore::tagsChanged, m_picker, [this] { m_picker->setInput(filterPickerInput()); });
     popup->adjustSize();
     popup->popUp(m_filter->mapToGlobal(QPoint(m_filter->width() - popup->width(), m_filter->height())));
 }

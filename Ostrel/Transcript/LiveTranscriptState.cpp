@@ -235,11 +235,11 @@ void LiveTranscriptState::updateInterim(int channel, const QString &text, const 
             raiseDisplayRevision();
         m_interims[channel] = text;
         m_interimScopes[channel] = {epochID, firstSample};
-    } else if (m_interims.count(channel) > 0) {
-        // The relay ends a phrase's tentative text before its committed words reach the
-        // snapshot: the text stays until that snapshot covers it or overtakes it, so the line
-        // never blinks out before its turn shows.
-        return;
+    } else {
+        if (m_interims.count(channel) > 0)
+            raiseDisplayRevision();
+        m_interims.erase(channel);
+        m_interimScopes.erase(channel);
     }
     Q_EMIT changed();
 }

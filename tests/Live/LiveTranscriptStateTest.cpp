@@ -99,38 +99,28 @@ TEST(LiveTranscriptState, InterimsComeAndGoWithCoverageAndCommittedWords)
     EXPECT_EQ(state.interims().count(0), 0u);
 }
 
-// The relay ends a phrase's tentative text a moment before its words are in the snapshot: the
-// "Still transcribing" line stays until the turn that replaces it is there.
-TEST(LiveTranscriptState, AnEndedInterimStaysUntilItsTurnArrives)
+// An empty interim text ends that channel's tentative line at once (and draws once more); the
+// other channels keep theirs, and ending a line that is not there draws nothing.
+TEST(LiveTranscriptState, AnEmptyInterimTextEndsItsChannelsLine)
 {
     LiveTranscriptState state;
     state.updateInterim(0, QStringLiteral("shall we start"), kEpoch, 1000);
+    state.updateInterim(1, QStringLiteral("uh"), kEpoch, 20000);
     const auto shown = state.displayRevision();
     state.updateInterim(0, QString(), kEpoch, 0);
-    ASSERT_EQ(state.interims().count(0), 1u);
-    EXPECT_EQ(state.interims().at(0), QStringLiteral("shall we start"));
-    EXPECT_EQ(state.displayRevision(), shown) << "nothing to draw again";
-    EXPECT_TRUE(state.hasContent());
-    // Its turn arrives: one line for the words, none left tentative.
-    state.applySnapshot(page({stateWord(8, 1000, 9000, "Shall we start")}));
     EXPECT_EQ(state.interims().count(0), 0u);
-    ASSERT_EQ(state.paragraphs().size(), 1u);
-
-    // Noise that never becomes words goes once the service has covered its audio.
-    state.updateInterim(1, QStringLiteral("uh"), kEpoch, 20000);
+    EXPECT_EQ(state.interimScopes().count(0), 0u);
+    EXPECT_EQ(state.displayRevision(), shown + 1);
+    ASSERT_EQ(state.interims().count(1), 1u);
+    EXPECT_EQ(state.interimScopes().count(1), 1u);
+    state.updateInterim(0, QString(), kEpoch, 0);
+    EXPECT_EQ(state.displayRevision(), shown + 1) << "nothing was there to end";
+    EXPECT_TRUE(state.hasContent());
     state.updateInterim(1, QString(), kEpoch, 0);
-    auto covered = page({}, 2);
-    covered.coverage = {{}, {{16000, 24000}}};
-    state.applySnapshot(covered);
-    EXPECT_EQ(state.interims().count(1), 0u);
-    // A new phrase replaces the ended one; a new epoch or the end of the session clears it.
-    state.updateInterim(0, QStringLiteral("next"), kEpoch, 30000);
-    state.updateInterim(0, QString(), kEpoch, 0);
-    state.updateInterim(0, QStringLiteral("another"), kEpoch, 31000);
-    EXPECT_EQ(state.interims().at(0), QStringLiteral("another"));
-    state.updateInterim(0, QString(), kEpoch, 0);
-    state.clearInterims();
     EXPECT_TRUE(state.interims().empty());
+    EXPECT_TRUE(state.interimScopes().empty());
+    EXPECT_FALSE(state.hasContent());
+    EXPECT_EQ(state.displayRevision(), shown + 2);
 }
 
 TEST(LiveTranscriptState, PresentationFollowsStatusWordsAndGaps)

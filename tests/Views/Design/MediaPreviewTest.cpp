@@ -7,6 +7,7 @@
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/MediaPreviewModel.h"
 #include "Ostrel/Design/MediaPreviewOverlay.h"
+#include "Ostrel/DesignMedia/AudioPreview.h"
 #include "Ostrel/DesignMedia/PdfPreview.h"
 #include "OstrelKit/Media/ImageStore.h"
 #include "OstrelKit/Media/MediaAccess.h"
@@ -27,7 +28,9 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtMultimedia/QMediaPlayer>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QSlider>
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -278,6 +281,56 @@ TEST(MediaPreviewModel, OpenRetryDismissAndStaleResults)
     EXPECT_TRUE(model.loading());
     EXPECT_FALSE(model.content().has_value());
     model.dismiss();
+}
+
+// Silence as a WAV file: 8 kHz, mono, 16 bits.
+static QByteArray silentWav(int seconds)
+{
+    const quint32 rate = 8000, bytes = rate * 2 * quint32(seconds);
+    QByteArray out;
+    const auto u32 = [&](quint32 v) { for (int i = 0; i < 4; ++i) out.append(char((v >> (8 * i)) & 0xff)); };
+    const auto u16 = [&](quint16 v) { out.append(char(v & 0xff)); out.append(char(v >> 8)); };
+    out.append("RIFF");
+    u32(36 + bytes);
+    out.append("WAVEfmt ");
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    out.append("data");
+    u32(bytes);
+    out.append(QByteArray(int(bytes), '\0'));
+    return out;
+}
+
+// The player's position is a control a keyboard reaches: the arrow and page keys seek.
+TEST(AudioPreview, TheKeyboardSeeksThroughTheRecording)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("voice.wav"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(silentWav(60));
+    file.close();
+    AudioPreview preview(path, QStringLiteral("voice.wav"));
+    preview.resize(520, 140);
+    preview.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    QSlider *position = preview.positionSlider();
+    if (!QTest::qWaitFor([&] { return position->maximum() > 50000; }, 20000))
+        GTEST_SKIP() << "this machine's media backend could not read the file";
+    EXPECT_TRUE(position->focusPolicy() & Qt::TabFocus);
+    position->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(position, Qt::Key_Right);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return preview.player()->position() >= 4000; }, 5000)) << preview.player()->position();
+    QTest::keyClick(position, Qt::Key_PageUp);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return preview.player()->position() >= 30000; }, 5000)) << preview.player()->position();
+    QTest::keyClick(position, Qt::Key_Home);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return preview.player()->position() < 1000; }, 5000)) << preview.player()->position();
 }
 
 TEST(MediaPreviewModel, EscapeClosesOnlyWhilePresented)

@@ -1,6 +1,7 @@
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/TitleRetitle.h"
 
+#include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
@@ -78,6 +79,28 @@ TEST(TitleRetitleSelection, OffersRetitleBesideASelectionInTheTitleOnly)
     w.retitle->update(QStringLiteral("doc-1"), w.title->text(), false, [](const QString &) {});
     w.select(w.title, 0, 5);
     EXPECT_FALSE(w.retitle->panelVisible());
+}
+
+// A window whose top reaches past the top of its screen: the room above the title is off screen,
+// so the panel goes below the selection; with no room on screen either way it is not shown.
+TEST(TitleRetitleSelection, StaysOnTheScreenPartOfTheWindow)
+{
+    TitleWindow w;
+    const QRect screen = w.window.screen()->availableGeometry();
+    w.window.move(screen.left() + 100, screen.top() - 50);
+    QTest::qWait(30);
+    ASSERT_LT(w.window.geometry().top(), screen.top());
+    w.select(w.title, 0, 9);
+    ASSERT_TRUE(w.retitle->panelVisible());
+    const QRect panel = w.retitle->panel()->geometry();
+    EXPECT_GE(panel.top() + 4, w.title->geometry().bottom()) << "below the title, not above the screen's top";
+    EXPECT_GE(w.window.mapToGlobal(panel.topLeft()).y() + 4, screen.top() + 8);
+
+    w.select(w.title, 0, 0);
+    w.window.move(screen.left() + 100, screen.top() - 200);
+    QTest::qWait(30);
+    w.select(w.title, 0, 9);
+    EXPECT_FALSE(w.retitle->panelVisible()) << "the title is off screen";
 }
 
 TEST(TitleRetitleSelection, KeyboardReachesThePanelAndRetitlesTheWholeTitle)

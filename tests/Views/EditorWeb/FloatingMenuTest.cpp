@@ -4,6 +4,7 @@
 
 #include <QtCore/QJsonDocument>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <gtest/gtest.h>
@@ -135,6 +136,59 @@ TEST(FloatingMenu, FollowsAScrolledInlineEditorAndClosesWhenItsTextLeavesTheView
     area.verticalScrollBar()->setValue(200);
     EXPECT_FALSE(menu.isShown()) << "a menu whose text is out of sight stays open";
     EXPECT_FALSE(menu.panel()->isVisible());
+}
+
+// The keyboard's way through the toolbar: colours opened from the focused toolbar may take the
+// keyboard, colours opened by the pointer may not, and a hidden menu never takes it from a
+// pointer again. (The test platform activates every window it shows, so what is read here is
+// each panel's permission to take the keyboard.)
+TEST(FloatingMenu, ColoursOpenedFromTheFocusedToolbarTakeTheKeyboard)
+{
+    EditorWebView owner;
+    owner.resize(700, 500);
+    owner.move(0, 0);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    // Kept inactive: the test platform's activating the panel would otherwise read as the owner's
+    // window losing the keyboard, which closes the menu.
+    QWidget elsewhere;
+    elsewhere.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    const QString toolbar = QStringLiteral(R"({"id":"sel-toolbar","gen":1,"html":"<div id=\"sel-toolbar\"><button>B</button></div>","css":"",
+        "variables":"","rect":{"x":0,"y":0,"width":160,"height":32},"anchor":{"x":100,"y":200,"width":60,"height":18},
+        "scrollTop":0,"scrollRevision":0%1})");
+    const QString colours = QStringLiteral(R"(,"companions":[{"id":"highlight-menu","gen":1,"html":"<div>Yellow</div>","css":"",
+        "variables":"","rect":{"x":0,"y":0,"width":120,"height":80},"anchor":{"x":100,"y":200,"width":60,"height":18},
+        "scrollTop":0,"scrollRevision":0,"toolbarOffset":20}])");
+    const auto mayTakeKeyboard = [](QWidget *panel) {
+        return !panel->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus) && !panel->testAttribute(Qt::WA_ShowWithoutActivating);
+    };
+    owner.applyPopupLayout(toolbar.arg(QString()), {});
+    ASSERT_NE(owner.popupPresenter(), nullptr);
+    EditorFloatingMenu &menu = *owner.popupPresenter();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu.panel()->isVisible(); }, 60000)) << "the menu page loaded";
+
+    // Opened by the pointer: the colours leave the keyboard where it is.
+    owner.applyPopupLayout(toolbar.arg(colours), {});
+    ASSERT_NE(menu.companion(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu.companion()->panel()->isVisible(); }, 60000));
+    EXPECT_FALSE(mayTakeKeyboard(menu.companion()->panel()));
+    owner.applyPopupLayout(toolbar.arg(QString()), {});
+    ASSERT_EQ(menu.companion(), nullptr);
+
+    menu.focusToolbar();
+    ASSERT_TRUE(mayTakeKeyboard(menu.panel()));
+    owner.applyPopupLayout(toolbar.arg(colours), {});
+    ASSERT_NE(menu.companion(), nullptr);
+    QWidget *colourPanel = menu.companion()->panel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return colourPanel->isVisible(); }, 60000));
+    EXPECT_TRUE(mayTakeKeyboard(colourPanel)) << "opened from the focused toolbar, the colours take the keyboard";
+    EXPECT_TRUE(menu.isShown()) << "the toolbar stays while its colours hold the keyboard";
+
+    menu.hide();
+    EXPECT_TRUE(menu.panel()->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) << "hidden, the toolbar takes no keyboard from a pointer";
+    EXPECT_TRUE(menu.panel()->testAttribute(Qt::WA_ShowWithoutActivating));
+
 }
 
 } // namespace

@@ -605,99 +605,45 @@ TEST(NotesListColumnWidgets, AnEmptyCategoryOffersItsOwnCreateButtonOffWhileItsN
     EXPECT_EQ(bed.service.created, 1) << "one note for two presses";
 }
 
-// The filter's tags carry their counts and a pin each; a pin is kept in the pinned tags and the
-// open filter shows it pinned at once. Without the store there are neither pins nor counts.
-TEST(NotesListColumnWidgets, TheFilterPinsTagsIntoThePinnedTags)
+// The filter is a window a screen reader lists by name; its categories are ticked, never pinned:
+// a kept pin shows neither a pin button nor a count there.
+TEST(NotesListColumnWidgets, TheFilterListsCategoriesWithoutPinsOrCounts)
 {
-    const auto openFilter = [](NotesListColumn &list) -> QWidget * {
-        auto *button = list.findChild<QAbstractButton *>(QStringLiteral("ostrel.notes.filter"));
-        if (!button)
-            return nullptr;
-        button->click();
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->objectName() == QLatin1String("ostrel.notes.filterPopover") && w->isVisible())
-                return w;
-        return nullptr;
-    };
-    const auto pinButton = [](QWidget *popup, const char *key) -> QAbstractButton * {
-        auto *plate = popup->findChild<QWidget *>(QStringLiteral("ostrel.note-filter.tag.") + QString::fromLatin1(key));
-        if (!plate)
-            return nullptr;
-        for (auto *b : plate->findChildren<QAbstractButton *>())
-            if (b->accessibleName() == Strings::Notes::pinTag() || b->accessibleName() == Strings::Notes::unpinTag())
-                return b;
-        return nullptr;
-    };
-    {
-        CategoryBed bed;
-        PinnedTagsStore pins(bed.defaults);
-        bed.pinnedTags = &pins;
-        NotesPageModel &model = bed.makeWith({{"c1", "Work"}, {"c2", "Home"}});
-        NotesListColumn list(model);
-        list.resize(360, 480);
-        list.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
-        QWidget *popup = openFilter(list);
-        ASSERT_TRUE(popup);
-        // A window of the program that a screen reader lists, named, with its rows inside.
-        {
-            QAccessibleInterface *app = QAccessible::queryAccessibleInterface(qApp);
-            QAccessibleInterface *listed = nullptr;
-            for (int i = 0; i < app->childCount(); ++i)
-                if (app->child(i) && app->child(i)->object() == popup)
-                    listed = app->child(i);
-            EXPECT_TRUE(listed) << "among the program's windows";
-            if (listed) {
-                EXPECT_EQ(listed->role(), QAccessible::Dialog);
-                EXPECT_EQ(listed->text(QAccessible::Name), Strings::App::filterNotes());
-            }
-        }
-        const QString work = bed.category(QStringLiteral("c1")).key;
-        QAbstractButton *pin = pinButton(popup, work.toLatin1().constData());
-        ASSERT_TRUE(pin);
-        EXPECT_EQ(pin->accessibleName(), Strings::Notes::pinTag());
-        EXPECT_TRUE(popup->findChild<QLabel *>(QStringLiteral("ostrel.note-filter.count")));
-        pin->click();
-        EXPECT_EQ(pins.tags(), QStringList{work});
-        pin = pinButton(popup, work.toLatin1().constData());
-        ASSERT_TRUE(pin);
-        EXPECT_EQ(pin->accessibleName(), Strings::Notes::unpinTag());
-        pin->click();
-        EXPECT_TRUE(pins.tags().isEmpty());
+    CategoryBed bed;
+    PinnedTagsStore pins(bed.defaults);
+    bed.pinnedTags = &pins;
+    NotesPageModel &model = bed.makeWith({{"c1", "Work"}, {"c2", "Home"}});
+    const QString work = bed.category(QStringLiteral("c1")).key;
+    pins.pin(work);
+    NotesListColumn list(model);
+    list.resize(360, 480);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    auto *button = list.findChild<QAbstractButton *>(QStringLiteral("ostrel.notes.filter"));
+    ASSERT_TRUE(button);
+    button->click();
+    QWidget *popup = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("ostrel.notes.filterPopover") && w->isVisible())
+            popup = w;
+    ASSERT_TRUE(popup);
+    QAccessibleInterface *app = QAccessible::queryAccessibleInterface(qApp);
+    QAccessibleInterface *listed = nullptr;
+    for (int i = 0; i < app->childCount(); ++i)
+        if (app->child(i) && app->child(i)->object() == popup)
+            listed = app->child(i);
+    ASSERT_TRUE(listed) << "among the program's windows";
+    EXPECT_EQ(listed->role(), QAccessible::Dialog);
+    EXPECT_EQ(listed->text(QAccessible::Name), Strings::App::filterNotes());
 
-        // Pinned from the keyboard: the keyboard stays on the tag's new pin, which shows its ring.
-        ASSERT_TRUE(QTest::qWaitForWindowActive(popup));
-        QCoreApplication::processEvents();
-        pin = pinButton(popup, work.toLatin1().constData());
-        ASSERT_TRUE(pin);
-        pin->setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(pin->hasFocus());
-        QTest::keyClick(pin, Qt::Key_Space);
-        EXPECT_EQ(pins.tags(), QStringList{work});
-        QCoreApplication::processEvents();
-        QAbstractButton *rebuilt = pinButton(popup, work.toLatin1().constData());
-        ASSERT_TRUE(rebuilt);
-        EXPECT_NE(rebuilt, pin) << "the rows are made anew";
-        EXPECT_EQ(QApplication::focusWidget(), rebuilt);
-        EXPECT_TRUE(rebuilt->isVisible());
-        const QImage ringed = rebuilt->grab().toImage();
-        rebuilt->clearFocus();
-        EXPECT_NE(rebuilt->grab().toImage(), ringed) << "the focus ring was drawn on the new pin";
-        popup->close();
-    }
-    {
-        CategoryBed bed;
-        NotesPageModel &model = bed.makeWith({{"c1", "Work"}});
-        NotesListColumn list(model);
-        list.resize(360, 480);
-        list.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
-        QWidget *popup = openFilter(list);
-        ASSERT_TRUE(popup);
-        EXPECT_FALSE(pinButton(popup, bed.category(QStringLiteral("c1")).key.toLatin1().constData()));
-        EXPECT_FALSE(popup->findChild<QLabel *>(QStringLiteral("ostrel.note-filter.count")));
-        popup->close();
-    }
+    auto *plate = popup->findChild<QWidget *>(QStringLiteral("ostrel.note-filter.tag.") + work);
+    ASSERT_TRUE(plate) << "the category is listed";
+    for (auto *b : plate->findChildren<QAbstractButton *>())
+        EXPECT_NE(b->accessibleName(), Strings::Notes::unpinTag()) << "no pin in the filter";
+    for (auto *b : popup->findChildren<QAbstractButton *>())
+        EXPECT_NE(b->accessibleName(), Strings::Notes::pinTag()) << "no pin in the filter";
+    EXPECT_FALSE(popup->findChild<QLabel *>(QStringLiteral("ostrel.note-filter.count")));
+    popup->close();
 }
 
 // An empty list says why, with the one action that helps; the archive and Recently Deleted end

@@ -269,7 +269,6 @@ void OnboardingAuthenticationForm::switchMode()
     m_passwordVisible = false;
     m_focused.reset();
     setMode(m_mode == Mode::logIn ? Mode::signUp : Mode::logIn);
-    focusFirstField();
 }
 
 void OnboardingAuthenticationForm::toggleReveal()

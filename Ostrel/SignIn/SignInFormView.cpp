@@ -360,6 +360,11 @@ void SignInFormView::makeInviteView(QWidget *content, QVBoxLayout *column)
         m_ssoCode = makeAuthenticationField(m_inviteView);
         m_ssoCode->lineEdit()->setObjectName(QStringLiteral("onboarding.auth.ssoInvite"));
         m_ssoCode->lineEdit()->setPlaceholderText(text("Invite code"));
+        // The same focus target as the sign-up form's invitation field.
+        m_ssoCode->setOnFocus([this] {
+            m_form.setFocused(Field::invite);
+            focusField(Field::invite);
+        });
         group->addWidget(m_ssoCode);
         inviteColumn->addLayout(group);
         connect(m_ssoCode->lineEdit(), &QLineEdit::textEdited, &m_form, &Form::setSsoInviteCode);

@@ -5,6 +5,7 @@
 #include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/FieldChrome.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -1039,6 +1040,12 @@ TEST_F(SignInForm, TheInvitationViewsContinueSignsInWithTheTypedCode)
     auto *proceed = named<QPushButton>(view, "onboarding.auth.inviteContinue");
     ASSERT_TRUE(code->isVisible());
     EXPECT_FALSE(proceed->isEnabled());
+    // A click on the field's padding is a click on the field: the form's focus is the code's.
+    auto *surface = qobject_cast<AppTextField *>(code->parentWidget());
+    ASSERT_TRUE(surface);
+    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(3, surface->height() / 2));
+    EXPECT_TRUE(code->hasFocus());
+    EXPECT_EQ(form->focused(), Form::LoginField::invite);
     QTest::keyClicks(code, newInvite());
     ASSERT_TRUE(proceed->isEnabled());
     QTest::mouseClick(proceed, Qt::LeftButton);

@@ -1,6 +1,7 @@
 #include "Ostrel/Design/AppContrast.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/SystemColors.h"
+#include <QtGui/QAccessible>
 #include <QtGui/QShortcut>
 #include "Ostrel/Design/AppSurfaces.h"
 #include "Ostrel/Design/CustomBackgroundStore.h"
@@ -956,6 +957,38 @@ TEST(MeetingsSettings, RemindersCooldownAndTroubleshooting)
         EXPECT_EQ(text->palette().color(QPalette::WindowText),
                   SystemAppearance::resolvedColor(SystemAppearance::secondaryTextColor(), Environment::appearance(text)));
     }
+}
+
+// Each control of a row is known by the row's title: by its own name, or (a picker, which this
+// desktop names by its choice) by the title as its label.
+TEST(MeetingsSettings, EachRowsControlIsKnownByTheRowsTitle)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    SettingsStore store(defaults);
+    MeetingsSettingsForm::Options options;
+    options.settings = &store;
+    MeetingsSettingsForm form(std::move(options));
+    form.resize(600, 900);
+    form.show();
+    QApplication::processEvents();
+    int rows = 0;
+    for (SettingsGroupRow *row : form.findChildren<SettingsGroupRow *>()) {
+        // The permission rows hold a state and a button of their own, named for what they fix.
+        if (!row->control() || row->control()->focusPolicy() == Qt::NoFocus)
+            continue;
+        ++rows;
+        const QString title = row->titleLabel()->text();
+        SCOPED_TRACE(title.toStdString());
+        QAccessibleInterface *control = QAccessible::queryAccessibleInterface(row->control());
+        ASSERT_TRUE(control);
+        QStringList labels;
+        for (const auto &[label, relation] : control->relations(QAccessible::Label))
+            labels << label->text(QAccessible::Name);
+        EXPECT_TRUE(control->text(QAccessible::Name) == title || labels.contains(title))
+            << "named " << control->text(QAccessible::Name).toStdString() << ", labelled " << labels.join(u',').toStdString();
+    }
+    EXPECT_EQ(rows, 4) << "the two reminder switches, the picker and automatic stopping";
 }
 
 // The quick-open rows switch the same settings while the page is open: the page shows each change.

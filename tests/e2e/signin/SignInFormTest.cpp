@@ -387,6 +387,35 @@ TEST_F(SignInForm, ProviderSignInAsksForAnInviteAndCancelsQuietly)
     EXPECT_EQ(signedIn, 1);
 }
 
+// A provider attempt the service refuses ends with the provider-named message, and the log keeps
+// the failure as an error.
+TEST_F(SignInForm, ARefusedProviderAttemptIsLoggedAsAnError)
+{
+    struct Line {
+        QtMsgType type;
+        QString text;
+    };
+    static std::vector<Line> *logged = nullptr;
+    std::vector<Line> lines;
+    logged = &lines;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (logged && text.startsWith(QLatin1String("provider sign-in failed")))
+            logged->push_back({type, text});
+    });
+    service.injectFault("POST", QStringLiteral("/api/auth/oauth/google/start"), QJsonObject{{QStringLiteral("status"), 500}});
+    auto form = makeForm(Mode::logIn);
+    form->startProviderSignIn(QStringLiteral("google"), std::nullopt);
+    waitUntil([&] { return !form->ssoWorking(); });
+    qInstallMessageHandler(previous);
+    logged = nullptr;
+    ASSERT_TRUE(form->errorMessage());
+    EXPECT_FALSE(form->pendingSSO());
+    EXPECT_EQ(form->feedbackTitle(), QStringLiteral("Couldn't sign in with Google"));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines.front().type, QtCriticalMsg) << lines.front().text.toStdString();
+    EXPECT_GT(lines.front().text.size(), QStringLiteral("provider sign-in failed: ").size()) << lines.front().text.toStdString();
+}
+
 TEST_F(SignInForm, AForgedProviderCallbackSignsNobodyInAndAFreshAttemptStillWorks)
 {
     browser->email = QStringLiteral("grace@example.com");

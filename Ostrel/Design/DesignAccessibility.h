@@ -50,6 +50,10 @@ void setConcealed(QWidget *content, bool concealed);
 // or not.
 void setSelected(QWidget *control, bool selected);
 
+// A control that keeps the keyboard while it takes no press (a test under way): read as
+// unavailable, with no press action. A change is announced.
+void setUnavailable(QWidget *control, bool unavailable);
+
 // A meter or bar read by its text ("2 of 59 min") in place of its number.
 void setValueText(QWidget *control, const QString &value);
 

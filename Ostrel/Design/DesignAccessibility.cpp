@@ -672,6 +672,11 @@ void announceRowChecked(QListWidget *list, int row)
     QAccessible::updateAccessibility(&event);
 }
 
+bool isCurrentRow(const QWidget *row)
+{
+    return row && row->property(kCurrentRowProperty).toBool();
+}
+
 void announceCurrentRow(QWidget *list, QWidget *row)
 {
     if (!list || !row)

@@ -60,6 +60,9 @@ void setValueText(QWidget *control, const QString &value);
 // Tells assistive technology that a control's checked (or selected) state changed.
 void announceChecked(QWidget *control);
 
+// Whether `row` is the one its list (which keeps the focus itself) reads as current.
+bool isCurrentRow(const QWidget *row);
+
 // Tells assistive technology that `row`, a row of a list that keeps the focus itself, is now the
 // one the keyboard is on (when the list has the focus).
 void announceCurrentRow(QWidget *list, QWidget *row);

@@ -41,6 +41,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtGui/QGuiApplication>
@@ -97,6 +98,55 @@ QWidget *meetingsPage(const SettingsPageContext &)
     layout->addWidget(row);
     SettingsAnchor::mark(row, D::callCooldown, true, 0);
     return page;
+}
+
+// A page whose anchored row holds a switch, with one more control after it.
+QWidget *rowWithControlPage(const SettingsPageContext &)
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    auto *before = new QPushButton(QStringLiteral("Before"), page);
+    before->setObjectName(QStringLiteral("before"));
+    layout->addWidget(before);
+    auto *spacer = new QWidget(page);
+    spacer->setFixedHeight(1500);
+    layout->addWidget(spacer);
+    auto *row = new QWidget(page);
+    auto *line = new QHBoxLayout(row);
+    line->addWidget(new QLabel(QStringLiteral("Time between call reminders"), row));
+    auto *control = new QCheckBox(row);
+    control->setObjectName(QStringLiteral("cooldown-control"));
+    line->addWidget(control);
+    layout->addWidget(row);
+    auto *after = new QPushButton(QStringLiteral("After"), page);
+    after->setObjectName(QStringLiteral("after"));
+    layout->addWidget(after);
+    SettingsAnchor::mark(row, D::callCooldown, true, 0);
+    return page;
+}
+
+// A reveal from elsewhere (quick open closed behind it) leaves the keyboard on what it shows:
+// the row's control, or for a page the sidebar on its row, so Tab goes on from there.
+TEST(SettingsWindow, TheKeyboardGoesToTheRevealedRowsControl)
+{
+    SettingsPages::registerPage(C::meetings, rowWithControlPage);
+    WindowFixture f;
+    f.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.window.get()));
+    // As after quick open has closed: the keyboard is nowhere.
+    if (QWidget *focused = QApplication::focusWidget())
+        focused->clearFocus();
+    f.window->model().applyRevealRequest(SettingsRevealRequest::make(D::callCooldown));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == QStringLiteral("cooldown-control"); }, 2000))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string("nowhere"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("after"));
+
+    f.window->model().applyRevealRequest(SettingsRevealRequest::make(D::appearance));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == f.window->sidebar(); }, 2000))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string("nowhere"));
+    SettingsPages::unregisterPage(C::meetings);
 }
 
 // A row is heard by its title and caption; the picture beside them is not read out.

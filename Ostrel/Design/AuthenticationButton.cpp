@@ -1,4 +1,5 @@
 #include "Ostrel/Design/AuthenticationButton.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
@@ -151,6 +152,8 @@ void AuthenticationButton::setInert(bool inert)
     if (m_inert == inert)
         return;
     m_inert = inert;
+    // Kept enabled so the keyboard stays on it; assistive technology hears it as unavailable.
+    DesignAccessibility::setUnavailable(this, inert);
     setDown(false);
     update();
 }

@@ -31,6 +31,7 @@ namespace {
 constexpr char kRoleProperty[] = "ostrel.accessibleRole";
 constexpr char kExpandedProperty[] = "ostrel.accessibleExpanded";
 constexpr char kSelectedProperty[] = "ostrel.accessibleSelected";
+constexpr char kUnavailableProperty[] = "ostrel.accessibleUnavailable";
 constexpr char kValueTextProperty[] = "ostrel.accessibleValueText";
 constexpr char kCurrentRowProperty[] = "ostrel.accessibleCurrentRow";
 constexpr char kDecorativeProperty[] = "ostrel.accessibleDecorative";
@@ -166,6 +167,8 @@ public:
         }
         if (isFocusedCurrentRow(widget()))
             s.focused = true;
+        if (unavailable())
+            s.disabled = true;
         // A button that opens a menu says so.
         if (r == QAccessible::ButtonMenu)
             s.hasPopup = true;
@@ -197,7 +200,7 @@ public:
     QStringList actionNames() const override
     {
         QStringList names;
-        if (widget()->isEnabled() && pressable())
+        if (widget()->isEnabled() && !unavailable() && pressable())
             names << (role() == QAccessible::CheckBox ? toggleAction() : pressAction());
         return names + QAccessibleWidget::actionNames();
     }
@@ -212,7 +215,7 @@ public:
     }
     void doAction(const QString &name) override
     {
-        if (!widget()->isEnabled() || !pressable() || (name != pressAction() && name != toggleAction())) {
+        if (!widget()->isEnabled() || unavailable() || !pressable() || (name != pressAction() && name != toggleAction())) {
             QAccessibleWidget::doAction(name);
             return;
         }
@@ -228,6 +231,7 @@ public:
 
 private:
     QAbstractButton *button() const { return qobject_cast<QAbstractButton *>(widget()); }
+    bool unavailable() const { return widget()->property(kUnavailableProperty).toBool(); }
     bool pressable() const
     {
         switch (role()) {
@@ -487,7 +491,7 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
     // Read first as the object's own class: a later, more general name finds the same answer.
     if (className == QLatin1String(object->metaObject()->className())
         && (qobject_cast<SettingsSwitch *>(widget) || widget->property(kRoleProperty).isValid() || widget->property(kExpandedProperty).isValid()
-            || widget->property(kSelectedProperty).isValid()))
+            || widget->property(kSelectedProperty).isValid() || widget->property(kUnavailableProperty).isValid()))
         return new ControlAccessible(widget);
     if (className == QLatin1String("ostrel::InputLevelMeter")
         || (className == QLatin1String(object->metaObject()->className()) && widget->property(kValueTextProperty).isValid()))
@@ -621,6 +625,20 @@ void setConcealed(QWidget *content, bool concealed)
     QAccessible::updateAccessibility(&event);
 }
 
+void setUnavailable(QWidget *control, bool unavailable)
+{
+    const QVariant before = control->property(kUnavailableProperty);
+    control->setProperty(kUnavailableProperty, unavailable);
+    if (!before.isValid())
+        remake(control);
+    else if (before.toBool() != unavailable && QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.disabled = true;
+        QAccessibleStateChangeEvent event(control, changed);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
 void setSelected(QWidget *control, bool selected)
 {
     const bool first = !control->property(kSelectedProperty).isValid();
@@ -667,6 +685,11 @@ void announceRowChecked(QListWidget *list, int row)
     changed.checked = true;
     QAccessibleStateChangeEvent event(entry, changed);
     QAccessible::updateAccessibility(&event);
+}
+
+bool isCurrentRow(const QWidget *row)
+{
+    return row && row->property(kCurrentRowProperty).toBool();
 }
 
 void announceCurrentRow(QWidget *list, QWidget *row)

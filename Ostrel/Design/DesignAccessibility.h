@@ -50,11 +50,18 @@ void setConcealed(QWidget *content, bool concealed);
 // or not.
 void setSelected(QWidget *control, bool selected);
 
+// A control that keeps the keyboard while it takes no press (a test under way): read as
+// unavailable, with no press action. A change is announced.
+void setUnavailable(QWidget *control, bool unavailable);
+
 // A meter or bar read by its text ("2 of 59 min") in place of its number.
 void setValueText(QWidget *control, const QString &value);
 
 // Tells assistive technology that a control's checked (or selected) state changed.
 void announceChecked(QWidget *control);
+
+// Whether `row` is the one its list (which keeps the focus itself) reads as current.
+bool isCurrentRow(const QWidget *row);
 
 // Tells assistive technology that `row`, a row of a list that keeps the focus itself, is now the
 // one the keyboard is on (when the list has the focus).

@@ -1,6 +1,7 @@
 #include "Ostrel/Design/SettingsAnchor.h"
 
 #include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Motion.h"
 
@@ -35,6 +36,27 @@ protected:
 private:
     std::function<void(QPainter &)> m_paint;
 };
+
+bool revealStopTakesTab(const QWidget *w)
+{
+    return (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisible();
+}
+
+// Where the keyboard goes with a revealed view: the view, its first control, or the list that
+// keeps the focus for it (a row it reads as current). None for a view of plain text.
+QWidget *revealKeyboardStop(QWidget *target)
+{
+    if (revealStopTakesTab(target))
+        return target;
+    for (QWidget *w = target->nextInFocusChain(); w && w != target; w = w->nextInFocusChain())
+        if (target->isAncestorOf(w) && revealStopTakesTab(w))
+            return w;
+    if (DesignAccessibility::isCurrentRow(target))
+        for (QWidget *list = target->parentWidget(); list; list = list->parentWidget())
+            if (revealStopTakesTab(list))
+                return list;
+    return nullptr;
+}
 
 } // namespace
 
@@ -194,10 +216,16 @@ void SettingsAnchor::applyReveal(const std::optional<SettingsRevealRequest> &rev
         // The accessibility focus moves once per request, after the scroll has had its turn.
         m_focusedRequest = reveal->id;
         QTimer::singleShot(0, this, [target = m_target] {
-            if (target) {
-                QAccessibleEvent focus(target.data(), QAccessible::Focus);
-                QAccessible::updateAccessibility(&focus);
+            if (!target)
+                return;
+            // The keyboard goes with it, so the next Tab starts there, not at the window's start.
+            if (QWidget *stop = revealKeyboardStop(target)) {
+                stop->setFocus(Qt::OtherFocusReason);
+                if (stop->hasFocus())
+                    return;
             }
+            QAccessibleEvent focus(target.data(), QAccessible::Focus);
+            QAccessible::updateAccessibility(&focus);
         });
     }
     if (now == m_highlighted)

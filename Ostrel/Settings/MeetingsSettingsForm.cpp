@@ -106,6 +106,8 @@ MeetingsSettingsForm::MeetingsSettingsForm(Options options, QWidget *parent) : S
     for (int minutes : cooldownChoices())
         m_cooldown->addItem(minutes == 0 ? meetingsText("No delay") : TextLookup::format("%lld minutes", {qint64(minutes)}), minutes);
     m_cooldownRow = new SettingsGroupRow(meetingsText("Time between call reminders"), QString(), std::nullopt, m_cooldown, group);
+    // A picker on this desktop is named by its choice; the row's title reaches it as its label.
+    m_cooldownRow->titleLabel()->setBuddy(m_cooldown);
     group->add(m_cooldownRow);
     SettingsAnchor::mark(m_cooldownRow, D::callCooldown, true, 0);
     reminders->add(group);

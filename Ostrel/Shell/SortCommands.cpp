@@ -66,8 +66,7 @@ std::vector<Command> SortCommands::taskDueFilter(TaskDueWindow current, bool sho
     std::vector<Command> out{Command::heading(text("Due date"))};
     for (TaskDueWindow w : TaskDueWindows::allCases()) {
         const QString title = TaskDueWindows::title(w);
-        // Named by the raw value: the title is in the person's language.
-        out.push_back(option(title, QStringLiteral("due:") + TaskDueWindows::rawValue(w), icon(w), w == current, [choose, w] { choose(w); }));
+        out.push_back(option(title, QStringLiteral("due:") + title, icon(w), w == current, [choose, w] { choose(w); }));
     }
     if (showsClear) {
         out.push_back(Command::separatorLine());

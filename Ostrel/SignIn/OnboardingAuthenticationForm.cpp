@@ -269,7 +269,6 @@ void OnboardingAuthenticationForm::switchMode()
     m_passwordVisible = false;
     m_focused.reset();
     setMode(m_mode == Mode::logIn ? Mode::signUp : Mode::logIn);
-    focusFirstField();
 }
 
 void OnboardingAuthenticationForm::toggleReveal()
@@ -443,7 +442,7 @@ QCoro::Task<void> OnboardingAuthenticationForm::runProvider(QPointer<OnboardingA
         // the person closed the sign-in: nothing to say
     } catch (const OAuthSession::Failure &f) {
         if (f.kind() != OAuthSession::Failure::Kind::cancelled) {
-            qCWarning(Log::app()).noquote() << "provider sign-in failed:" << f.what();
+            qCCritical(Log::app()).noquote() << "provider sign-in failed:" << f.what();
             self->m_errorMessage = signInFailedText(id);
         }
     } catch (const AuthError &e) {
@@ -454,14 +453,14 @@ QCoro::Task<void> OnboardingAuthenticationForm::runProvider(QPointer<OnboardingA
             else
                 self->m_errorMessage.reset();
         } else {
-            qCWarning(Log::app()).noquote() << "provider sign-in failed:" << e.errorDescription();
+            qCCritical(Log::app()).noquote() << "provider sign-in failed:" << e.errorDescription();
             if (e.kind() == AuthError::Kind::Rejected && e.message().startsWith(QLatin1String("request failed (")))
                 self->m_errorMessage = signInFailedText(id);
             else
                 self->m_errorMessage = e.errorDescription();
         }
     } catch (const std::exception &e) {
-        qCWarning(Log::app()).noquote() << "provider sign-in failed:" << FriendlyError::localizedDescription(e);
+        qCCritical(Log::app()).noquote() << "provider sign-in failed:" << FriendlyError::localizedDescription(e);
         self->m_errorMessage = FriendlyError::isConnectivityFailure(e)
                                    ? text("Can't reach the server. Check your connection and try again.")
                                    : signInFailedText(id);

@@ -170,15 +170,18 @@ void SignInFormView::makeHeader(QWidget *content, QVBoxLayout *column)
     switchLayout->addStretch(1);
     m_headerColumn->addWidget(m_switchRow);
     column->addWidget(m_header);
-    // The link moves as the page changes; given back the keyboard on the way, a screen reader
-    // heard it again (twice) before the field the form goes to.
+    // The link moves as the page changes and keeps the keyboard: hidden on the way, it handed the
+    // keyboard to a neighbour, which a screen reader announced before the link again.
     connect(m_switchLink, &QPushButton::clicked, this, [this] {
         const QPointer<QWidget> held = m_switchLink;
         m_switching = true;
         m_form.switchMode();
         m_switching = false;
-        if (std::exchange(m_switchPending, false))
+        if (std::exchange(m_switchPending, false)) {
+            m_holdingFocus = true;
             placeSwitch();
+            m_holdingFocus = false;
+        }
         QWidget *now = QApplication::focusWidget();
         if (!now || !isAncestorOf(now) || !now->isVisible())
             keepKeyboard(held, held ? held->objectName() : QString());
@@ -357,6 +360,11 @@ void SignInFormView::makeInviteView(QWidget *content, QVBoxLayout *column)
         m_ssoCode = makeAuthenticationField(m_inviteView);
         m_ssoCode->lineEdit()->setObjectName(QStringLiteral("onboarding.auth.ssoInvite"));
         m_ssoCode->lineEdit()->setPlaceholderText(text("Invite code"));
+        // The same focus target as the sign-up form's invitation field.
+        m_ssoCode->setOnFocus([this] {
+            m_form.setFocused(Field::invite);
+            focusField(Field::invite);
+        });
         group->addWidget(m_ssoCode);
         inviteColumn->addLayout(group);
         connect(m_ssoCode->lineEdit(), &QLineEdit::textEdited, &m_form, &Form::setSsoInviteCode);
@@ -536,8 +544,8 @@ void SignInFormView::renderState()
     QPalette prompt = m_switchPrompt->palette();
     prompt.setColor(QPalette::WindowText, ContrastForeground::color(m_switchPrompt, false));
     m_switchPrompt->setPalette(prompt);
-    // Switching from the link, it is renamed and moved once the keyboard has gone on to the form:
-    // moving it with the keyboard on it took the keyboard off it, which was heard as its focus.
+    // Switching from the link, it is renamed and moved once the form has redrawn, the keyboard
+    // held on it (see the link's handler).
     if (m_switching && m_switchRow->isAncestorOf(QApplication::focusWidget()))
         m_switchPending = true;
     else

@@ -14,6 +14,7 @@
 #include <QCoro/QCoroTimer>
 #include <QtCore/QTimer>
 #include <QtDBus/QDBusConnection>
+#include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
@@ -422,6 +423,11 @@ TEST(OnboardingPermissions, TheKeyboardStaysOnTestAudioWhileItPlays)
     auto *playing = qobject_cast<AuthenticationButton *>(focus);
     ASSERT_TRUE(playing);
     EXPECT_TRUE(playing->inert()) << "drawn as taking no press";
+    QAccessibleInterface *heard = QAccessible::queryAccessibleInterface(focus);
+    ASSERT_TRUE(heard);
+    EXPECT_TRUE(heard->state().disabled) << "a screen reader hears it as unavailable while it plays";
+    EXPECT_TRUE(heard->state().focusable);
+    EXPECT_FALSE(heard->actionInterface() && heard->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
     QTest::keyClick(focus, Qt::Key_Space);
     QTest::keyClick(focus, Qt::Key_Return);
     QTest::mouseClick(focus, Qt::LeftButton, {}, focus->rect().center());
@@ -436,6 +442,9 @@ TEST(OnboardingPermissions, TheKeyboardStaysOnTestAudioWhileItPlays)
     EXPECT_EQ(focus->objectName(), buttonName);
     EXPECT_EQ(focus->accessibleName(), QStringLiteral("System audio: Test audio"));
     EXPECT_FALSE(qobject_cast<AuthenticationButton *>(focus)->inert());
+    heard = QAccessible::queryAccessibleInterface(focus);
+    ASSERT_TRUE(heard);
+    EXPECT_FALSE(heard->state().disabled);
     qApp->removeEventFilter(&focusIns);
     QStringList elsewhere;
     for (const QString &name : focusIns.landed)

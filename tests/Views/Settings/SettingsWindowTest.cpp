@@ -1,6 +1,7 @@
 #include "Ostrel/Design/AppContrast.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/SystemColors.h"
+#include <QtGui/QAccessible>
 #include <QtGui/QShortcut>
 #include "Ostrel/Design/AppSurfaces.h"
 #include "Ostrel/Design/CustomBackgroundStore.h"
@@ -40,6 +41,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtGui/QGuiApplication>
@@ -96,6 +98,55 @@ QWidget *meetingsPage(const SettingsPageContext &)
     layout->addWidget(row);
     SettingsAnchor::mark(row, D::callCooldown, true, 0);
     return page;
+}
+
+// A page whose anchored row holds a switch, with one more control after it.
+QWidget *rowWithControlPage(const SettingsPageContext &)
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    auto *before = new QPushButton(QStringLiteral("Before"), page);
+    before->setObjectName(QStringLiteral("before"));
+    layout->addWidget(before);
+    auto *spacer = new QWidget(page);
+    spacer->setFixedHeight(1500);
+    layout->addWidget(spacer);
+    auto *row = new QWidget(page);
+    auto *line = new QHBoxLayout(row);
+    line->addWidget(new QLabel(QStringLiteral("Time between call reminders"), row));
+    auto *control = new QCheckBox(row);
+    control->setObjectName(QStringLiteral("cooldown-control"));
+    line->addWidget(control);
+    layout->addWidget(row);
+    auto *after = new QPushButton(QStringLiteral("After"), page);
+    after->setObjectName(QStringLiteral("after"));
+    layout->addWidget(after);
+    SettingsAnchor::mark(row, D::callCooldown, true, 0);
+    return page;
+}
+
+// A reveal from elsewhere (quick open closed behind it) leaves the keyboard on what it shows:
+// the row's control, or for a page the sidebar on its row, so Tab goes on from there.
+TEST(SettingsWindow, TheKeyboardGoesToTheRevealedRowsControl)
+{
+    SettingsPages::registerPage(C::meetings, rowWithControlPage);
+    WindowFixture f;
+    f.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.window.get()));
+    // As after quick open has closed: the keyboard is nowhere.
+    if (QWidget *focused = QApplication::focusWidget())
+        focused->clearFocus();
+    f.window->model().applyRevealRequest(SettingsRevealRequest::make(D::callCooldown));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == QStringLiteral("cooldown-control"); }, 2000))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string("nowhere"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("after"));
+
+    f.window->model().applyRevealRequest(SettingsRevealRequest::make(D::appearance));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == f.window->sidebar(); }, 2000))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string("nowhere"));
+    SettingsPages::unregisterPage(C::meetings);
 }
 
 // A row is heard by its title and caption; the picture beside them is not read out.
@@ -1041,6 +1092,38 @@ TEST(MeetingsSettings, RemindersCooldownAndTroubleshooting)
         EXPECT_EQ(text->palette().color(QPalette::WindowText),
                   SystemAppearance::resolvedColor(SystemAppearance::secondaryTextColor(), Environment::appearance(text)));
     }
+}
+
+// Each control of a row is known by the row's title: by its own name, or (a picker, which this
+// desktop names by its choice) by the title as its label.
+TEST(MeetingsSettings, EachRowsControlIsKnownByTheRowsTitle)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    SettingsStore store(defaults);
+    MeetingsSettingsForm::Options options;
+    options.settings = &store;
+    MeetingsSettingsForm form(std::move(options));
+    form.resize(600, 900);
+    form.show();
+    QApplication::processEvents();
+    int rows = 0;
+    for (SettingsGroupRow *row : form.findChildren<SettingsGroupRow *>()) {
+        // The permission rows hold a state and a button of their own, named for what they fix.
+        if (!row->control() || row->control()->focusPolicy() == Qt::NoFocus)
+            continue;
+        ++rows;
+        const QString title = row->titleLabel()->text();
+        SCOPED_TRACE(title.toStdString());
+        QAccessibleInterface *control = QAccessible::queryAccessibleInterface(row->control());
+        ASSERT_TRUE(control);
+        QStringList labels;
+        for (const auto &[label, relation] : control->relations(QAccessible::Label))
+            labels << label->text(QAccessible::Name);
+        EXPECT_TRUE(control->text(QAccessible::Name) == title || labels.contains(title))
+            << "named " << control->text(QAccessible::Name).toStdString() << ", labelled " << labels.join(u',').toStdString();
+    }
+    EXPECT_EQ(rows, 4) << "the two reminder switches, the picker and automatic stopping";
 }
 
 // The quick-open rows switch the same settings while the page is open: the page shows each change.

@@ -148,8 +148,8 @@ TEST(SortCommands, MenusMarkTheCurrentChoiceAndReportPicks)
 
     int cleared = 0;
     const auto due = SortCommands::taskDueFilter(TaskDueWindow::today, true, [](TaskDueWindow) {}, [&] { ++cleared; });
-    EXPECT_EQ(describe(due).at(1), QStringLiteral("[ ] due:any|Any time"));
-    EXPECT_EQ(describe(due).at(3), QStringLiteral("[x] due:today|Due today"));
+    EXPECT_EQ(describe(due).at(1), QStringLiteral("[ ] due:Any time|Any time"));
+    EXPECT_EQ(describe(due).at(3), QStringLiteral("[x] due:Due today|Due today"));
     EXPECT_EQ(describe(due).mid(5), QStringList({"---", "[ ] Clear filter|Clear filter"}));
     due.back().action();
     EXPECT_EQ(cleared, 1);

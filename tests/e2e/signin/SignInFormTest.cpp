@@ -5,6 +5,7 @@
 #include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/FieldChrome.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -26,6 +27,7 @@
 
 #include <QtCore/QRegularExpression>
 #include <QtGui/QPainter>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -385,6 +387,35 @@ TEST_F(SignInForm, ProviderSignInAsksForAnInviteAndCancelsQuietly)
     EXPECT_EQ(signedIn, 1);
 }
 
+// A provider attempt the service refuses ends with the provider-named message, and the log keeps
+// the failure as an error.
+TEST_F(SignInForm, ARefusedProviderAttemptIsLoggedAsAnError)
+{
+    struct Line {
+        QtMsgType type;
+        QString text;
+    };
+    static std::vector<Line> *logged = nullptr;
+    std::vector<Line> lines;
+    logged = &lines;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (logged && text.startsWith(QLatin1String("provider sign-in failed")))
+            logged->push_back({type, text});
+    });
+    service.injectFault("POST", QStringLiteral("/api/auth/oauth/google/start"), QJsonObject{{QStringLiteral("status"), 500}});
+    auto form = makeForm(Mode::logIn);
+    form->startProviderSignIn(QStringLiteral("google"), std::nullopt);
+    waitUntil([&] { return !form->ssoWorking(); });
+    qInstallMessageHandler(previous);
+    logged = nullptr;
+    ASSERT_TRUE(form->errorMessage());
+    EXPECT_FALSE(form->pendingSSO());
+    EXPECT_EQ(form->feedbackTitle(), QStringLiteral("Couldn't sign in with Google"));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines.front().type, QtCriticalMsg) << lines.front().text.toStdString();
+    EXPECT_GT(lines.front().text.size(), QStringLiteral("provider sign-in failed: ").size()) << lines.front().text.toStdString();
+}
+
 TEST_F(SignInForm, AForgedProviderCallbackSignsNobodyInAndAFreshAttemptStillWorks)
 {
     browser->email = QStringLiteral("grace@example.com");
@@ -450,8 +481,13 @@ TEST_F(SignInForm, SwitchingModeResetsWhatItShouldAndKeepsTheRest)
     form->setPassword(QStringLiteral("12345678"));
     form->setAcceptedBetaTerms(true);
     form->toggleReveal();
+    form->setFocused(Form::LoginField::password);
+    QSignalSpy focusAsked(form.get(), &Form::focusRequested);
     form->switchMode();
+    EXPECT_FALSE(form->focused()) << "a switch leaves no field focused";
     form->switchMode();
+    EXPECT_FALSE(form->focused());
+    EXPECT_EQ(focusAsked.count(), 0) << "nor asks for one";
     EXPECT_EQ(form->mode(), Mode::signUp);
     EXPECT_TRUE(form->password().isEmpty());
     EXPECT_FALSE(form->acceptedBetaTerms());
@@ -748,7 +784,9 @@ TEST_F(SignInForm, TheOrDividerFollowsTheAppearance)
     AppearanceMonitor::shared().setOverride(std::nullopt);
 }
 
-TEST_F(SignInForm, TheModeSwitchHandsTheKeyboardStraightToTheFirstField)
+// The switch clears the form's field focus: the keyboard stays on the link, renamed for the other
+// mode, and visits no other control on the way.
+TEST_F(SignInForm, TheModeSwitchLeavesTheKeyboardOnItsLinkAndNoFieldFocused)
 {
     client->signOutLocally(std::nullopt);
     OnboardingAuthentication screen(*client, resetFlow, *onboarding, {});
@@ -758,29 +796,34 @@ TEST_F(SignInForm, TheModeSwitchHandsTheKeyboardStraightToTheFirstField)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
     auto *link = screen.findChild<QPushButton *>(QStringLiteral("onboarding.auth.switchMode"));
     auto *name = screen.findChild<QLineEdit *>(QStringLiteral("onboarding.auth.name"));
-    auto *email = screen.findChild<QLineEdit *>(QStringLiteral("onboarding.auth.email"));
-    ASSERT_TRUE(link && name && email);
+    ASSERT_TRUE(link && name);
     struct FocusIns : QObject {
-        int count = 0;
-        bool eventFilter(QObject *, QEvent *event) override
+        QStringList others;
+        QObject *link = nullptr;
+        bool eventFilter(QObject *watched, QEvent *event) override
         {
-            if (event->type() == QEvent::FocusIn)
-                ++count;
+            if (event->type() == QEvent::FocusIn && watched != link && watched->isWidgetType())
+                others << watched->objectName();
             return false;
         }
-    } linkFocus;
-    link->installEventFilter(&linkFocus);
+    } focusIns;
+    focusIns.link = link;
+    qApp->installEventFilter(&focusIns);
     for (const bool toSignUp : {!name->isVisible(), name->isVisible()}) {
         SCOPED_TRACE(toSignUp ? "to sign up" : "to sign in");
         waitUntil([&] { return link->isVisible() && link->isEnabled(); });
         link->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(link->hasFocus());
-        linkFocus.count = 0;
+        focusIns.others.clear();
         QTest::keyClick(link, Qt::Key_Return);
         QTest::qWait(50);
-        EXPECT_EQ(QApplication::focusWidget(), toSignUp ? name : email);
-        EXPECT_EQ(linkFocus.count, 0) << "the link took the keyboard back on its way";
+        EXPECT_EQ(name->isVisible(), toSignUp);
+        EXPECT_EQ(QApplication::focusWidget(), link);
+        EXPECT_EQ(link->text(), toSignUp ? QStringLiteral("Sign in") : QStringLiteral("Create an account"));
+        EXPECT_EQ(focusIns.others, QStringList()) << "the keyboard left the link on its way";
+        EXPECT_FALSE(screen.form()->focused());
     }
+    qApp->removeEventFilter(&focusIns);
 }
 
 TEST_F(SignInForm, ProviderButtonsShowTheirLogos)
@@ -1026,6 +1069,12 @@ TEST_F(SignInForm, TheInvitationViewsContinueSignsInWithTheTypedCode)
     auto *proceed = named<QPushButton>(view, "onboarding.auth.inviteContinue");
     ASSERT_TRUE(code->isVisible());
     EXPECT_FALSE(proceed->isEnabled());
+    // A click on the field's padding is a click on the field: the form's focus is the code's.
+    auto *surface = qobject_cast<AppTextField *>(code->parentWidget());
+    ASSERT_TRUE(surface);
+    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(3, surface->height() / 2));
+    EXPECT_TRUE(code->hasFocus());
+    EXPECT_EQ(form->focused(), Form::LoginField::invite);
     QTest::keyClicks(code, newInvite());
     ASSERT_TRUE(proceed->isEnabled());
     QTest::mouseClick(proceed, Qt::LeftButton);
@@ -1080,7 +1129,7 @@ TEST_F(SignInForm, ARedrawKeepsTheKeyboardOnItsControl)
     heard.clear();
     QTest::keyClick(link, Qt::Key_Return);
     EXPECT_EQ(named<QLabel>(view, "onboarding.auth.title")->text(), QStringLiteral("Create an account"));
-    EXPECT_EQ(QApplication::focusWidget(), named<QLineEdit>(view, "onboarding.auth.name"));
+    EXPECT_EQ(QApplication::focusWidget(), link) << "the switch focuses no field";
     EXPECT_EQ(std::count(heard.begin(), heard.end(), QStringLiteral("(the form)")), 0) << heard.size();
 }
 
@@ -1154,20 +1203,19 @@ TEST_F(SignInForm, EachPageOpensWithTheKeyboardInItsFirstField)
     QCoreApplication::processEvents();
     EXPECT_EQ(QApplication::focusWidget(), named<QLineEdit>(view, "onboarding.auth.name"));
 
-    // The address known (a sign-out leaves it): sign-in waits for the password.
+    // The mode switch is no page opening: it leaves no field focused, the keyboard on the link.
     form->setEmail(QStringLiteral("ida@example.com"));
     auto *link = named<QPushButton>(view, "onboarding.auth.switchMode");
     link->setFocus(Qt::MouseFocusReason);
     QTest::mouseClick(link, Qt::LeftButton);
     QCoreApplication::processEvents();
     ASSERT_EQ(form->mode(), Mode::logIn);
-    EXPECT_EQ(QApplication::focusWidget(), named<QLineEdit>(view, "onboarding.auth.password"));
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("typed"));
-    EXPECT_EQ(form->password(), QStringLiteral("typed"));
+    EXPECT_EQ(QApplication::focusWidget(), link);
+    EXPECT_FALSE(form->focused());
 
-    // A sign-in page shown afresh, as after a sign-out.
+    // A sign-in page shown afresh, as after a sign-out: the address known, it waits for the password.
     view.hide();
-    named<QLineEdit>(view, "onboarding.auth.email")->clearFocus();
+    link->clearFocus();
     view.show();
     QApplication::setActiveWindow(&view);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
@@ -1324,12 +1372,12 @@ protected:
     bool m_bridge = false;
 };
 
-// Return on the mode switch link is heard once, at the field the keyboard goes to: moving the link
-// with the keyboard still on it announced the link again on its way.
-TEST_F(SignInFormHeard, TheModeSwitchIsHeardOnlyAtTheFieldItGoesTo)
+// Return on the mode switch link keeps the keyboard on the link: moving the link with the keyboard
+// on it must not announce a neighbour on its way.
+TEST_F(SignInFormHeard, TheModeSwitchIsHeardAtNoOtherControl)
 {
     if (!inAccessibilityBusChild())
-        return runUnderAccessibilityBus("SignInFormHeard.TheModeSwitchIsHeardOnlyAtTheFieldItGoesTo");
+        return runUnderAccessibilityBus("SignInFormHeard.TheModeSwitchIsHeardAtNoOtherControl");
     ASSERT_TRUE(m_bridge) << "the accessibility bridge did not come on";
     client->signOutLocally(std::nullopt);
     OnboardingAuthentication screen(*client, resetFlow, *onboarding, {});
@@ -1349,13 +1397,17 @@ TEST_F(SignInFormHeard, TheModeSwitchIsHeardOnlyAtTheFieldItGoesTo)
         FocusAnnouncements heard;
         QTest::keyClick(link, Qt::Key_Return);
         QTest::qWait(200);
-        QWidget *field = toSignUp ? name : email;
-        EXPECT_EQ(QApplication::focusWidget(), field);
+        EXPECT_EQ(name->isVisible(), toSignUp);
+        EXPECT_EQ(QApplication::focusWidget(), link);
         QStringList said;
         for (const FocusAnnouncements::Heard &h : heard.heard())
             said << (h.object ? h.object->objectName() : QStringLiteral("(gone)"));
-        EXPECT_EQ(said, QStringList{field->objectName()});
-        EXPECT_EQ(link->text(), toSignUp ? QStringLiteral("Sign in") : QStringLiteral("Create an account")) << "renamed once the keyboard left it";
+        // Moving the link clears its focus, which the toolkit announces for the link itself.
+        for (const QString &object : said)
+            EXPECT_EQ(object, link->objectName()) << said.join(u',').toStdString();
+        ASSERT_FALSE(heard.heard().empty());
+        EXPECT_TRUE(heard.heard().back().hadFocus) << "the last word is the link holding the keyboard";
+        EXPECT_EQ(link->text(), toSignUp ? QStringLiteral("Sign in") : QStringLiteral("Create an account"));
     }
 }
 

@@ -208,7 +208,7 @@ void ImportAccessSection::choose(bool folders, bool vault)
     if (!model || model->busy())
         return;
     const std::optional<GuidedImportSource> source = model->source();
-    if (source == GuidedImportSource::notes || source == GuidedImportSource::reminders)
+    if (source && GuidedImportSources::desktopStore(*source))
         return;
     const std::optional<QString> scope = model->scope();
     if (!scope)

@@ -37,8 +37,8 @@ int ImportReviewBarSpec::listHeight(qint64 planned, bool anyImported)
 
 bool ImportPageSpec::replacesByScope(std::optional<GuidedImportSource> source)
 {
-    return source == GuidedImportSource::notes || source == GuidedImportSource::reminders || source == GuidedImportSource::notion ||
-           source == GuidedImportSource::todoist || source == GuidedImportSource::bear;
+    return source && (GuidedImportSources::desktopStore(*source) || GuidedImportSources::isConnected(*source) ||
+                      source == GuidedImportSource::bear);
 }
 
 QString ImportPageSpec::replaceTitleFor(std::optional<GuidedImportSource> source)
@@ -99,8 +99,8 @@ ImportAccessSpec ImportAccessSpec::make(const ImportViewModel &m)
 {
     ImportAccessSpec spec;
     const GuidedImportSource source = m.source().value_or(GuidedImportSource::files);
-    const bool desktop = source == GuidedImportSource::notes || source == GuidedImportSource::reminders;
-    const bool connected = (source == GuidedImportSource::notion || source == GuidedImportSource::todoist) && m.connection().availability(source);
+    const bool desktop = GuidedImportSources::desktopStore(source).has_value();
+    const bool connected = GuidedImportSources::isConnected(source) && m.connection().availability(source);
     if (desktop && m.desktop().accessDenied()) {
         spec.title = Strings::App::accessIsOff();
         spec.explanation = m.desktop().accessProblem();

@@ -133,13 +133,15 @@ ImportAccessSpec ImportAccessSpec::make(const ImportViewModel &m)
     const bool files = source == GuidedImportSource::files;
     spec.showsFormats = files;
     spec.showsChooseFiles = !desktop && !connected && source != GuidedImportSource::obsidian;
-    spec.chooseFilesTitle = TextLookup::localizedText(files || source == GuidedImportSource::bear ? "Choose Files\u2026" : "Choose File\u2026");
+    // Where a folder is offered beside them (this desktop's file panel chooses one or the other),
+    // the files button names several.
+    spec.chooseFilesTitle = TextLookup::localizedText(files || source == GuidedImportSource::bear ? "Choose files\u2026" : "Choose file\u2026");
     spec.showsChooseFolder = files || source == GuidedImportSource::bear;
     spec.showsChooseVault = source == GuidedImportSource::obsidian;
     spec.showsConnect = connected;
     spec.showsContinue = desktop && !m.desktop().accessDenied();
     spec.showsRetry = desktop && m.desktop().accessDenied();
-    spec.actionsEnabled = !m.busy() && !m.desktop().checking();
+    spec.actionsEnabled = !m.busy() && !m.desktop().checking() && m.scope().has_value();
     return spec;
 }
 
@@ -244,6 +246,7 @@ ImportScopeSpec ImportScopeSpec::make(const ImportViewModel &m, const QString &q
     spec.reviewTitle = Strings::App::reviewImportButtonTitle(m.scopeStep().scopeSelectionCount(), m.scopeStep().scopeSelectionKind());
     spec.reviewEnabled = m.canReview();
     spec.connectsAgain = m.connection().connectionRecoveryRequired();
+    spec.offersOtherSource = !spec.connectsAgain && !m.scopeReady();
     spec.connectAgainEnabled = m.scope().has_value();
     return spec;
 }

@@ -527,6 +527,13 @@ bool ImportViewModel::canReview() const
     return m_draft && m_plan && !m_plan->selectedGroups.empty();
 }
 
+bool ImportViewModel::scopeReady() const
+{
+    if (!m_source || !scope() || scope() != m_observedScope)
+        return false;
+    return !m_scopeStep.notebooks().empty() || (m_draft && m_plan);
+}
+
 void ImportViewModel::prepareReview()
 {
     if (!canReview())

@@ -7,6 +7,8 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/SettingsControls.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Design/Typography.h"
@@ -147,6 +149,10 @@ NoteTagPicker::NoteTagPicker(Input input, Actions actions, QWidget *parent)
     filters->addWidget(m_date);
     m_match = new AppSegmentedControl({QStringLiteral("Match all"), QStringLiteral("Match any")}, 0, Strings::App::matchCategories(), m_filters);
     m_match->setObjectName(QStringLiteral("ostrel.note-filter.match"));
+    // The small control size; the chosen segment in the accent where the page has a colour of its own.
+    m_match->setFont(Typography::font(11));
+    if (Environment::colorIdentity(this))
+        m_match->setSelectionColor(AppPrimaryColor::shared().accentColor());
     connect(m_match, &AppSegmentedControl::selectionChanged, this, [this](int index) {
         if (m_actions.setMatchAny)
             m_actions.setMatchAny(index == 1);
@@ -315,6 +321,8 @@ void NoteTagPicker::render()
         none->setObjectName(QStringLiteral("ostrel.note-filter.empty"));
         none->setMinimumHeight(44);
         none->setContentsMargins(8, 0, 8, 0);
+        none->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal)));
+        paintContrastForegroundText(none);
         m_rowsLayout->addWidget(none);
     }
     const QString name = newTagName(query);

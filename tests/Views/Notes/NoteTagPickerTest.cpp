@@ -1,6 +1,11 @@
 // The tag panel: which tags it lists and in what order, the tag a search would create, and the
 // optional parts that show only when the host gives what they need.
 
+#include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/Typography.h"
+#include "Ostrel/Shell/AppSegmentedControl.h"
 #include "Ostrel/Shell/NoteTagPicker.h"
 #include "Ostrel/Shell/SearchFields.h"
 
@@ -11,6 +16,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace ostrel::test {
 namespace {
@@ -84,6 +91,56 @@ TEST(NoteTagPicker, ShowsItsOptionalPartsOnlyWhenTheHostGivesThem)
     home->findChild<QAbstractButton *>()->click();
     EXPECT_EQ(toggled, std::vector<QString>{"home"});
     EXPECT_EQ(picker.list()->height(), 144);
+}
+
+// The match switch is a small control, its chosen segment in the accent on a page with a colour
+// of its own (and the control's own look elsewhere); the empty line is body text in the
+// secondary text colour.
+TEST(NoteTagPicker, TheMatchSwitchTakesThePagesAccentAndTheEmptyLineIsSecondaryBodyText)
+{
+    NoteTagPicker::Input input;
+    input.tags = {"work", "home"};
+    input.selection = {"work", "home"};
+    input.matchAny = true;
+    NoteTagPicker::Actions actions;
+    actions.onToggle = [](const QString &) {};
+    QWidget page;
+    Environment::set(&page, Environment::appColorIdentity, int(AppColorIdentity::notes));
+    NoteTagPicker onPage(input, actions, &page);
+    auto *match = onPage.findChild<AppSegmentedControl *>("ostrel.note-filter.match");
+    ASSERT_TRUE(match);
+    EXPECT_EQ(match->font().pointSizeF(), Typography::font(11).pointSizeF());
+    ASSERT_TRUE(match->selectionColor());
+    for (const bool dark : {false, true}) {
+        Appearance appearance;
+        appearance.dark = dark;
+        EXPECT_EQ(match->selectionColor()->resolve(appearance), AppPrimaryColor::shared().accentColor().resolve(appearance)) << dark;
+    }
+    // The chosen segment ("Match any") is painted in it.
+    page.resize(NoteTagPicker::kWidth, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    auto *chosen = match->findChild<QWidget *>("segment.1");
+    ASSERT_TRUE(chosen);
+    ASSERT_GT(chosen->width(), 8);
+    const QImage painted = chosen->grab().toImage();
+    const QColor fill = painted.pixelColor(4, painted.height() / 2);
+    const QColor accent = match->selectionColor()->resolve(Environment::appearance(chosen));
+    EXPECT_LE(std::abs(fill.red() - accent.red()) + std::abs(fill.green() - accent.green()) + std::abs(fill.blue() - accent.blue()), 12)
+        << fill.name().toStdString() << " for " << accent.name().toStdString();
+
+    NoteTagPicker alone(input, actions);
+    ASSERT_TRUE(alone.findChild<AppSegmentedControl *>("ostrel.note-filter.match"));
+    EXPECT_FALSE(alone.findChild<AppSegmentedControl *>("ostrel.note-filter.match")->selectionColor());
+
+    alone.search()->setText("nothing like it");
+    auto *none = alone.findChild<QLabel *>("ostrel.note-filter.empty");
+    ASSERT_TRUE(none);
+    const QFont body = Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal));
+    EXPECT_EQ(none->font().pointSizeF(), body.pointSizeF());
+    EXPECT_EQ(none->font().weight(), QFont::Normal);
+    EXPECT_EQ(none->palette().color(QPalette::WindowText),
+              SystemAppearance::resolvedColor(SystemAppearance::secondaryTextColor(), Environment::appearance(none)));
 }
 
 // A tag's name takes a second line before it is cut and is the row's own label; with pins offered

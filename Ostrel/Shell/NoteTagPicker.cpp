@@ -19,6 +19,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
@@ -34,6 +35,30 @@ namespace ostrel {
 namespace {
 
 constexpr auto kPinName = "ostrel.note-filter.pin";
+
+// A tag's row: when the tag is chosen, a rounded rectangle of the accent at 10 % under its
+// controls (a style sheet would paint it again under the count, a frame of its own).
+class TagPlate : public QFrame {
+public:
+    TagPlate(bool selected, QWidget *parent) : QFrame(parent), m_selected(selected) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!m_selected)
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor tint = AppPrimaryColor::shared().accentColor().resolve(Environment::appearance(this));
+        tint.setAlphaF(0.1f);
+        p.setPen(Qt::NoPen);
+        p.setBrush(tint);
+        p.drawRoundedRect(QRectF(rect()), 6, 6);
+    }
+
+private:
+    bool m_selected;
+};
 
 RowActionButton *pickerButton(const QString &icon, const QString &help, QWidget *parent)
 {
@@ -269,18 +294,13 @@ void NoteTagPicker::render()
         }
         delete item;
     }
-    const Appearance appearance = AppearanceMonitor::shared().current();
-    QColor tint = AppPrimaryColor::shared().accentColor().resolve(appearance);
-    tint.setAlphaF(0.1f);
     const QString query = m_search->text();
     const QStringList all = allTags(m_input.tags, m_input.selection);
     const QStringList visible = visibleTags(all, m_input.labels, query);
     for (const QString &tag : visible) {
         const bool selected = m_input.selection.contains(tag);
-        auto *plate = new QFrame(m_rows);
+        auto *plate = new TagPlate(selected, m_rows);
         plate->setObjectName(QStringLiteral("ostrel.note-filter.tag.") + tag);
-        if (selected)
-            plate->setStyleSheet(QStringLiteral("QFrame { background: %1; border-radius: 6px; }").arg(tint.name(QColor::HexArgb)));
         auto *rowLayout = new QHBoxLayout(plate);
         rowLayout->setContentsMargins(0, 0, 0, 0);
         rowLayout->setSpacing(4);

@@ -143,6 +143,34 @@ TEST(NoteTagPicker, TheMatchSwitchTakesThePagesAccentAndTheEmptyLineIsSecondaryB
               SystemAppearance::resolvedColor(SystemAppearance::secondaryTextColor(), Environment::appearance(none)));
 }
 
+// A chosen tag's row is tinted once across its width: under its count as under its name.
+TEST(NoteTagPicker, AChosenTagsRowIsTintedOnceAcrossItsWidth)
+{
+    NoteTagPicker::Input input;
+    input.tags = {"work", "home"};
+    input.selection = {"work"};
+    input.counts = {{"work", 12}};
+    input.favorites = QSet<QString>{};
+    NoteTagPicker::Actions actions;
+    actions.onToggle = [](const QString &) {};
+    actions.onFavorite = [](const QString &) {};
+    NoteTagPicker picker(input, actions);
+    picker.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+    auto *plate = picker.findChild<QWidget *>("ostrel.note-filter.tag.work");
+    ASSERT_TRUE(plate);
+    auto *count = plate->findChild<QLabel *>("ostrel.note-filter.count");
+    ASSERT_TRUE(count);
+    const QImage row = plate->grab().toImage();
+    const qreal scale = row.devicePixelRatio();
+    const int y = int(2 * scale);
+    const QColor underCount = row.pixelColor(int(count->geometry().center().x() * scale), y);
+    const QColor underName = row.pixelColor(int(plate->width() / 3 * scale), y);
+    EXPECT_EQ(underCount, underName) << underCount.name(QColor::HexArgb).toStdString() << " vs "
+                                     << underName.name(QColor::HexArgb).toStdString();
+    EXPECT_GT(underName.alpha(), 0) << "the chosen row is tinted";
+}
+
 // A tag's name takes a second line before it is cut and is the row's own label; with pins offered
 // its count stands apart at the end, 0 for a tag the host gave none.
 // Space on a tag's pin pins it, and the keyboard stays on that pin in the rows made anew (not on

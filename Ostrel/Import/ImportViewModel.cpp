@@ -531,6 +531,9 @@ bool ImportViewModel::scopeReady() const
 {
     if (!m_source || !scope() || scope() != m_observedScope)
         return false;
+    // A connected service's listing counts once it is read, even when it lists nothing.
+    if (GuidedImportSources::isConnected(*m_source) && m_env.connected && m_env.connected->loaded())
+        return true;
     return !m_scopeStep.notebooks().empty() || (m_draft && m_plan);
 }
 

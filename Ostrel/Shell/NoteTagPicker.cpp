@@ -29,6 +29,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace ostrel {
 
@@ -41,6 +42,11 @@ constexpr auto kPinName = "ostrel.note-filter.pin";
 class TagPlate : public QFrame {
 public:
     TagPlate(bool selected, QWidget *parent) : QFrame(parent), m_selected(selected) {}
+    void setSelected(bool selected)
+    {
+        if (std::exchange(m_selected, selected) != selected)
+            update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -273,6 +279,39 @@ void NoteTagPicker::render()
     if (m_input.matchAny)
         m_match->setSelected(*m_input.matchAny ? 1 : 0);
 
+    const QString query = m_search->text();
+    const QStringList all = allTags(m_input.tags, m_input.selection);
+    const QStringList visible = visibleTags(all, m_input.labels, query);
+    // The same rows with only their ticks or pins changed are updated in place: the keyboard stays
+    // on its row and a screen reader hears nothing but the new state.
+    const QString name = newTagName(query);
+    const bool offersCreate = m_actions.onAdd && !name.isEmpty() && !m_input.tags.contains(name) && !m_input.selection.contains(name);
+    QStringList shape = visible;
+    shape << query << QString::number(all.size()) << QString::number(m_input.favorites.has_value()) << QString::number(offersCreate);
+    for (const QString &tag : visible)
+        shape << label(tag) << QString::number(m_input.counts.count(tag) ? m_input.counts.at(tag) : 0);
+    if (shape == m_rowsShape) {
+        for (const QString &tag : visible) {
+            auto *plate = static_cast<TagPlate *>(
+                m_rows->findChild<QWidget *>(QStringLiteral("ostrel.note-filter.tag.") + tag, Qt::FindDirectChildrenOnly));
+            if (!plate)
+                continue;
+            const bool selected = m_input.selection.contains(tag);
+            plate->setSelected(selected);
+            if (auto *row = plate->findChild<CheckboxChoiceRow *>())
+                row->setChecked(selected);
+            if (auto *pin = plate->findChild<RowActionButton *>(QString::fromLatin1(kPinName))) {
+                const bool pinned = m_input.favorites && m_input.favorites->contains(tag);
+                pin->setIconName(pinned ? QStringLiteral("star.fill") : QStringLiteral("star"));
+                const QString help = pinned ? Strings::Notes::unpinTag() : Strings::Notes::pinTag();
+                pin->setToolTip(help);
+                pin->setAccessibleName(help);
+            }
+        }
+        return;
+    }
+    m_rowsShape = shape;
+
     // The rows are made again: the list keeps its place and the keyboard stays on the tag it was on
     // (its row's widget goes away, and the focus would otherwise leave the list and scroll it).
     const int place = m_scroll->verticalScrollBar()->value();
@@ -294,9 +333,6 @@ void NoteTagPicker::render()
         }
         delete item;
     }
-    const QString query = m_search->text();
-    const QStringList all = allTags(m_input.tags, m_input.selection);
-    const QStringList visible = visibleTags(all, m_input.labels, query);
     for (const QString &tag : visible) {
         const bool selected = m_input.selection.contains(tag);
         auto *plate = new TagPlate(selected, m_rows);
@@ -345,8 +381,7 @@ void NoteTagPicker::render()
         paintContrastForegroundText(none);
         m_rowsLayout->addWidget(none);
     }
-    const QString name = newTagName(query);
-    if (m_actions.onAdd && !name.isEmpty() && !m_input.tags.contains(name) && !m_input.selection.contains(name)) {
+    if (offersCreate) {
         auto *create = new PopoverRowButton(QStringLiteral("Create #") + name, nullptr, nullptr, false, m_rows);
         create->setObjectName(QStringLiteral("ostrel.note-filter.create"));
         create->setIconName(QStringLiteral("plus"));

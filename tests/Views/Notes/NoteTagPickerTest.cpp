@@ -10,6 +10,7 @@
 #include "Ostrel/Shell/SearchFields.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
@@ -171,10 +172,47 @@ TEST(NoteTagPicker, AChosenTagsRowIsTintedOnceAcrossItsWidth)
     EXPECT_GT(underName.alpha(), 0) << "the chosen row is tinted";
 }
 
+// A tick changes its row in place: the same row, ticked, with the keyboard never leaving it (a
+// screen reader hears the new state, not the list passing the focus around).
+TEST(NoteTagPicker, ATickChangesItsRowInPlace)
+{
+    NoteTagPicker::Input input;
+    input.tags = {"t0", "t1", "t2", "t3"};
+    NoteTagPicker *picker = nullptr;
+    NoteTagPicker::Actions actions;
+    actions.onToggle = [&](const QString &tag) {
+        if (!input.selection.remove(tag))
+            input.selection.insert(tag);
+        picker->setInput(input);
+    };
+    NoteTagPicker shown(input, actions);
+    picker = &shown;
+    shown.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+    shown.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shown));
+    const auto rowOf = [&](const QString &tag) -> QAbstractButton * {
+        QWidget *plate = shown.list()->widget()->findChild<QWidget *>(QStringLiteral("ostrel.note-filter.tag.") + tag);
+        return plate ? plate->findChild<QAbstractButton *>() : nullptr;
+    };
+    QPointer<QAbstractButton> row = rowOf("t2");
+    ASSERT_TRUE(row);
+    row->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), row.data());
+    std::vector<QWidget *> focused;
+    const QMetaObject::Connection watch = QObject::connect(qApp, &QApplication::focusChanged, [&](QWidget *, QWidget *now) { focused.push_back(now); });
+    QTest::keyClick(row, Qt::Key_Space);
+    QObject::disconnect(watch);
+    ASSERT_TRUE(rowOf("t2"));
+    EXPECT_TRUE(rowOf("t2")->isChecked());
+    EXPECT_EQ(rowOf("t2"), row.data()) << "the same row";
+    EXPECT_TRUE(focused.empty()) << "the keyboard moved " << focused.size() << " times";
+}
+
 // A tag's name takes a second line before it is cut and is the row's own label; with pins offered
 // its count stands apart at the end, 0 for a tag the host gave none.
-// Space on a tag's pin pins it, and the keyboard stays on that pin in the rows made anew (not on
-// the tag's check box, where the next Space would change the filter).
+// Space on a tag's pin pins it, and the keyboard stays on that pin (not on the tag's check box,
+// where the next Space would change the filter).
 TEST(NoteTagPicker, APinPressedFromTheKeyboardKeepsTheKeyboard)
 {
     NoteTagPicker::Input input;
@@ -206,7 +244,7 @@ TEST(NoteTagPicker, APinPressedFromTheKeyboardKeepsTheKeyboard)
         EXPECT_EQ(input.favorites->contains("work"), pinned);
         QAbstractButton *now = pinOf("work");
         ASSERT_TRUE(now);
-        EXPECT_NE(now, pin) << "the rows were made anew";
+        EXPECT_EQ(now, pin) << "the pin is changed in place";
         EXPECT_EQ(QApplication::focusWidget(), now) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
     }
 }

@@ -665,7 +665,7 @@ TEST(NotesListColumnWidgets, TheFilterPinsTagsIntoThePinnedTags)
         pin->click();
         EXPECT_TRUE(pins.tags().isEmpty());
 
-        // Pinned from the keyboard: the keyboard stays on the tag's new pin, which shows its ring.
+        // Pinned from the keyboard: the keyboard stays on the tag's pin, which shows its ring.
         ASSERT_TRUE(QTest::qWaitForWindowActive(popup));
         QCoreApplication::processEvents();
         pin = pinButton(popup, work.toLatin1().constData());
@@ -677,12 +677,12 @@ TEST(NotesListColumnWidgets, TheFilterPinsTagsIntoThePinnedTags)
         QCoreApplication::processEvents();
         QAbstractButton *rebuilt = pinButton(popup, work.toLatin1().constData());
         ASSERT_TRUE(rebuilt);
-        EXPECT_NE(rebuilt, pin) << "the rows are made anew";
+        EXPECT_EQ(rebuilt, pin) << "the pin is changed in place";
         EXPECT_EQ(QApplication::focusWidget(), rebuilt);
         EXPECT_TRUE(rebuilt->isVisible());
         const QImage ringed = rebuilt->grab().toImage();
         rebuilt->clearFocus();
-        EXPECT_NE(rebuilt->grab().toImage(), ringed) << "the focus ring was drawn on the new pin";
+        EXPECT_NE(rebuilt->grab().toImage(), ringed) << "the focus ring was drawn on the pin";
         popup->close();
     }
     {

@@ -1,5 +1,6 @@
 #include "Ostrel/Design/OrganizerOrdering.h"
 
+#include "OstrelKit/Base/TextMeasure.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Strings/Strings.h"
 
@@ -57,7 +58,7 @@ bool organizerNameBefore(const QCollator &collator, const OrganizerItem &a, cons
     const int c = organizerNameCompare(collator, a.name, b.name);
     if (c != 0)
         return c < 0;
-    return a.id < b.id;
+    return scalarLess(a.id, b.id);
 }
 
 QCollator organizerCollator()
@@ -180,10 +181,13 @@ void OrganizerOrder::move(const QString &id, const QString &target, bool after, 
     std::erase(shown, id);
     auto at = std::find(shown.begin(), shown.end(), target);
     shown.insert(after ? at + 1 : at, id);
-    // Ids of rows not shown now (hidden, filtered) keep their stored order at the end.
+    // Ids of rows not shown now (hidden, filtered) keep their stored order at the end, each as
+    // often as it was stored.
+    std::vector<QString> rest;
     for (const QString &stored : ids)
         if (std::find(shown.begin(), shown.end(), stored) == shown.end())
-            shown.push_back(stored);
+            rest.push_back(stored);
+    shown.insert(shown.end(), rest.begin(), rest.end());
     sort = OrganizerSort::custom;
     ids = std::move(shown);
 }

@@ -37,11 +37,6 @@ QCoro::Task<> ServerImportSourceTransport::disconnect(QString id)
 
 namespace {
 
-bool isConnectedSource(GuidedImportSource source)
-{
-    return source == GuidedImportSource::notion || source == GuidedImportSource::todoist;
-}
-
 // Started and left: nobody waits for the answer, and a failure changes nothing.
 QCoro::Task<> disconnectQuietly(std::shared_ptr<ImportSourceTransport> client, QString id)
 {
@@ -70,7 +65,7 @@ QString ConnectedImportSession::authorizationHost(GuidedImportSource source)
 
 bool ConnectedImportSession::authorizeURLAccepted(const QUrl &url, GuidedImportSource source)
 {
-    if (!isConnectedSource(source) || !url.isValid() || url.host().isEmpty())
+    if (!GuidedImportSources::isConnected(source) || !url.isValid() || url.host().isEmpty())
         return false;
     const QString expected = authorizationHost(source);
     if (expected.isEmpty())
@@ -175,7 +170,7 @@ void ConnectedImportSession::cancelWork()
 
 QCoro::Task<> ConnectedImportSession::connect(GuidedImportSource source, bool preservingSelection)
 {
-    if (!isConnectedSource(source) || m_busy)
+    if (!GuidedImportSources::isConnected(source) || m_busy)
         co_return;
     QPointer<ConnectedImportSession> self(this);
     const std::vector<ImportSourceContainer> keptContainers = preservingSelection ? m_containers : std::vector<ImportSourceContainer>{};

@@ -106,11 +106,11 @@ void ImportAccessSection::makeActions(QWidget *accessContent)
 {
     auto *accessActions = new SettingsActions(accessContent);
     m_actions = accessActions;
-    m_chooseFiles = new GuidedImportActionButton(TextLookup::localizedText("Choose Files\u2026"), GuidedImportActionButton::Kind::secondary, accessActions);
+    m_chooseFiles = new GuidedImportActionButton(TextLookup::localizedText("Choose file\u2026"), GuidedImportActionButton::Kind::secondary, accessActions);
     m_chooseFiles->setObjectName(QStringLiteral("import.choose-files"));
-    m_chooseFolder = new GuidedImportActionButton(TextLookup::localizedText("Choose Folder\u2026"), GuidedImportActionButton::Kind::secondary, accessActions);
+    m_chooseFolder = new GuidedImportActionButton(TextLookup::localizedText("Choose folder\u2026"), GuidedImportActionButton::Kind::secondary, accessActions);
     m_chooseFolder->setObjectName(QStringLiteral("import.choose-folder"));
-    m_chooseVault = new GuidedImportActionButton(TextLookup::localizedText("Choose Vault\u2026"), GuidedImportActionButton::Kind::secondary, accessActions);
+    m_chooseVault = new GuidedImportActionButton(Strings::App::chooseVault(), GuidedImportActionButton::Kind::secondary, accessActions);
     m_chooseVault->setObjectName(QStringLiteral("import.choose-vault"));
     m_connect = new GuidedImportActionButton(TextLookup::localizedText("Connect"), GuidedImportActionButton::Kind::secondary, accessActions);
     m_connect->setObjectName(QStringLiteral("import.connect"));
@@ -208,7 +208,7 @@ void ImportAccessSection::choose(bool folders, bool vault)
     if (!model || model->busy())
         return;
     const std::optional<GuidedImportSource> source = model->source();
-    if (source == GuidedImportSource::notes || source == GuidedImportSource::reminders)
+    if (source && GuidedImportSources::desktopStore(*source))
         return;
     const std::optional<QString> scope = model->scope();
     if (!scope)

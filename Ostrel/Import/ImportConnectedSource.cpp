@@ -92,7 +92,7 @@ QString ImportConnectedSource::connectedFailureMessage(const std::exception_ptr 
 
 void ImportConnectedSource::connectSource(GuidedImportSource source)
 {
-    if ((source != GuidedImportSource::notion && source != GuidedImportSource::todoist) || !m_model.m_env.connected || m_model.m_busy
+    if (!GuidedImportSources::isConnected(source) || !m_model.m_env.connected || m_model.m_busy
         || !m_model.m_run.pendingEntries().empty())
         return;
     if (m_model.m_source != source)

@@ -72,6 +72,18 @@ QString withoutExtension(const QString &name)
     return dot > slash + 0 && dot >= 0 ? name.left(dot) : name;
 }
 
+QString composed(const QString &text)
+{
+    return text.normalized(QString::NormalizationForm_C);
+}
+
+// File keys as texts compare: a name spelled with combining accents (as archives made on some
+// systems write it) is the same key as its composed spelling, and keys order by the Unicode
+// scalars of their composed form.
+struct KeyOrder {
+    bool operator()(const QString &a, const QString &b) const { return scalarLess(composed(a), composed(b)); }
+};
+
 const QSet<QString> &supported()
 {
     static const QSet<QString> set = {"md", "markdown", "txt", "csv", "html", "htm", "docx", "enex", "rtf", "rtfd", "zip",
@@ -686,10 +698,11 @@ private:
                 parts.append(part);
             }
         }
-        const QString resolved = parts.join(QLatin1Char('/'));
-        if (!m_files.count(resolved))
+        // The key as the table holds it, which may be spelled otherwise than the link.
+        const auto found = m_files.find(parts.join(QLatin1Char('/')));
+        if (found == m_files.end())
             return std::nullopt;
-        return resolved;
+        return found->first;
     }
 
     std::optional<QString> htmlImage(const QString &source, const QString &key)
@@ -804,11 +817,12 @@ private:
                 const QString name = target.section(QLatin1Char('#'), 0, 0);
                 std::optional<QString> resolved = resolveLocalPath(name, key);
                 if (!resolved) {
-                    const QString root = key.contains(QLatin1Char('/')) ? key.section(QLatin1Char('/'), 0, 0) : QString();
+                    const QString root = composed(key.contains(QLatin1Char('/')) ? key.section(QLatin1Char('/'), 0, 0) : QString());
+                    const QString wanted = QLatin1Char('/') + composed(name);
                     QStringList found;
                     for (const auto &[candidate, bytes] : m_files) {
-                        if (candidate.startsWith(root + QLatin1Char('/')) &&
-                            (candidate == root + QLatin1Char('/') + name || candidate.endsWith(QLatin1Char('/') + name)))
+                        const QString spelled = composed(candidate);
+                        if (spelled.startsWith(root + QLatin1Char('/')) && (spelled == root + wanted || spelled.endsWith(wanted)))
                             found.append(candidate);
                     }
                     if (found.size() == 1)
@@ -844,7 +858,7 @@ private:
             warnings.append(QStringLiteral("A local link or attachment could not be found: ") + target);
         }
         warnings.removeDuplicates();
-        warnings.sort();
+        std::sort(warnings.begin(), warnings.end(), KeyOrder());
         return warnings;
     }
 
@@ -1038,8 +1052,8 @@ private:
     CancellationToken m_cancel;
     // What every archive of the selection may inflate together, Word packages inside one included.
     std::int64_t m_inflateBudget = ImportArchive::maximumTotalBytes;
-    std::map<QString, QByteArray> m_files;
-    std::map<QString, std::map<QString, QString>> m_dates;
+    std::map<QString, QByteArray, KeyOrder> m_files;
+    std::map<QString, std::map<QString, QString>, KeyOrder> m_dates;
     qint64 m_total = 0;
     std::map<QString, std::map<QString, QByteArray>> m_packages;
     QSet<QString> m_attached;

@@ -361,11 +361,15 @@ void ImportPage::makeScopeSection()
     m_scopeConnect->setObjectName(QStringLiteral("import.scope.connect-again"));
     m_scopeConnect->setProperty("onboardingDefault", true);
     m_scopeConnect->hide();
+    m_scopeOtherSource = new GuidedImportActionButton(Strings::App::chooseAnotherApp(), GuidedImportActionButton::Kind::secondary, scopeActions);
+    m_scopeOtherSource->setObjectName(QStringLiteral("import.scope.other-source"));
+    m_scopeOtherSource->hide();
     auto *scopeBack = new SettingsButton(TextLookup::localizedText("Change Source"), false, 0, scopeActions);
     scopeBack->setObjectName(QStringLiteral("import.scope.back"));
     m_changeSourceButtons.push_back(scopeBack);
     scopeActions->add(m_scopeReview);
     scopeActions->add(m_scopeConnect);
+    scopeActions->add(m_scopeOtherSource);
     scopeActions->add(scopeBack);
     // In settings the step's status stands beside its buttons, as on the review.
     m_scopeStatus = new GuidedImportStatusFrame(scopeContent, QStringLiteral("import.scope.status"));
@@ -381,6 +385,10 @@ void ImportPage::makeScopeSection()
     connect(m_scopeConnect, &QPushButton::clicked, this, [this] {
         if (m_model && m_model->source())
             m_model->connection().connectSource(*m_model->source());
+    });
+    connect(m_scopeOtherSource, &QPushButton::clicked, this, [this] {
+        if (m_model)
+            m_model->changeSource();
     });
     connect(scopeBack, &QPushButton::clicked, this, &ImportPage::leave);
     connect(m_scopeSearch, &AppSearchField::textChanged, this, [this] { refreshScope(); });
@@ -889,7 +897,8 @@ void ImportPage::refreshScope()
     m_destinationHint->setText(spec.destinationHint);
     m_scopeReview->setText(spec.reviewTitle);
     m_scopeReview->setEnabled(spec.reviewEnabled);
-    m_scopeReview->setVisible(!spec.connectsAgain);
+    m_scopeReview->setVisible(!spec.connectsAgain && !spec.offersOtherSource);
+    m_scopeOtherSource->setVisible(spec.offersOtherSource);
     m_scopeConnect->setVisible(spec.connectsAgain);
     m_scopeConnect->setEnabled(spec.connectAgainEnabled);
     m_filling = false;

@@ -201,6 +201,7 @@ private:
     CheckboxChoiceRow *m_includeCompleted = nullptr;
     QPushButton *m_scopeReview;
     QPushButton *m_scopeConnect;
+    QPushButton *m_scopeOtherSource;
     QWidget *m_reviewSection;
     QWidget *m_completionSection;
     QLabel *m_busy;

@@ -37,8 +37,8 @@ int ImportReviewBarSpec::listHeight(qint64 planned, bool anyImported)
 
 bool ImportPageSpec::replacesByScope(std::optional<GuidedImportSource> source)
 {
-    return source == GuidedImportSource::notes || source == GuidedImportSource::reminders || source == GuidedImportSource::notion ||
-           source == GuidedImportSource::todoist || source == GuidedImportSource::bear;
+    return source && (GuidedImportSources::desktopStore(*source) || GuidedImportSources::isConnected(*source) ||
+                      source == GuidedImportSource::bear);
 }
 
 QString ImportPageSpec::replaceTitleFor(std::optional<GuidedImportSource> source)
@@ -99,8 +99,8 @@ ImportAccessSpec ImportAccessSpec::make(const ImportViewModel &m)
 {
     ImportAccessSpec spec;
     const GuidedImportSource source = m.source().value_or(GuidedImportSource::files);
-    const bool desktop = source == GuidedImportSource::notes || source == GuidedImportSource::reminders;
-    const bool connected = (source == GuidedImportSource::notion || source == GuidedImportSource::todoist) && m.connection().availability(source);
+    const bool desktop = GuidedImportSources::desktopStore(source).has_value();
+    const bool connected = GuidedImportSources::isConnected(source) && m.connection().availability(source);
     if (desktop && m.desktop().accessDenied()) {
         spec.title = Strings::App::accessIsOff();
         spec.explanation = m.desktop().accessProblem();
@@ -133,13 +133,15 @@ ImportAccessSpec ImportAccessSpec::make(const ImportViewModel &m)
     const bool files = source == GuidedImportSource::files;
     spec.showsFormats = files;
     spec.showsChooseFiles = !desktop && !connected && source != GuidedImportSource::obsidian;
-    spec.chooseFilesTitle = TextLookup::localizedText(files || source == GuidedImportSource::bear ? "Choose Files\u2026" : "Choose File\u2026");
+    // Where a folder is offered beside them (this desktop's file panel chooses one or the other),
+    // the files button names several.
+    spec.chooseFilesTitle = TextLookup::localizedText(files || source == GuidedImportSource::bear ? "Choose files\u2026" : "Choose file\u2026");
     spec.showsChooseFolder = files || source == GuidedImportSource::bear;
     spec.showsChooseVault = source == GuidedImportSource::obsidian;
     spec.showsConnect = connected;
     spec.showsContinue = desktop && !m.desktop().accessDenied();
     spec.showsRetry = desktop && m.desktop().accessDenied();
-    spec.actionsEnabled = !m.busy() && !m.desktop().checking();
+    spec.actionsEnabled = !m.busy() && !m.desktop().checking() && m.scope().has_value();
     return spec;
 }
 
@@ -244,6 +246,7 @@ ImportScopeSpec ImportScopeSpec::make(const ImportViewModel &m, const QString &q
     spec.reviewTitle = Strings::App::reviewImportButtonTitle(m.scopeStep().scopeSelectionCount(), m.scopeStep().scopeSelectionKind());
     spec.reviewEnabled = m.canReview();
     spec.connectsAgain = m.connection().connectionRecoveryRequired();
+    spec.offersOtherSource = !spec.connectsAgain && !m.scopeReady();
     spec.connectAgainEnabled = m.scope().has_value();
     return spec;
 }

@@ -88,7 +88,7 @@ struct ImportAccessSpec {
     bool showsConnect = false;  // with an export file as the other way in
     bool showsContinue = false;
     bool showsRetry = false;
-    bool actionsEnabled = false;  // nothing under way
+    bool actionsEnabled = false;  // signed in, nothing under way
     friend bool operator==(const ImportAccessSpec &, const ImportAccessSpec &) = default;
 
     static ImportAccessSpec make(const ImportViewModel &model);
@@ -132,6 +132,8 @@ struct ImportScopeSpec {
     // The step's one way on (Return takes it).
     QString reviewTitle;
     bool reviewEnabled = false;
+    // Nothing is listed for the signed-in account: "Choose another app" in place of Review.
+    bool offersOtherSource = false;
     // The connection expired: the step's action connects again in place of Review.
     bool connectsAgain = false;
     bool connectAgainEnabled = false;

@@ -351,7 +351,7 @@ void ImportScopeStep::clearListing()
 
 void ImportScopeStep::tellConnectedSession() const
 {
-    if (m_model.m_env.connected && (m_model.m_source == GuidedImportSource::notion || m_model.m_source == GuidedImportSource::todoist))
+    if (m_model.m_env.connected && m_model.m_source && GuidedImportSources::isConnected(*m_model.m_source))
         m_model.m_env.connected->setSelected(m_chosenNotebooks);
 }
 

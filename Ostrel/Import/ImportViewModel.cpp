@@ -139,7 +139,7 @@ void ImportViewModel::readFiles(const QStringList &paths, bool replacing)
 {
     if (m_busy || paths.isEmpty())
         return;
-    if (m_source == GuidedImportSource::notes || m_source == GuidedImportSource::reminders)
+    if (m_source && GuidedImportSources::desktopStore(*m_source))
         return;
     const std::optional<QString> scope = m_env.scopeProvider ? m_env.scopeProvider() : std::nullopt;
     if (!scope || (m_draft && !replacing) || !m_run.pendingEntries().empty())
@@ -291,7 +291,7 @@ void ImportViewModel::readDesktopNotes()
         if (!m_busy)
             m_preparingReview = false;
     });
-    if (m_source == GuidedImportSource::notion || m_source == GuidedImportSource::todoist) {
+    if (m_source && GuidedImportSources::isConnected(*m_source)) {
         if (m_env.connected && !m_connection.connectionRecoveryRequired())
             m_connection.readConnected();
         return;
@@ -445,7 +445,7 @@ void ImportViewModel::adoptRead(std::optional<ImportDraft> draft, const QString 
     const bool firstReview = !plan.reviewSelectionInitialized.value_or(false);
     if (!fromFiles && m.m_readSelection) {
         const std::set<QString> chosen(m.m_readSelection->chosen.cbegin(), m.m_readSelection->chosen.cend());
-        if (readFor == GuidedImportSource::notion || readFor == GuidedImportSource::todoist) {
+        if (GuidedImportSources::isConnected(readFor)) {
             plan.connectedSelection = chosen;
         } else {
             plan.appleSelection = chosen;
@@ -525,6 +525,16 @@ bool ImportViewModel::canReview() const
     if (m_scopeStep.choosesItemsOnScope())
         return !m_draft->selected.isEmpty();
     return m_draft && m_plan && !m_plan->selectedGroups.empty();
+}
+
+bool ImportViewModel::scopeReady() const
+{
+    if (!m_source || !scope() || scope() != m_observedScope)
+        return false;
+    // A connected service's listing counts once it is read, even when it lists nothing.
+    if (GuidedImportSources::isConnected(*m_source) && m_env.connected && m_env.connected->loaded())
+        return true;
+    return !m_scopeStep.notebooks().empty() || (m_draft && m_plan);
 }
 
 void ImportViewModel::prepareReview()

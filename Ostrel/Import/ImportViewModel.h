@@ -125,6 +125,9 @@ public:
     // chosen groups of read files go to the review.
     bool canReview() const;
     void prepareReview();
+    // The scope step holds what it lists (notebooks, lists, containers or the groups of read
+    // files) for the signed-in account it was read for.
+    bool scopeReady() const;
     // The desktop's notes app and task lists: their access and listing.
     ImportDesktopSource &desktop() { return m_desktop; }
     const ImportDesktopSource &desktop() const { return m_desktop; }

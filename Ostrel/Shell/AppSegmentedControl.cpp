@@ -54,7 +54,14 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const AppSegmentedControl::Look look = AppSegmentedControl::look(Environment::appearance(this));
+        const Appearance appearance = Environment::appearance(this);
+        AppSegmentedControl::Look look = AppSegmentedControl::look(appearance);
+        const auto *control = qobject_cast<const AppSegmentedControl *>(parentWidget());
+        if (control && control->selectionColor() && !appearance.highContrast) {
+            look.chosenFill = control->selectionColor()->resolve(appearance);
+            look.chosenEdge = Qt::transparent;
+            look.chosenTitle = Qt::white;
+        }
         const QRectF face = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         if (isChecked()) {
             p.setPen(look.chosenEdge.alpha() ? QPen(look.chosenEdge, 1) : QPen(Qt::NoPen));
@@ -213,6 +220,13 @@ void AppSegmentedControl::paintEvent(QPaintEvent *)
     p.setPen(look.trackEdge.alpha() ? QPen(look.trackEdge, 1) : QPen(Qt::NoPen));
     p.setBrush(look.track);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+}
+
+void AppSegmentedControl::setSelectionColor(std::optional<DynamicColor> color)
+{
+    m_selectionColor = std::move(color);
+    for (QAbstractButton *b : m_group->buttons())
+        b->update();
 }
 
 int AppSegmentedControl::selected() const

@@ -4,11 +4,13 @@
 // one segment per option, exactly one selected, arrow keys and Space as with any button row.
 
 #include "Ostrel/Design/Appearance.h"
+#include "Ostrel/Design/DynamicColor.h"
 
 #include <QtGui/QColor>
 #include <QtWidgets/QWidget>
 
 #include <functional>
+#include <optional>
 
 class QButtonGroup;
 class QHBoxLayout;
@@ -40,6 +42,10 @@ public:
     void setSelected(int index);
     int selected() const;
     int count() const;
+    // The chosen segment's fill, its title then white (not in high contrast, which keeps its
+    // own); none: the control's own look.
+    void setSelectionColor(std::optional<DynamicColor> color);
+    const std::optional<DynamicColor> &selectionColor() const { return m_selectionColor; }
     QString title(int index) const;
 
     QSize sizeHint() const override;
@@ -55,6 +61,7 @@ protected:
 private:
     QButtonGroup *m_group = nullptr;
     QHBoxLayout *m_row = nullptr;
+    std::optional<DynamicColor> m_selectionColor;
 };
 
 } // namespace ostrel

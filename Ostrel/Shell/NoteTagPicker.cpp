@@ -7,6 +7,8 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/SettingsControls.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Design/Typography.h"
@@ -17,6 +19,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
@@ -26,12 +29,42 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace ostrel {
 
 namespace {
 
 constexpr auto kPinName = "ostrel.note-filter.pin";
+
+// A tag's row: when the tag is chosen, a rounded rectangle of the accent at 10 % under its
+// controls (a style sheet would paint it again under the count, a frame of its own).
+class TagPlate : public QFrame {
+public:
+    TagPlate(bool selected, QWidget *parent) : QFrame(parent), m_selected(selected) {}
+    void setSelected(bool selected)
+    {
+        if (std::exchange(m_selected, selected) != selected)
+            update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!m_selected)
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor tint = AppPrimaryColor::shared().accentColor().resolve(Environment::appearance(this));
+        tint.setAlphaF(0.1f);
+        p.setPen(Qt::NoPen);
+        p.setBrush(tint);
+        p.drawRoundedRect(QRectF(rect()), 6, 6);
+    }
+
+private:
+    bool m_selected;
+};
 
 RowActionButton *pickerButton(const QString &icon, const QString &help, QWidget *parent)
 {
@@ -147,6 +180,10 @@ NoteTagPicker::NoteTagPicker(Input input, Actions actions, QWidget *parent)
     filters->addWidget(m_date);
     m_match = new AppSegmentedControl({QStringLiteral("Match all"), QStringLiteral("Match any")}, 0, Strings::App::matchCategories(), m_filters);
     m_match->setObjectName(QStringLiteral("ostrel.note-filter.match"));
+    // The small control size; the chosen segment in the accent where the page has a colour of its own.
+    m_match->setFont(Typography::font(11));
+    if (Environment::colorIdentity(this))
+        m_match->setSelectionColor(AppPrimaryColor::shared().accentColor());
     connect(m_match, &AppSegmentedControl::selectionChanged, this, [this](int index) {
         if (m_actions.setMatchAny)
             m_actions.setMatchAny(index == 1);
@@ -242,6 +279,39 @@ void NoteTagPicker::render()
     if (m_input.matchAny)
         m_match->setSelected(*m_input.matchAny ? 1 : 0);
 
+    const QString query = m_search->text();
+    const QStringList all = allTags(m_input.tags, m_input.selection);
+    const QStringList visible = visibleTags(all, m_input.labels, query);
+    // The same rows with only their ticks or pins changed are updated in place: the keyboard stays
+    // on its row and a screen reader hears nothing but the new state.
+    const QString name = newTagName(query);
+    const bool offersCreate = m_actions.onAdd && !name.isEmpty() && !m_input.tags.contains(name) && !m_input.selection.contains(name);
+    QStringList shape = visible;
+    shape << query << QString::number(all.size()) << QString::number(m_input.favorites.has_value()) << QString::number(offersCreate);
+    for (const QString &tag : visible)
+        shape << label(tag) << QString::number(m_input.counts.count(tag) ? m_input.counts.at(tag) : 0);
+    if (shape == m_rowsShape) {
+        for (const QString &tag : visible) {
+            auto *plate = static_cast<TagPlate *>(
+                m_rows->findChild<QWidget *>(QStringLiteral("ostrel.note-filter.tag.") + tag, Qt::FindDirectChildrenOnly));
+            if (!plate)
+                continue;
+            const bool selected = m_input.selection.contains(tag);
+            plate->setSelected(selected);
+            if (auto *row = plate->findChild<CheckboxChoiceRow *>())
+                row->setChecked(selected);
+            if (auto *pin = plate->findChild<RowActionButton *>(QString::fromLatin1(kPinName))) {
+                const bool pinned = m_input.favorites && m_input.favorites->contains(tag);
+                pin->setIconName(pinned ? QStringLiteral("star.fill") : QStringLiteral("star"));
+                const QString help = pinned ? Strings::Notes::unpinTag() : Strings::Notes::pinTag();
+                pin->setToolTip(help);
+                pin->setAccessibleName(help);
+            }
+        }
+        return;
+    }
+    m_rowsShape = shape;
+
     // The rows are made again: the list keeps its place and the keyboard stays on the tag it was on
     // (its row's widget goes away, and the focus would otherwise leave the list and scroll it).
     const int place = m_scroll->verticalScrollBar()->value();
@@ -263,18 +333,10 @@ void NoteTagPicker::render()
         }
         delete item;
     }
-    const Appearance appearance = AppearanceMonitor::shared().current();
-    QColor tint = AppPrimaryColor::shared().accentColor().resolve(appearance);
-    tint.setAlphaF(0.1f);
-    const QString query = m_search->text();
-    const QStringList all = allTags(m_input.tags, m_input.selection);
-    const QStringList visible = visibleTags(all, m_input.labels, query);
     for (const QString &tag : visible) {
         const bool selected = m_input.selection.contains(tag);
-        auto *plate = new QFrame(m_rows);
+        auto *plate = new TagPlate(selected, m_rows);
         plate->setObjectName(QStringLiteral("ostrel.note-filter.tag.") + tag);
-        if (selected)
-            plate->setStyleSheet(QStringLiteral("QFrame { background: %1; border-radius: 6px; }").arg(tint.name(QColor::HexArgb)));
         auto *rowLayout = new QHBoxLayout(plate);
         rowLayout->setContentsMargins(0, 0, 0, 0);
         rowLayout->setSpacing(4);
@@ -315,10 +377,11 @@ void NoteTagPicker::render()
         none->setObjectName(QStringLiteral("ostrel.note-filter.empty"));
         none->setMinimumHeight(44);
         none->setContentsMargins(8, 0, 8, 0);
+        none->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal)));
+        paintContrastForegroundText(none);
         m_rowsLayout->addWidget(none);
     }
-    const QString name = newTagName(query);
-    if (m_actions.onAdd && !name.isEmpty() && !m_input.tags.contains(name) && !m_input.selection.contains(name)) {
+    if (offersCreate) {
         auto *create = new PopoverRowButton(QStringLiteral("Create #") + name, nullptr, nullptr, false, m_rows);
         create->setObjectName(QStringLiteral("ostrel.note-filter.create"));
         create->setIconName(QStringLiteral("plus"));

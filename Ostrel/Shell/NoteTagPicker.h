@@ -93,6 +93,8 @@ private:
     QScrollArea *m_scroll;
     QWidget *m_rows;
     QVBoxLayout *m_rowsLayout;
+    // What the built rows show besides their ticks and pins: rebuilt only when it changes.
+    QStringList m_rowsShape;
 };
 
 } // namespace ostrel

@@ -113,8 +113,14 @@ AIPreviewSheet::AIPreviewSheet(const AIPreviewPayload &payload, std::function<vo
     header->setSpacing(8);
     auto *icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("ai.preview.icon"));
-    icon->setPixmap(Icons::pixmap(payload.action.icon, 16, AppPrimaryColor::shared().pairColor().resolve(Environment::appearance(this)),
-                                  false, devicePixelRatioF()));
+    // In the accent of the appearance shown, again when either changes.
+    const auto tint = [icon, name = payload.action.icon] {
+        icon->setPixmap(Icons::pixmap(name, 16, AppPrimaryColor::shared().pairColor().resolve(Environment::appearance(icon)), false,
+                                      icon->devicePixelRatioF()));
+    };
+    tint();
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, icon, tint);
+    connect(&AppPrimaryColor::shared(), &AppPrimaryColor::selectionChanged, icon, tint);
     header->addWidget(icon, 0, Qt::AlignVCenter);
     auto *title = new QLabel(payload.action.title, this);
     title->setObjectName(QStringLiteral("ai.preview.title"));

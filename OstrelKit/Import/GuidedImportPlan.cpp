@@ -13,47 +13,48 @@
 #include <algorithm>
 
 #include <unordered_set>
+#include <utility>
 
 namespace ostrel {
 
 namespace GuidedImportSources {
 
 namespace {
-struct Name {
-    GuidedImportSource source;
-    const char *raw;
-    const char *display;
-};
-constexpr Name names[] = {
-    {GuidedImportSource::notes, "notes", "Gnote"},         {GuidedImportSource::reminders, "reminders", "Task lists"},
-    {GuidedImportSource::notion, "notion", "Notion"},      {GuidedImportSource::bear, "bear", "Bear"},
-    {GuidedImportSource::obsidian, "obsidian", "Obsidian"}, {GuidedImportSource::evernote, "evernote", "Evernote"},
-    {GuidedImportSource::todoist, "todoist", "Todoist"},   {GuidedImportSource::files, "files", "Files and folders"},
+constexpr std::pair<GuidedImportSource, const char *> names[] = {
+    {GuidedImportSource::notes, "notes"},       {GuidedImportSource::reminders, "reminders"}, {GuidedImportSource::notion, "notion"},
+    {GuidedImportSource::bear, "bear"},         {GuidedImportSource::obsidian, "obsidian"},   {GuidedImportSource::evernote, "evernote"},
+    {GuidedImportSource::todoist, "todoist"},   {GuidedImportSource::files, "files"},
 };
 } // namespace
 
 QString rawValue(GuidedImportSource source)
 {
-    for (const Name &name : names)
-        if (name.source == source)
-            return QString::fromLatin1(name.raw);
+    for (const auto &[each, raw] : names)
+        if (each == source)
+            return QString::fromLatin1(raw);
     return {};
 }
 
 std::optional<GuidedImportSource> fromRawValue(const QString &raw)
 {
-    for (const Name &name : names)
-        if (raw == QLatin1String(name.raw))
-            return name.source;
+    for (const auto &[each, name] : names)
+        if (raw == QLatin1String(name))
+            return each;
     return std::nullopt;
 }
 
-QString displayName(GuidedImportSource source)
+std::optional<DesktopStore> desktopStore(GuidedImportSource source)
 {
-    for (const Name &name : names)
-        if (name.source == source)
-            return QString::fromLatin1(name.display);
-    return {};
+    if (source == GuidedImportSource::notes)
+        return DesktopStore::notes;
+    if (source == GuidedImportSource::reminders)
+        return DesktopStore::taskLists;
+    return std::nullopt;
+}
+
+bool isConnected(GuidedImportSource source)
+{
+    return source == GuidedImportSource::notion || source == GuidedImportSource::todoist;
 }
 
 std::optional<QStringList> fileExtensions(GuidedImportSource source)

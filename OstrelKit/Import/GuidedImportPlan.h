@@ -19,10 +19,13 @@ namespace ostrel {
 namespace GuidedImportSources {
 QString rawValue(GuidedImportSource source);
 std::optional<GuidedImportSource> fromRawValue(const QString &raw);
-// The name shown for the source.
-QString displayName(GuidedImportSource source);
 // The lower-case extensions the source's file chooser offers; none where any file may be chosen.
 std::optional<QStringList> fileExtensions(GuidedImportSource source);
+// This desktop's own store a source reads (its notes app, its task lists), none for the others.
+enum class DesktopStore { notes, taskLists };
+std::optional<DesktopStore> desktopStore(GuidedImportSource source);
+// Read through a service connection (Notion, Todoist) rather than from files or this desktop.
+bool isConnected(GuidedImportSource source);
 } // namespace GuidedImportSources
 
 namespace GuidedImportSteps {

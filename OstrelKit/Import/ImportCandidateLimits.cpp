@@ -1,5 +1,7 @@
 #include "OstrelKit/Import/ImportCandidateLimits.h"
 
+#include "OstrelKit/Strings/AppTexts.h"
+
 namespace ostrel {
 
 ImportCandidate importCandidateWithSourceStatus(ImportItem item, QStringList warnings, bool blocked)
@@ -10,10 +12,10 @@ ImportCandidate importCandidateWithSourceStatus(ImportItem item, QStringList war
     if (bytes(item.body) > 2'000'000) {
         item.body.clear();
         item.sourceMetadata[QStringLiteral("content_status")] = QStringLiteral("title_only");
-        warnings.prepend(QStringLiteral("Title only. The content is too large to copy as one note."));
+        warnings.prepend(Strings::App::titleOnlyTheContentIs());
     }
     if (tooLarge)
-        warnings.append(QStringLiteral("This item is too large to import. Export it as a file and import it separately."));
+        warnings.append(Strings::App::thisItemIsTooLarge());
     if (!warnings.isEmpty())
         item.sourceMetadata[QStringLiteral("warnings")] = warnings.join(QLatin1Char(' '));
     return {std::move(item), std::move(warnings), blocked || tooLarge};

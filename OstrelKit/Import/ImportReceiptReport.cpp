@@ -1,5 +1,7 @@
 #include "OstrelKit/Import/ImportReceiptReport.h"
 
+#include "OstrelKit/Base/TextMeasure.h"
+
 #include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Import/GuidedImportPlan.h"
 #include "OstrelKit/Notes/NoteCategoryName.h"
@@ -301,8 +303,8 @@ std::vector<ReportGroup> groups(const ImportReceipt &receipt)
     }
     std::stable_sort(out.begin(), out.end(), [](const ReportGroup &a, const ReportGroup &b) {
         if (a.kind != b.kind)
-            return a.kind < b.kind;
-        return a.title < b.title;
+            return scalarLess(a.kind, b.kind);
+        return scalarLess(a.title, b.title);
     });
     return out;
 }
@@ -337,8 +339,8 @@ std::vector<Destination> destinations(const ImportReceipt &receipt)
     }
     std::stable_sort(out.begin(), out.end(), [](const Destination &a, const Destination &b) {
         if (a.kind != b.kind)
-            return a.kind < b.kind;
-        return a.title < b.title;
+            return scalarLess(a.kind, b.kind);
+        return scalarLess(a.title, b.title);
     });
     return out;
 }

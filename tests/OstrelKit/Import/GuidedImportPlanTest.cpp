@@ -33,6 +33,44 @@ const ImportItem &byKey(const ImportDraft &draft, const QString &key)
     throw std::runtime_error("no such item");
 }
 
+// Each source's traits: its raw value (only the exact lower-case text reads back), the store
+// of this desktop it reads, whether a service connection reads it, and the kinds of file its
+// chooser takes (none, not an empty list, where any file goes).
+TEST(GuidedImportSources, EachSourcesTraits)
+{
+    using S = GuidedImportSource;
+    using D = GuidedImportSources::DesktopStore;
+    struct Case {
+        S source;
+        const char *raw;
+        std::optional<D> store;
+        bool connected;
+        std::optional<QStringList> extensions;
+    };
+    const Case cases[] = {
+        {S::notes, "notes", D::notes, false, std::nullopt},
+        {S::reminders, "reminders", D::taskLists, false, std::nullopt},
+        {S::notion, "notion", std::nullopt, true, QStringList{"zip", "md", "markdown", "csv", "html"}},
+        {S::bear, "bear", std::nullopt, false, QStringList{"textbundle", "textpack", "zip", "md", "markdown"}},
+        {S::obsidian, "obsidian", std::nullopt, false, QStringList{"zip", "md", "markdown", "txt"}},
+        {S::evernote, "evernote", std::nullopt, false, QStringList{"enex"}},
+        {S::todoist, "todoist", std::nullopt, true, QStringList{"csv"}},
+        {S::files, "files", std::nullopt, false, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.raw);
+        const QString raw = QString::fromLatin1(c.raw);
+        EXPECT_EQ(GuidedImportSources::rawValue(c.source), raw);
+        EXPECT_EQ(GuidedImportSources::fromRawValue(raw), c.source);
+        QString capital = raw;
+        capital[0] = capital[0].toUpper();
+        EXPECT_EQ(GuidedImportSources::fromRawValue(capital), std::nullopt);
+        EXPECT_EQ(GuidedImportSources::desktopStore(c.source), c.store);
+        EXPECT_EQ(GuidedImportSources::isConnected(c.source), c.connected);
+        EXPECT_EQ(GuidedImportSources::fileExtensions(c.source), c.extensions);
+    }
+}
+
 TEST(GuidedImportPlan, FolderPathsLookInsideArchivesAndPastDocumentBundles)
 {
     const std::pair<const char *, const char *> cases[] = {

@@ -223,5 +223,24 @@ TEST(ImportReceiptReport, ReportGroupsAndDestinations)
     EXPECT_FALSE(tasks.canOpen()) << "an undone entry does not count as available";
 }
 
+// Plain order is by Unicode scalar value: a list named by an emoji (an astral character) comes
+// after one beginning with a full-width tilde, although its first UTF-16 unit is smaller.
+TEST(ImportReceiptReport, GroupsAndDestinationsSortByScalarValue)
+{
+    using M = std::map<QString, QString>;
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80 Fun"), tilde = QString::fromUtf8("\xEF\xBD\x9E Chores");
+    const QString destination = QStringLiteral("destination");
+    const ImportReceipt r = receipt("a", {entry("t1", "task", "imported", M{{destination, emoji}}),
+                                          entry("t2", "task", "imported", M{{destination, tilde}})});
+    const std::vector<R::ReportGroup> groups = R::groups(r);
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0].title, tilde);
+    EXPECT_EQ(groups[1].title, emoji);
+    const std::vector<R::Destination> places = R::destinations(r);
+    ASSERT_EQ(places.size(), 2u);
+    EXPECT_EQ(places[0].title, tilde);
+    EXPECT_EQ(places[1].title, emoji);
+}
+
 } // namespace
 } // namespace ostrel

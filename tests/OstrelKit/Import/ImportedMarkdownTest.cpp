@@ -2,6 +2,7 @@
 
 #include "OstrelKit/Import/ImportCandidateLimits.h"
 #include "OstrelKit/Import/ImportedMarkdown.h"
+#include "tests/support/TableTranslator.h"
 
 #include <gtest/gtest.h>
 
@@ -67,8 +68,13 @@ TEST(ImportedMarkdown, TurnsFoldersIntoTags)
     EXPECT_EQ(NoteExport::pathComponent("//!!/..."), std::nullopt);
 }
 
+// The warnings are the catalogue's, shown in the person's language.
 TEST(ImportCandidateLimits, AppliesTheServiceSizes)
 {
+    const test::TableTranslator translations({
+        {QByteArray("Title only. The content is too large to copy as one note."), QStringLiteral("title only: translated")},
+        {QByteArray("This item is too large to import. Export it as a file and import it separately."), QStringLiteral("too large: translated")},
+    });
     ImportItem item = ImportItem::make("k", "note", "T", QString(2'000'000, QLatin1Char('x')));
     auto c = importCandidateWithSourceStatus(item, {}, false);
     EXPECT_EQ(c.item.body.size(), 2'000'000);
@@ -80,8 +86,7 @@ TEST(ImportCandidateLimits, AppliesTheServiceSizes)
     c = importCandidateWithSourceStatus(item, {"own"}, false);
     EXPECT_TRUE(c.item.body.isEmpty());
     EXPECT_EQ(c.item.sourceMetadata.at("content_status"), "title_only");
-    EXPECT_EQ(c.warnings, (QStringList{"Title only. The content is too large to copy as one note.", "own",
-                                       "This item is too large to import. Export it as a file and import it separately."}));
+    EXPECT_EQ(c.warnings, (QStringList{"title only: translated", "own", "too large: translated"}));
     EXPECT_EQ(c.item.sourceMetadata.at("warnings"), c.warnings.join(' '));
     EXPECT_TRUE(c.blocked);
     EXPECT_TRUE(importCandidateWithSourceStatus(ImportItem::make("k", "note", "T", ""), {}, true).blocked);

@@ -1,5 +1,6 @@
 #include "Ostrel/Import/ConnectedImportSession.h"
 #include "Ostrel/Import/ImportPage.h"
+#include "Ostrel/Import/ImportPageSpec.h"
 #include "Ostrel/Import/ImportViewModel.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/InfoDictionary.h"
@@ -317,6 +318,28 @@ TEST_F(ConnectedSessionTest, AResetWhileAPreviewIsReadGivesNoDraftAndAFailedPrev
     EXPECT_THROW(runTask(session.makeDraft()), ServerError);
     EXPECT_FALSE(session.busy());
     EXPECT_TRUE(session.loaded()) << "the connection and its containers stay after a failed read";
+}
+
+// A connection that lists nothing has still been read: its scope step offers Review (with
+// nothing to review), not the way back to another app.
+TEST_F(ConnectedSessionTest, AConnectionThatListsNothingIsReadyForItsScope)
+{
+    test::TempFolder temp;
+    ReadCache cache{temp.file(QStringLiteral("cache"))};
+    ConnectedImportSession session(browser, source);
+    ImportViewModel::Environment env;
+    env.scopeProvider = [] { return std::optional<QString>(QStringLiteral("account-1")); };
+    env.pendingRead = [] { return std::vector<SyncOp::ImportMutation>{}; };
+    env.connected = &session;
+    env.cache = &cache;
+    ImportViewModel model(env);
+    model.connection().connectSource(GuidedImportSource::notion);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy(); }, 5000));
+    ASSERT_EQ(model.step(), GuidedImportStep::scope);
+    EXPECT_TRUE(model.scopeReady());
+    const ImportScopeSpec spec = ImportScopeSpec::make(model, QString());
+    EXPECT_FALSE(spec.offersOtherSource);
+    EXPECT_FALSE(spec.reviewEnabled);
 }
 
 // Back on the scope and on to the review with the same containers chosen, the held reading is

@@ -134,6 +134,29 @@ TEST_F(ImportFileReaderTest, ReadsAFolderOfNotesAttachmentsAndLists)
         EXPECT_TRUE(QFileInfo::exists(staging + "/" + draftID + "/" + asset.id)) << asset.filename.toStdString();
 }
 
+// Names written with combining accents (as some systems' archives and disks spell them) are the
+// same names as their composed spelling in a link, and keys order by their composed form.
+TEST_F(ImportFileReaderTest, KeysSpelledWithCombiningAccentsMatchComposedLinksAndOrderComposed)
+{
+    const QString decomposed = QString::fromUtf8("Re\xCC\x81sume\xCC\x81");  // Résumé, accents apart
+    write("Export/" + decomposed + ".png", png(4, 3));
+    write("Export/" + decomposed + ".md", "# CV\n");
+    write("Export/Rz.md", "# Rz\n");
+    write("Export/Notes.md", "# Notes\n\n![cv](R%C3%A9sum%C3%A9.png) [embed](Missing%20\xC3\xA9.png)\n");
+
+    const ImportDraft draft = read({root + "/Export"});
+    const ImportCandidate *notes = find(draft, "Export/Notes.md");
+    ASSERT_TRUE(notes);
+    EXPECT_TRUE(notes->item.body.contains("ostrel-import://image-")) << notes->item.body.toStdString();
+    EXPECT_EQ(notes->warnings, QStringList{QString::fromUtf8("A local link or attachment could not be found: Missing%20\xC3\xA9.png")});
+    EXPECT_FALSE(find(draft, "Export/" + decomposed + ".png")) << "taken as the note's attachment";
+    QStringList keys;
+    for (const ImportCandidate &c : draft.candidates)
+        keys << c.item.key;
+    // "Rz" before "Résumé": z (U+007A) comes before é (U+00E9).
+    EXPECT_EQ(keys, (QStringList{"Export/Notes.md", "Export/Rz.md", "Export/" + decomposed + ".md"}));
+}
+
 // The label names the chosen files, cut to 256 characters, never inside a character.
 TEST_F(ImportFileReaderTest, TheLabelIsCutToWholeCharacters)
 {

@@ -298,12 +298,12 @@ TEST_F(ImportPageSpecTest, TheAccessStepOffersEachSourcesWayIn)
         const char *ways;
     };
     const Case cases[] = {
-        {"files", Source::files, false, false, "explanation", "formats files:Choose Files\u2026 folder"},
+        {"files", Source::files, false, false, "explanation", "formats files:Choose files\u2026 folder"},
         {"vault", Source::obsidian, false, false, "explanation", "vault"},
-        {"Bear", Source::bear, false, false, "explanation guide note", "files:Choose Files\u2026 folder"},
-        {"Evernote", Source::evernote, false, false, "explanation guide trademark", "files:Choose File\u2026"},
-        {"Notion by export", Source::notion, false, false, "explanation guide trademark", "files:Choose File\u2026"},
-        {"Todoist by export", Source::todoist, false, false, "explanation guide trademark", "files:Choose File\u2026"},
+        {"Bear", Source::bear, false, false, "explanation guide note", "files:Choose files\u2026 folder"},
+        {"Evernote", Source::evernote, false, false, "explanation guide trademark", "files:Choose file\u2026"},
+        {"Notion by export", Source::notion, false, false, "explanation guide trademark", "files:Choose file\u2026"},
+        {"Todoist by export", Source::todoist, false, false, "explanation guide trademark", "files:Choose file\u2026"},
         {"Notion connected", Source::notion, false, true, "explanation note", "connect"},
         {"Todoist connected", Source::todoist, false, true, "explanation note", "connect"},
         {"Gnote", Source::notes, false, false, "title explanation note", "continue"},
@@ -355,6 +355,12 @@ TEST_F(ImportPageSpecTest, TheAccessStepOffersEachSourcesWayIn)
     model.readFiles({QStringLiteral("/x")}, false);
     EXPECT_FALSE(ImportAccessSpec::make(model).actionsEnabled) << "not while the files are read";
     waitIdle(model);
+
+    // Nobody signed in: the step's way in waits for an account.
+    account.reset();
+    ImportViewModel signedOut(environment());
+    signedOut.selectSource(Source::evernote);
+    EXPECT_FALSE(ImportAccessSpec::make(signedOut).actionsEnabled);
 }
 
 // The scope's rows follow the search; Select all speaks for what is shown, the count for all.

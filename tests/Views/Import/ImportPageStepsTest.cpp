@@ -525,6 +525,41 @@ TEST_F(ImportViewModelTest, PageChoosesGroupsAndOneList)
 
 // Each scope choice reads as a check box a screen reader can set: named by its spoken label,
 // checked while chosen, flipped by its action; a note that cannot be imported is a disabled box.
+// While the scope step holds nothing for the signed-in account, its one way on is "Choose
+// another app", which goes back to the sources; Review comes back with the account.
+TEST_F(ImportViewModelTest, TheScopeStepWithNothingListedOffersAnotherApp)
+{
+    useCandidates({candidate("a.md", "note")});
+    ImportViewModel model(environment());
+    ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
+    page.setLoadsData(false);
+    page.resize(720, 900);
+    page.show();
+    model.readFiles({QStringLiteral("/x/a.md")}, false);
+    waitIdle(model);
+    QApplication::processEvents();
+    ASSERT_EQ(model.step(), GuidedImportStep::scope);
+    auto *review = page.findChild<QPushButton *>(QStringLiteral("import.scope.review"));
+    auto *other = page.findChild<QPushButton *>(QStringLiteral("import.scope.other-source"));
+    ASSERT_TRUE(review && other);
+    EXPECT_TRUE(review->isVisible());
+    EXPECT_FALSE(other->isVisible());
+
+    fakes->scope = QStringLiteral("another-account");
+    model.setMessage(std::nullopt);
+    model.setMessage(QStringLiteral("refresh"));
+    QApplication::processEvents();
+    EXPECT_FALSE(model.scopeReady());
+    EXPECT_FALSE(review->isVisible());
+    ASSERT_TRUE(other->isVisible());
+    EXPECT_EQ(other->text(), QStringLiteral("Choose another app"));
+    EXPECT_TRUE(qobject_cast<GuidedImportActionButton *>(other)) << "a button of the import's own style";
+    EXPECT_TRUE(other->isEnabled());
+    other->setFocus();
+    QTest::keyClick(other, Qt::Key_Space);
+    EXPECT_EQ(model.step(), GuidedImportStep::source);
+}
+
 TEST_F(ImportViewModelTest, TheScopeChoicesAreCheckBoxes)
 {
     ImportCandidate tagged = candidate(QStringLiteral("a.md"), "note");
@@ -689,18 +724,20 @@ TEST_F(ImportViewModelTest, AccessStepShowsEachSourcesWayIn)
         std::optional<QString> trademark;
         std::vector<const char *> buttons;
         QStringList extensions;
+        QString title;  // of the first button
     };
     const Case cases[] = {
         {GuidedImportSource::files, QStringLiteral("Choose a file or folder. Review the contents and destinations before importing."),
-         std::nullopt, {"import.choose-files", "import.choose-folder", "import.access.formats"}, {}},
+         std::nullopt, {"import.choose-files", "import.choose-folder", "import.access.formats"}, {}, QStringLiteral("Choose files\u2026")},
         {GuidedImportSource::evernote, QStringLiteral("In the Evernote desktop app, select your notes or notebook. Export as ENEX, then choose that file here."),
          QStringLiteral("EVERNOTE and the Evernote Elephant logo are trademarks of Bending Spoons US Inc. and used under a license."),
-         {"import.choose-files"}, {QStringLiteral("enex")}},
+         {"import.choose-files"}, {QStringLiteral("enex")}, QStringLiteral("Choose file\u2026")},
         {GuidedImportSource::notion, QStringLiteral("In Notion, open Settings and choose Export all workspace content. Choose Markdown & CSV and include subpages, then choose the ZIP here. Database CSV files need review."),
          QStringLiteral("Notion and the Notion logo are trademarks of Notion Labs, Inc. Ostrel is independent of Notion."), {"import.choose-files"},
-         {QStringLiteral("zip"), QStringLiteral("md"), QStringLiteral("markdown"), QStringLiteral("csv"), QStringLiteral("html")}},
+         {QStringLiteral("zip"), QStringLiteral("md"), QStringLiteral("markdown"), QStringLiteral("csv"), QStringLiteral("html")},
+         QStringLiteral("Choose file\u2026")},
         {GuidedImportSource::obsidian, QStringLiteral("Choose your Obsidian vault folder. Ostrel reads its notes and linked files directly. You\u2019ll choose which folders to bring over next."),
-         std::nullopt, {"import.choose-vault"}, {}},
+         std::nullopt, {"import.choose-vault"}, {}, QStringLiteral("Choose vault\u2026")},
     };
     const std::vector<const char *> all{"import.choose-files", "import.choose-folder", "import.choose-vault", "import.connect",
                                         "import.access.use-export", "import.access.continue", "import.access.retry",
@@ -717,6 +754,7 @@ TEST_F(ImportViewModelTest, AccessStepShowsEachSourcesWayIn)
             EXPECT_EQ(shown(button), std::find(c.buttons.begin(), c.buttons.end(), std::string_view(button)) != c.buttons.end()) << button;
         // The first button opens the panel for the source's own kinds of file, or its vault folder.
         asked.clear();
+        EXPECT_EQ(page.findChild<QPushButton *>(QString::fromLatin1(c.buttons.front()))->text(), c.title);
         QTest::mouseClick(page.findChild<QPushButton *>(QString::fromLatin1(c.buttons.front())), Qt::LeftButton);
         ASSERT_EQ(asked.size(), 1u);
         EXPECT_EQ(asked[0].folders, c.source == GuidedImportSource::obsidian);

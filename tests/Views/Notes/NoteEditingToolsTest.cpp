@@ -41,6 +41,8 @@
 #include <QtWidgets/QScrollArea>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace ostrel::test {
 namespace {
 
@@ -650,6 +652,41 @@ TEST(AIActions, TheReviewSheetShowsTheActionAndSetsTheColumnsApart)
     const QColor c = shot.pixelColor(currentEdge * sheet.devicePixelRatioF());
     EXPECT_NE(a, c);
     EXPECT_GT(a.blue() - a.red(), c.blue() - c.red()) << "the accent (blue) in the proposed edge";
+}
+
+// The header's icon takes the accent of the appearance shown, again after a switch.
+TEST(AIActions, TheReviewSheetsIconFollowsTheAppearance)
+{
+    AppearanceRestore restore;
+    AppearanceMonitor::shared().setOverride(Appearance::light());
+    AIPreviewPayload payload;
+    payload.action = {QStringLiteral("polish"), QStringLiteral("Polish"), QStringLiteral("sparkles"), QString()};
+    payload.input = QStringLiteral("teh plan");
+    payload.result = QStringLiteral("The plan");
+    AIPreviewSheet sheet(payload, {});
+    sheet.show();
+    auto *icon = sheet.findChild<QLabel *>(QStringLiteral("ai.preview.icon"));
+    ASSERT_TRUE(icon);
+    // The colour of the icon's most opaque pixel.
+    const auto ink = [icon] {
+        const QImage image = icon->pixmap().toImage();
+        QColor best(Qt::transparent);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y).alpha() > best.alpha())
+                    best = image.pixelColor(x, y);
+        best.setAlpha(255);
+        return best;
+    };
+    const auto near = [](const QColor &a, const QColor &b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <= 12;
+    };
+    const QColor lightAccent = AppPrimaryColor::shared().pairColor().resolve(Appearance::light());
+    const QColor darkAccent = AppPrimaryColor::shared().pairColor().resolve(Appearance::darkAppearance());
+    ASSERT_FALSE(near(lightAccent, darkAccent)) << "the accent's two values differ";
+    EXPECT_TRUE(near(ink(), lightAccent)) << ink().name().toStdString();
+    AppearanceMonitor::shared().setOverride(Appearance::darkAppearance());
+    EXPECT_TRUE(near(ink(), darkAccent)) << ink().name().toStdString() << " for " << darkAccent.name().toStdString();
 }
 
 // Each column's label is a caption: the caption size at semibold, in the secondary text colour of

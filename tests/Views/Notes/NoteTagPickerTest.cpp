@@ -1,16 +1,24 @@
 // The tag panel: which tags it lists and in what order, the tag a search would create, and the
 // optional parts that show only when the host gives what they need.
 
+#include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/Typography.h"
+#include "Ostrel/Shell/AppSegmentedControl.h"
 #include "Ostrel/Shell/NoteTagPicker.h"
 #include "Ostrel/Shell/SearchFields.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace ostrel::test {
 namespace {
@@ -86,10 +94,125 @@ TEST(NoteTagPicker, ShowsItsOptionalPartsOnlyWhenTheHostGivesThem)
     EXPECT_EQ(picker.list()->height(), 144);
 }
 
+// The match switch is a small control, its chosen segment in the accent on a page with a colour
+// of its own (and the control's own look elsewhere); the empty line is body text in the
+// secondary text colour.
+TEST(NoteTagPicker, TheMatchSwitchTakesThePagesAccentAndTheEmptyLineIsSecondaryBodyText)
+{
+    NoteTagPicker::Input input;
+    input.tags = {"work", "home"};
+    input.selection = {"work", "home"};
+    input.matchAny = true;
+    NoteTagPicker::Actions actions;
+    actions.onToggle = [](const QString &) {};
+    QWidget page;
+    Environment::set(&page, Environment::appColorIdentity, int(AppColorIdentity::notes));
+    NoteTagPicker onPage(input, actions, &page);
+    auto *match = onPage.findChild<AppSegmentedControl *>("ostrel.note-filter.match");
+    ASSERT_TRUE(match);
+    EXPECT_EQ(match->font().pointSizeF(), Typography::font(11).pointSizeF());
+    ASSERT_TRUE(match->selectionColor());
+    for (const bool dark : {false, true}) {
+        Appearance appearance;
+        appearance.dark = dark;
+        EXPECT_EQ(match->selectionColor()->resolve(appearance), AppPrimaryColor::shared().accentColor().resolve(appearance)) << dark;
+    }
+    // The chosen segment ("Match any") is painted in it.
+    page.resize(NoteTagPicker::kWidth, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    auto *chosen = match->findChild<QWidget *>("segment.1");
+    ASSERT_TRUE(chosen);
+    ASSERT_GT(chosen->width(), 8);
+    const QImage painted = chosen->grab().toImage();
+    const QColor fill = painted.pixelColor(4, painted.height() / 2);
+    const QColor accent = match->selectionColor()->resolve(Environment::appearance(chosen));
+    EXPECT_LE(std::abs(fill.red() - accent.red()) + std::abs(fill.green() - accent.green()) + std::abs(fill.blue() - accent.blue()), 12)
+        << fill.name().toStdString() << " for " << accent.name().toStdString();
+
+    NoteTagPicker alone(input, actions);
+    ASSERT_TRUE(alone.findChild<AppSegmentedControl *>("ostrel.note-filter.match"));
+    EXPECT_FALSE(alone.findChild<AppSegmentedControl *>("ostrel.note-filter.match")->selectionColor());
+
+    alone.search()->setText("nothing like it");
+    auto *none = alone.findChild<QLabel *>("ostrel.note-filter.empty");
+    ASSERT_TRUE(none);
+    const QFont body = Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal));
+    EXPECT_EQ(none->font().pointSizeF(), body.pointSizeF());
+    EXPECT_EQ(none->font().weight(), QFont::Normal);
+    EXPECT_EQ(none->palette().color(QPalette::WindowText),
+              SystemAppearance::resolvedColor(SystemAppearance::secondaryTextColor(), Environment::appearance(none)));
+}
+
+// A chosen tag's row is tinted once across its width: under its count as under its name.
+TEST(NoteTagPicker, AChosenTagsRowIsTintedOnceAcrossItsWidth)
+{
+    NoteTagPicker::Input input;
+    input.tags = {"work", "home"};
+    input.selection = {"work"};
+    input.counts = {{"work", 12}};
+    input.favorites = QSet<QString>{};
+    NoteTagPicker::Actions actions;
+    actions.onToggle = [](const QString &) {};
+    actions.onFavorite = [](const QString &) {};
+    NoteTagPicker picker(input, actions);
+    picker.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+    auto *plate = picker.findChild<QWidget *>("ostrel.note-filter.tag.work");
+    ASSERT_TRUE(plate);
+    auto *count = plate->findChild<QLabel *>("ostrel.note-filter.count");
+    ASSERT_TRUE(count);
+    const QImage row = plate->grab().toImage();
+    const qreal scale = row.devicePixelRatio();
+    const int y = int(2 * scale);
+    const QColor underCount = row.pixelColor(int(count->geometry().center().x() * scale), y);
+    const QColor underName = row.pixelColor(int(plate->width() / 3 * scale), y);
+    EXPECT_EQ(underCount, underName) << underCount.name(QColor::HexArgb).toStdString() << " vs "
+                                     << underName.name(QColor::HexArgb).toStdString();
+    EXPECT_GT(underName.alpha(), 0) << "the chosen row is tinted";
+}
+
+// A tick changes its row in place: the same row, ticked, with the keyboard never leaving it (a
+// screen reader hears the new state, not the list passing the focus around).
+TEST(NoteTagPicker, ATickChangesItsRowInPlace)
+{
+    NoteTagPicker::Input input;
+    input.tags = {"t0", "t1", "t2", "t3"};
+    NoteTagPicker *picker = nullptr;
+    NoteTagPicker::Actions actions;
+    actions.onToggle = [&](const QString &tag) {
+        if (!input.selection.remove(tag))
+            input.selection.insert(tag);
+        picker->setInput(input);
+    };
+    NoteTagPicker shown(input, actions);
+    picker = &shown;
+    shown.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+    shown.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shown));
+    const auto rowOf = [&](const QString &tag) -> QAbstractButton * {
+        QWidget *plate = shown.list()->widget()->findChild<QWidget *>(QStringLiteral("ostrel.note-filter.tag.") + tag);
+        return plate ? plate->findChild<QAbstractButton *>() : nullptr;
+    };
+    QPointer<QAbstractButton> row = rowOf("t2");
+    ASSERT_TRUE(row);
+    row->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), row.data());
+    std::vector<QWidget *> focused;
+    const QMetaObject::Connection watch = QObject::connect(qApp, &QApplication::focusChanged, [&](QWidget *, QWidget *now) { focused.push_back(now); });
+    QTest::keyClick(row, Qt::Key_Space);
+    QObject::disconnect(watch);
+    ASSERT_TRUE(rowOf("t2"));
+    EXPECT_TRUE(rowOf("t2")->isChecked());
+    EXPECT_EQ(rowOf("t2"), row.data()) << "the same row";
+    EXPECT_TRUE(focused.empty()) << "the keyboard moved " << focused.size() << " times";
+}
+
 // A tag's name takes a second line before it is cut and is the row's own label; with pins offered
 // its count stands apart at the end, 0 for a tag the host gave none.
-// Space on a tag's pin pins it, and the keyboard stays on that pin in the rows made anew (not on
-// the tag's check box, where the next Space would change the filter).
+// Space on a tag's pin pins it, and the keyboard stays on that pin (not on the tag's check box,
+// where the next Space would change the filter).
 TEST(NoteTagPicker, APinPressedFromTheKeyboardKeepsTheKeyboard)
 {
     NoteTagPicker::Input input;
@@ -121,7 +244,7 @@ TEST(NoteTagPicker, APinPressedFromTheKeyboardKeepsTheKeyboard)
         EXPECT_EQ(input.favorites->contains("work"), pinned);
         QAbstractButton *now = pinOf("work");
         ASSERT_TRUE(now);
-        EXPECT_NE(now, pin) << "the rows were made anew";
+        EXPECT_EQ(now, pin) << "the pin is changed in place";
         EXPECT_EQ(QApplication::focusWidget(), now) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
     }
 }

@@ -75,6 +75,11 @@ TEST(OrganizerOrdering, ArrangesBySortAndStoredOrder)
          {orderItem("x", QStringLiteral("Item 10")), orderItem("y", QStringLiteral("item 9"))},
          {"y", "x"}},
         {"equal names by id", {}, {orderItem("2", QStringLiteral("Same")), orderItem("1", QStringLiteral("Same"))}, {"1", "2"}},
+        // Plain order is by scalar value: an emoji (an astral character) after a full-width tilde.
+        {"equal names by id in scalar order",
+         {},
+         {orderItem(QString::fromUtf8("\xF0\x9F\x98\x80"), QStringLiteral("Same")), orderItem(QString::fromUtf8("\xEF\xBD\x9E"), QStringLiteral("Same"))},
+         {QString::fromUtf8("\xEF\xBD\x9E"), QString::fromUtf8("\xF0\x9F\x98\x80")}},
         {"updated: newest first, undated last, ties by name",
          {OrganizerSort::updated, {}},
          {orderItem("old"), orderItem("b", {}, 100), orderItem("new", {}, 200), orderItem("a", {}, 100)},
@@ -132,6 +137,11 @@ TEST(OrganizerOrdering, MovesAreStoredPerAccountAndUndone)
     bed.prefs.moveDropped("C", false, list, QStringLiteral("organizerOrder.v1.other.note-categories"), &bed.undo, "A", items);
     EXPECT_EQ(bed.prefs.revision(), revision);
     EXPECT_EQ(bed.undo.count(), 1);
+
+    // Stored ids of rows not shown follow the move as stored, a repeated one too.
+    OrganizerOrder repeated{OrganizerSort::alphabetical, {"x", "y", "x"}};
+    repeated.move("D", "B", false, items);
+    EXPECT_EQ(repeated, (OrganizerOrder{OrganizerSort::custom, {"A", "D", "B", "C", "x", "y", "x"}}));
 
     // Another account has its own order; signed out has one too; a new page reads them back.
     bed.scope = QStringLiteral("acct:2");

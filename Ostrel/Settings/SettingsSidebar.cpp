@@ -108,8 +108,7 @@ SettingsSidebar::SettingsSidebar(QWidget *parent) : QWidget(parent)
         row->setRowAppearance(RowPill::Appearance::settingsIndex);
         row->setOnTap([this, category] { choose(category); });
         row->setFocusPolicy(Qt::NoFocus);
-        // The account row is a button, not a list card: read so, with its selected state.
-        DesignAccessibility::setRole(row, category == C::profile ? QAccessible::Button : QAccessible::ListItem);
+        DesignAccessibility::setRole(row, QAccessible::ListItem);
         auto *content = new QHBoxLayout(row);
         content->setSpacing(12);
         auto *glyph = new QLabel(row);

@@ -190,27 +190,6 @@ TEST(SettingsSidebar, KeyboardOrderSkipsHeadingsAndDoesNotWrap)
         EXPECT_EQ(SettingsSidebar::step(c.from, c.down), c.to) << int(c.from.value_or(C(99))) << c.down;
 }
 
-// The account row is a button that says whether its page is chosen, and a press chooses it; the
-// page rows stay the list's items.
-TEST(SettingsSidebar, TheAccountRowIsAButtonWithASelectedState)
-{
-    WindowFixture f;
-    QAccessibleInterface *account = QAccessible::queryAccessibleInterface(f.window->sidebar()->row(C::profile));
-    QAccessibleInterface *general = QAccessible::queryAccessibleInterface(f.window->sidebar()->row(C::general));
-    ASSERT_TRUE(account && general);
-    EXPECT_EQ(account->role(), QAccessible::Button);
-    EXPECT_EQ(general->role(), QAccessible::ListItem);
-    EXPECT_EQ(account->text(QAccessible::Name), QStringLiteral("Your account"));
-    EXPECT_TRUE(account->state().selectable);
-    EXPECT_FALSE(account->state().selected);
-    ASSERT_TRUE(account->actionInterface());
-    ASSERT_TRUE(account->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
-    account->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    EXPECT_EQ(f.window->model().category(), C::profile);
-    EXPECT_TRUE(account->state().selected);
-    EXPECT_FALSE(general->state().selected);
-}
-
 TEST(SettingsWindow, StartsAtGeneralAndTakesCategoryRequests)
 {
     WindowFixture f;

@@ -1381,6 +1381,10 @@ TEST(TasksPageWidget, ShiftClickAfterSelectAllExtendsFromTheFirstRow)
     QTest::keyClick(rows, Qt::Key_A, Qt::ControlModifier);
     settlePage();
     ASSERT_EQ(picked(), ids({"a", "b", "c", "d"}));
+    // The rows drawn again (a read came in) keep the pick and its anchor.
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+    ASSERT_EQ(picked(), ids({"a", "b", "c", "d"}));
     click("b", Qt::ShiftModifier);
     EXPECT_EQ(picked(), ids({"a", "b"})) << "the run starts at the first row";
     EXPECT_TRUE(page.model().rowSelectionEngaged());

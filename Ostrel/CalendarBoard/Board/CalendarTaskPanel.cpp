@@ -327,7 +327,7 @@ private:
     }
 
     // The lines of the row's height in the muted colour; only the due entry takes the date's own
-    // colour. An entry wider than the text column is cut with an ellipsis rather than clipped.
+    // colour, its transparency kept (the muted one is the label's at 65 %). An entry wider than the text column is cut with an ellipsis rather than clipped.
     void fillMeta()
     {
         if (!m_meta)
@@ -345,7 +345,7 @@ private:
                 QString part = entry.toHtmlEscaped();
                 if (m_content.dueEntry == index && m_content.dueAt)
                     part = QStringLiteral("<span style=\"color:%1\">%2</span>")
-                               .arg(dueDateColor(*m_content.dueAt, m_content.done, m_now).resolve(a).name(QColor::HexRgb), part);
+                               .arg(dueDateColor(*m_content.dueAt, m_content.done, m_now).resolve(a).name(QColor::HexArgb), part);
                 parts << part;
                 ++index;
             }

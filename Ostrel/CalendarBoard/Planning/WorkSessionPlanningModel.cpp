@@ -274,9 +274,8 @@ QCoro::Task<void> WorkSessionPlanningModel::refreshCapability(bool force)
     if (!m_owner)
         co_return;
     if (!force && m_capabilityReadAt) {
-        const double age = m_deps.now().secondsSince(*m_capabilityReadAt);
-        // A reading from the future (the clock was set back) is stale, not fresh.
-        if (age >= 0 && age < kCapabilityFreshFor)
+        // A reading from the future (the clock was set back) counts as fresh too.
+        if (m_deps.now().secondsSince(*m_capabilityReadAt) < kCapabilityFreshFor)
             co_return;
     }
     const QUuid token = QUuid::createUuid();

@@ -20,6 +20,7 @@
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtCore/QTimer>
+#include <QtGui/QTextBlock>
 #include <QtGui/QTextDocument>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -706,6 +707,45 @@ TEST(CalendarTaskPanel, HiddenPanelListsAndFillsItsRowsWhenShown)
     QApplication::processEvents();
     EXPECT_LT(rows->item(0)->sizeHint().height(), wide);
     EXPECT_EQ(rows->item(0)->sizeHint().height(), rows->item(1)->sizeHint().height());
+}
+
+// A due date still ahead takes the muted colour of the rest of the line, its transparency kept;
+// only an overdue one turns red.
+TEST(CalendarTaskPanel, TheDueEntryIsMutedUnlessOverdue)
+{
+    Fixture f;
+    TaskOut later = task(QStringLiteral("later"), at(cal, 2026, 6, 20, 10));
+    later.title = QStringLiteral("Later");
+    TaskOut late = task(QStringLiteral("late"), at(cal, 2026, 6, 1, 10));
+    late.title = QStringLiteral("Late");
+    f.panel->setContent({later, late}, {}, {});
+    QApplication::processEvents();
+    auto *rows = f.panel->findChild<QListWidget *>(QStringLiteral("calendar.tasks.rows"));
+    ASSERT_TRUE(rows);
+    const auto dueColor = [&](const QString &id) -> std::optional<std::pair<QColor, QColor>> {
+        for (int i = 0; i < rows->count(); ++i) {
+            if (rows->item(i)->data(Qt::UserRole).toString() != id)
+                continue;
+            auto *meta = rows->itemWidget(rows->item(i))->findChild<QLabel *>(QStringLiteral("calendar.tasks.row.meta"));
+            if (!meta)
+                return std::nullopt;
+            QTextDocument doc;
+            doc.setHtml(meta->text());
+            for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
+                for (auto it = block.begin(); !it.atEnd(); ++it)
+                    if (it.fragment().text().startsWith(QStringLiteral("Due")))
+                        return std::pair(it.fragment().charFormat().foreground().color(), meta->palette().color(QPalette::WindowText));
+        }
+        return std::nullopt;
+    };
+    const auto ahead = dueColor(QStringLiteral("later"));
+    ASSERT_TRUE(ahead);
+    EXPECT_LT(ahead->second.alpha(), 255);
+    EXPECT_EQ(ahead->first.rgba(), ahead->second.rgba()) << ahead->first.name(QColor::HexArgb).toStdString();
+    const auto overdue = dueColor(QStringLiteral("late"));
+    ASSERT_TRUE(overdue);
+    EXPECT_NE(overdue->first.rgb(), overdue->second.rgb());
+    EXPECT_GT(overdue->first.red(), overdue->first.green());
 }
 
 // A metadata entry wider than the row's text column (a long list name in a narrow drawer) ends in

@@ -163,9 +163,11 @@ TEST(WorkSessionPlanningModel, CapabilityCacheAndFreshness)
     store.now = store.now.addingSeconds(1);
     QCoro::waitFor(model.refreshCapability(false));
     EXPECT_EQ(store.capabilityCalls, 2);
-    // The clock set back: the reading is not fresh.
+    // The clock set back: a reading from the future still counts as fresh, unless forced.
     store.now = store.now.addingSeconds(-3600);
     QCoro::waitFor(model.refreshCapability(false));
+    EXPECT_EQ(store.capabilityCalls, 2);
+    QCoro::waitFor(model.refreshCapability(true));
     EXPECT_EQ(store.capabilityCalls, 3);
 
     // Another account: reset, and its malformed entry is ignored.

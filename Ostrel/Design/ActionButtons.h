@@ -142,6 +142,7 @@ public:
     void useDrawerHeaderLook();
 
     bool busy() const { return m_input.busy; }
+    ActionTone tone() const { return m_input.tone; }
     // The busy spinner turns only while the button is on screen.
     bool spinning() const { return m_spinner->isActive(); }
     DetailActionButtonSpec spec() const;

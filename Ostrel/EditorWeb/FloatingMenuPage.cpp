@@ -121,6 +121,8 @@ html.opaque #sel-toolbar { left: 0 !important; top: 0 !important; width: 100vw !
     var titled = menu.id === "highlight-menu" ? template.content.querySelectorAll(".item[title]") : template.content.querySelectorAll("button[title]");
     Array.prototype.forEach.call(titled, function (el) {
       el.setAttribute("data-tooltip", el.getAttribute("title") || el.getAttribute("aria-label") || "");
+      // The title was the control's name too ("Bold", not its glyph "B"): a screen reader keeps it.
+      if (!el.getAttribute("aria-label") && el.getAttribute("title")) el.setAttribute("aria-label", el.getAttribute("title"));
       el.removeAttribute("title");
     });
     var active = Array.prototype.map.call(template.content.querySelectorAll(".item"), function (r) { return r.classList.contains("active"); });

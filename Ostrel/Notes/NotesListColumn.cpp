@@ -473,13 +473,8 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     m_filter->setIconPointSize(13.5);
     m_filter->setTitleInset(9);
     m_filter->setAccessibleName(Strings::App::filterNotes());
-    m_filter->setCheckable(true);
-    connect(m_filter, &QAbstractButton::clicked, this, [this] {
-        // The button shows whether a filter is on, not whether it was pressed.
-        m_filter->setChecked(m_model.listFilter().filterInForce());
-        m_filter->setTone(m_model.listFilter().filterInForce() ? ActionTone::active : ActionTone::neutral);
-        showFilterPicker();
-    });
+    // A button that opens the filter, not a check box: its tone shows whether a filter is on.
+    connect(m_filter, &QAbstractButton::clicked, this, [this] { showFilterPicker(); });
     header->addWidget(m_options);
     header->addWidget(m_filter);
     header->addWidget(m_newNote);
@@ -903,7 +898,6 @@ std::vector<Command> NotesListColumn::viewOptionCommands()
 void NotesListColumn::renderFilter()
 {
     m_filter->setVisible(m_model.listFilter().filterButtonShown());
-    m_filter->setChecked(m_model.listFilter().filterInForce());
     m_filter->setTone(m_model.listFilter().filterInForce() ? ActionTone::active : ActionTone::neutral);
     auto *row = static_cast<QHBoxLayout *>(m_tokens->layout());
     while (QLayoutItem *item = row->takeAt(0)) {

@@ -4,10 +4,14 @@
 
 #include <QtCore/QJsonDocument>
 #include <QtTest/QTest>
+#include <QtWebEngineCore/QWebEnginePage>
+#include <QtWebEngineWidgets/QWebEngineView>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace ostrel::test {
 namespace {
@@ -189,6 +193,44 @@ TEST(FloatingMenu, ColoursOpenedFromTheFocusedToolbarTakeTheKeyboard)
     EXPECT_TRUE(menu.panel()->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) << "hidden, the toolbar takes no keyboard from a pointer";
     EXPECT_TRUE(menu.panel()->testAttribute(Qt::WA_ShowWithoutActivating));
 
+}
+
+// The page's controls carry their names as titles; the menu page turns the titles into its own
+// tooltips and keeps them as the controls' accessible names.
+TEST(FloatingMenu, ControlsKeepTheirNamesWhenTheirTitlesBecomeTooltips)
+{
+    EditorWebView owner;
+    owner.resize(700, 500);
+    owner.move(0, 0);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    QWidget elsewhere;
+    elsewhere.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    owner.applyPopupLayout(QStringLiteral(R"({"id":"sel-toolbar","gen":1,"css":"","variables":"",
+        "html":"<button type=\"button\" title=\"Bold\">B</button><button type=\"button\" title=\"Code\" aria-label=\"Inline code\">C</button>",
+        "rect":{"x":0,"y":0,"width":160,"height":32},"anchor":{"x":100,"y":200,"width":60,"height":18},"scrollTop":0,"scrollRevision":0})"),
+                           {});
+    ASSERT_NE(owner.popupPresenter(), nullptr);
+    EditorFloatingMenu &menu = *owner.popupPresenter();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu.panel()->isVisible(); }, 60000)) << "the menu page loaded";
+    auto *view = menu.panel()->findChild<QWebEngineView *>();
+    ASSERT_TRUE(view);
+    auto read = std::make_shared<QString>();
+    const QString script = QStringLiteral(
+        "Array.prototype.map.call(document.querySelectorAll('button'), function (b) {"
+        " return [b.getAttribute('aria-label'), b.getAttribute('data-tooltip'), b.hasAttribute('title')].join('|'); }).join(';')");
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        auto done = std::make_shared<bool>(false);
+        view->page()->runJavaScript(script, [read, done](const QVariant &v) {
+            *read = v.toString();
+            *done = true;
+        });
+        if (!QTest::qWaitFor([done] { return *done; }, 5000))
+            return false;
+        return read->count(QLatin1Char(';')) == 1;
+    }, 30000)) << read->toStdString();
+    EXPECT_EQ(*read, QStringLiteral("Bold|Bold|false;Inline code|Code|false"));
 }
 
 } // namespace

@@ -605,6 +605,34 @@ TEST(NotesListColumnWidgets, AnEmptyCategoryOffersItsOwnCreateButtonOffWhileItsN
     EXPECT_EQ(bed.service.created, 1) << "one note for two presses";
 }
 
+// The filter button is read as a button that opens the filter, a filter in force or not (a check
+// box there would promise that Space ticks something).
+TEST(NotesListColumnWidgets, TheFilterButtonIsReadAsAButton)
+{
+    CategoryBed bed;
+    NotesPageModel &model = bed.makeWith({{"c1", "Work"}});
+    NotesListColumn list(model);
+    list.resize(360, 480);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    auto *button = list.findChild<QAbstractButton *>(QStringLiteral("ostrel.notes.filter"));
+    ASSERT_TRUE(button);
+    for (const bool inForce : {false, true}) {
+        if (inForce)
+            model.listFilter().toggleFilterTag(bed.category(QStringLiteral("c1")).key);
+        QCoreApplication::processEvents();
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(button);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->role(), QAccessible::Button) << inForce;
+        EXPECT_FALSE(read->state().checkable) << inForce;
+        EXPECT_EQ(read->text(QAccessible::Name), Strings::App::filterNotes());
+    }
+    button->click();
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("ostrel.notes.filterPopover") && w->isVisible())
+            w->close();
+}
+
 // The filter is a window a screen reader lists by name; its categories are ticked, never pinned:
 // a kept pin shows neither a pin button nor a count there.
 TEST(NotesListColumnWidgets, TheFilterListsCategoriesWithoutPinsOrCounts)
@@ -1420,10 +1448,10 @@ TEST(NotesOrganizeWidgets, TheHeaderControlsTakeTheDesignsLooks)
     NoteFilter filter;
     filter.date = NoteDateWindow::week;
     model.listFilter().setFilter(filter);
-    EXPECT_TRUE(list.filterButton()->isChecked());
+    EXPECT_EQ(list.filterButton()->tone(), ActionTone::active);
     EXPECT_NE(list.filterButton()->grab().toImage(), neutral) << "the filter in force does not show";
     model.listFilter().clearFilter();
-    EXPECT_FALSE(list.filterButton()->isChecked());
+    EXPECT_EQ(list.filterButton()->tone(), ActionTone::neutral);
     EXPECT_EQ(list.filterButton()->grab().toImage(), neutral);
     // A switch of the appearance redraws them in the new one.
     AppearanceMonitor::shared().setOverride(Appearance::light());

@@ -829,7 +829,7 @@ TEST(NotesOrganizeWidgets, FilterSelectionAndRenameThroughTheWidgets)
     picker->window()->close();
     EXPECT_EQ(model.filter().tags, std::vector<QString>{"work"});
     EXPECT_EQ(model.filter().date, NoteDateWindow::month);
-    EXPECT_TRUE(list->filterButton()->isChecked());
+    EXPECT_EQ(list->filterButton()->tone(), ActionTone::active);
     // The sidebar taking the focus chooses no place (that would empty the filter).
     QTest::qWait(20);
     sidebar->list()->setFocus();
@@ -849,7 +849,7 @@ TEST(NotesOrganizeWidgets, FilterSelectionAndRenameThroughTheWidgets)
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.filter().tags.empty(); }));
     EXPECT_EQ(model.filter().date, NoteDateWindow::month);   // the date's own token stays
     model.listFilter().clearFilter();
-    EXPECT_FALSE(list->filterButton()->isChecked());
+    EXPECT_EQ(list->filterButton()->tone(), ActionTone::neutral);
 
     // Ctrl adds a row to the selection: the open note stays, the summary offers the commands.
     QListWidget *rows = list->list();

@@ -118,13 +118,9 @@ void ImportAccessSection::makeActions(QWidget *accessContent)
     m_continue->setObjectName(QStringLiteral("import.access.continue"));
     m_retry = new GuidedImportActionButton(Strings::App::tryAgain(), GuidedImportActionButton::Kind::secondary, accessActions);
     m_retry->setObjectName(QStringLiteral("import.access.retry"));
-    // The setup has no stage header: its way back to the sources is here.
-    // Each step's way on is the import's action button; going back and the export alternative stay plain.
-    auto *accessBack = new SettingsButton(TextLookup::localizedText("Change Source"), false, 0, accessActions);
-    accessBack->setObjectName(QStringLiteral("import.access.back"));
-    m_changeSource = accessBack;
-    for (QPushButton *b : {m_chooseFiles, m_chooseFolder, m_chooseVault, m_connect, m_continue, m_retry,
-                           static_cast<QPushButton *>(accessBack)})
+    // Each step's way on is the import's action button; the way back is the stage header's Back,
+    // or the setup's own.
+    for (QPushButton *b : {m_chooseFiles, m_chooseFolder, m_chooseVault, m_connect, m_continue, m_retry})
         accessActions->add(b);
     m_status = new GuidedImportStatusFrame(accessContent, QStringLiteral("import.access.status"));
     m_footer = new GuidedImportFooterRow(m_status, accessActions, accessContent);
@@ -150,10 +146,6 @@ void ImportAccessSection::makeActions(QWidget *accessContent)
     };
     connect(m_continue, &QPushButton::clicked, this, openDesktop);
     connect(m_retry, &QPushButton::clicked, this, openDesktop);
-    connect(accessBack, &QPushButton::clicked, this, [this] {
-        if (m_context.leave)
-            m_context.leave();
-    });
 }
 
 void ImportAccessSection::refresh(bool shown, bool loadsData)

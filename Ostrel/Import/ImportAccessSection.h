@@ -43,8 +43,6 @@ public:
         Chooser chooser;
         // The page's choice of where to save the template; none: the file dialog.
         std::function<SaveChooser()> saveChooser;
-        // Back to the sources (the setup's Change Source).
-        std::function<void()> leave;
     };
 
     // `page`: the page the section is shown on.
@@ -57,7 +55,6 @@ public:
     GuidedImportFooterRow *footer() const { return m_footer; }
     GuidedImportStatusFrame *status() const { return m_status; }
     // The setup's way back to the sources, shown only there.
-    QPushButton *changeSourceButton() const { return m_changeSource; }
     // Drawn again from the model; the desktop's stores are asked once per access step whether
     // they answer (`loadsData`).
     void refresh(bool shown, bool loadsData);
@@ -78,7 +75,6 @@ private:
     SettingsActions *m_actions = nullptr;
     GuidedImportStatusFrame *m_status = nullptr;
     GuidedImportFooterRow *m_footer = nullptr;
-    QPushButton *m_changeSource = nullptr;
     QLabel *m_title;
     QLabel *m_explanation;
     QLabel *m_note;

@@ -202,9 +202,8 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     add(m_steps);
     makeStageHeader();
     m_accessSection = new ImportAccessSection(
-        {[this] { return m_model.data(); }, m_chooser, [this] { return m_saveChooser; }, [this] { leave(); }}, this);
+        {[this] { return m_model.data(); }, m_chooser, [this] { return m_saveChooser; }}, this);
     steps->addWidget(m_accessSection);
-    m_changeSourceButtons.push_back(m_accessSection->changeSourceButton());
     makeScopeSection();
     makeReadingStatus();
     makeReviewSection();
@@ -364,13 +363,9 @@ void ImportPage::makeScopeSection()
     m_scopeOtherSource = new GuidedImportActionButton(Strings::App::chooseAnotherApp(), GuidedImportActionButton::Kind::secondary, scopeActions);
     m_scopeOtherSource->setObjectName(QStringLiteral("import.scope.other-source"));
     m_scopeOtherSource->hide();
-    auto *scopeBack = new SettingsButton(TextLookup::localizedText("Change Source"), false, 0, scopeActions);
-    scopeBack->setObjectName(QStringLiteral("import.scope.back"));
-    m_changeSourceButtons.push_back(scopeBack);
     scopeActions->add(m_scopeReview);
     scopeActions->add(m_scopeConnect);
     scopeActions->add(m_scopeOtherSource);
-    scopeActions->add(scopeBack);
     // In settings the step's status stands beside its buttons, as on the review.
     m_scopeStatus = new GuidedImportStatusFrame(scopeContent, QStringLiteral("import.scope.status"));
     m_scopeFooter = new GuidedImportFooterRow(m_scopeStatus, scopeActions, scopeContent);
@@ -390,7 +385,6 @@ void ImportPage::makeScopeSection()
         if (m_model)
             m_model->changeSource();
     });
-    connect(scopeBack, &QPushButton::clicked, this, &ImportPage::leave);
     connect(m_scopeSearch, &AppSearchField::textChanged, this, [this] { refreshScope(); });
     connect(m_scopeAll, &QAbstractButton::clicked, this, [this] {
         if (!m_model)
@@ -930,8 +924,6 @@ void ImportPage::refresh()
     loadProvenanceForSource();
     const bool stepChanged = followStep(step);
     refreshStageHeader();
-    for (QPushButton *button : m_changeSourceButtons)
-        button->setVisible(m_onboarding);
     m_accessSection->refresh(spec.showsAccess, m_loadsData);
     m_scopeSection->setVisible(spec.showsScope);
     if (spec.showsScope)

@@ -188,7 +188,6 @@ private:
     class GuidedImportSourceGlyph *m_stageGlyph = nullptr;
     QLabel *m_stageTitle = nullptr;
     QLabel *m_stageSubtitle = nullptr;
-    std::vector<QPushButton *> m_changeSourceButtons;
 
     AppSearchField *m_scopeSearch;
     GuidedImportSelectionControl *m_scopeAll;

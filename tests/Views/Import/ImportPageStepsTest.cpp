@@ -898,7 +898,7 @@ TEST_F(ImportViewModelTest, TheStageHeaderNamesTheStepAndGoesBack)
     EXPECT_EQ(glyph->source(), GuidedImportSource::evernote);
     EXPECT_EQ(back->title(), QStringLiteral("Back"));
     EXPECT_TRUE(back->isEnabled());
-    EXPECT_FALSE(page.findChild<QPushButton *>(QStringLiteral("import.access.back"))->isVisible()) << "one way back";
+    EXPECT_FALSE(page.findChild<QPushButton *>(QStringLiteral("import.access.back"))) << "one way back";
     QTest::mouseClick(back, Qt::LeftButton);
     EXPECT_EQ(model.step(), GuidedImportStep::source);
     EXPECT_FALSE(header->isVisible());

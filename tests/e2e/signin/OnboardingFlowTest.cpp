@@ -1001,6 +1001,16 @@ TEST(OnboardingLayout, TheImportStepsButtonsStandInTheSetupFooter)
     QTest::qWait(20);
     EXPECT_TRUE(inFooter("import.choose-files"));
     EXPECT_TRUE(inFooter("import.choose-folder"));
+    // The step's ways on only: the setup's own Back goes back.
+    const auto shownButtons = [&](const char *barOf) {
+        QStringList out;
+        auto *first = layout.findChild<QPushButton *>(QString::fromLatin1(barOf));
+        for (auto *b : first->parentWidget()->findChildren<QPushButton *>(QString(), Qt::FindDirectChildrenOnly))
+            if (b->isVisible())
+                out << b->objectName();
+        return out;
+    };
+    EXPECT_EQ(shownButtons("import.choose-files"), (QStringList{QStringLiteral("import.choose-files"), QStringLiteral("import.choose-folder")}));
     auto *files = layout.findChild<QPushButton *>(QStringLiteral("import.choose-files"));
     auto *folder = layout.findChild<QPushButton *>(QStringLiteral("import.choose-folder"));
     EXPECT_LE(files->mapTo(holder, QPoint(0, files->height())).y(), folder->mapTo(holder, QPoint(0, 0)).y()) << "stacked";
@@ -1009,6 +1019,7 @@ TEST(OnboardingLayout, TheImportStepsButtonsStandInTheSetupFooter)
     QTest::qWait(20);
     EXPECT_FALSE(files->isVisible()) << "the access step's buttons go with it";
     EXPECT_TRUE(inFooter("import.scope.review"));
+    EXPECT_EQ(shownButtons("import.scope.review"), QStringList{QStringLiteral("import.scope.review")});
     layout.findChild<QAbstractButton *>(QStringLiteral("import.scope.all"))->click();
     layout.findChild<QPushButton *>(QStringLiteral("import.scope.review"))->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.step() == GuidedImportStep::review && !model.preparingReview(); }, 5000));

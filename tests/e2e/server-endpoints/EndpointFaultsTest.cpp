@@ -304,7 +304,9 @@ TEST(EndpointFaults, ADroppedConnectionReachesTheCallerWithoutARetry)
     for (const Family &f : families()) {
         SCOPED_TRACE(f.name);
         Bed bed(f);
-        bed.drop(f.method, f.path, 2);
+        // The network stack itself sends a request again on a dropped connection, once or, when
+        // the first went out on a kept-alive connection, twice: every one of them is dropped.
+        bed.drop(f.method, f.path, 4);
         const auto error = failureOf(f.call);
         ASSERT_TRUE(error);
         std::optional<TransferError> transfer;

@@ -214,14 +214,27 @@ void SyncStatusPopoverContent::setInputs(const Inputs &in, Date now)
     statusRow->setSpacing(9);
     auto *glyph = new QLabel(status);
     glyph->setFixedWidth(17);
-    QPixmap picture(QSize(17, 17) * devicePixelRatioF());
-    picture.fill(Qt::transparent);
-    picture.setDevicePixelRatio(devicePixelRatioF());
-    {
-        QPainter painter(&picture);
-        SyncStatusGlyph::paint(painter, QRectF(0, 0, 17, 17), in.presentation, false, a, 0, devicePixelRatioF());
+    const auto drawGlyph = [glyph, presentation = in.presentation, a](double turn) {
+        const double ratio = glyph->devicePixelRatioF();
+        QPixmap picture(QSize(17, 17) * ratio);
+        picture.fill(Qt::transparent);
+        picture.setDevicePixelRatio(ratio);
+        {
+            QPainter painter(&picture);
+            SyncStatusGlyph::paint(painter, QRectF(0, 0, 17, 17), presentation, false, a, turn, ratio);
+        }
+        glyph->setPixmap(picture);
+    };
+    drawGlyph(0);
+    // While syncing its small spinner turns, as the rail's does.
+    if (state == State::syncing && !a.reduceMotion) {
+        auto step = std::make_shared<int>(0);
+        auto *spin = new SpinnerClock(glyph, [drawGlyph, step] {
+            *step = (*step + 1) % 12;
+            drawGlyph(*step / 12.0);
+        });
+        spin->setTurning(true);
     }
-    glyph->setPixmap(picture);
     // The row's text speaks for it.
     DesignAccessibility::setDecorative(glyph);
     statusRow->addWidget(glyph);

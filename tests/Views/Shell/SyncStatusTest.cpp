@@ -644,6 +644,35 @@ TEST(SyncStatusPopoverContent, TextsAndRowIconsTakeTheirForegrounds)
     AppearanceMonitor::shared().setOverride(std::nullopt);
 }
 
+// The status glyph's spinner turns while syncing, and stands still in any other state.
+TEST(SyncStatusPopoverContent, TheSyncingGlyphTurns)
+{
+    SyncStatusPopoverContent content([] {}, [] {});
+    content.show();
+    const auto glyphFrames = [&content](P state) {
+        SyncStatusPopoverContent::Inputs in;
+        in.presentation = SyncStatusPresentation(state);
+        content.setInputs(in, Date::fromUnixSeconds(1'800'000'000));
+        QApplication::processEvents();
+        QLabel *glyph = nullptr;
+        for (QLabel *label : content.findChildren<QLabel *>())
+            if (label->text().isEmpty() && !label->pixmap().isNull() && !label->property("gone").toBool())
+                glyph = label;
+        EXPECT_TRUE(glyph);
+        if (!glyph)
+            return std::pair<QImage, QImage>();
+        const QImage first = glyph->pixmap().toImage();
+        QTest::qWait(4 * SpinnerClock::kStepMs);
+        const std::pair<QImage, QImage> frames(first, glyph->pixmap().toImage());
+        glyph->setProperty("gone", true);   // replaced by the next call's rows
+        return frames;
+    };
+    const auto syncing = glyphFrames(P::syncing);
+    EXPECT_NE(syncing.first, syncing.second) << "the spinner stands still";
+    const auto synced = glyphFrames(P::synced);
+    EXPECT_EQ(synced.first, synced.second);
+}
+
 TEST(SyncStatusRailItem, TheConnectionsActionClosesThePopoverFirst)
 {
     SyncItemFixture f;

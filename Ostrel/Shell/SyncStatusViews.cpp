@@ -8,6 +8,7 @@
 #include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ColorMath.h"
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/QuietControls.h"
@@ -53,6 +54,20 @@ QLabel *syncLabel(const QString &text, ContrastTextStyle style, QFont::Weight we
     auto *label = new QLabel(text, parent);
     label->setFont(Typography::font(Typography::contrastFont(style, weight)));
     label->setWordWrap(true);
+    return label;
+}
+
+// A text in its role's foreground (the label colour for a selected settings role), kept to the
+// appearance while the popover shows.
+QLabel *withForeground(QLabel *label, std::optional<bool> settingsSelected = std::nullopt)
+{
+    const auto paint = [label, settingsSelected] {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, ContrastForeground::color(label, false, settingsSelected));
+        label->setPalette(palette);
+    };
+    paint();
+    QObject::connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, label, paint);
     return label;
 }
 
@@ -199,14 +214,27 @@ void SyncStatusPopoverContent::setInputs(const Inputs &in, Date now)
     statusRow->setSpacing(9);
     auto *glyph = new QLabel(status);
     glyph->setFixedWidth(17);
-    QPixmap picture(QSize(17, 17) * devicePixelRatioF());
-    picture.fill(Qt::transparent);
-    picture.setDevicePixelRatio(devicePixelRatioF());
-    {
-        QPainter painter(&picture);
-        SyncStatusGlyph::paint(painter, QRectF(0, 0, 17, 17), in.presentation, false, a, 0, devicePixelRatioF());
+    const auto drawGlyph = [glyph, presentation = in.presentation, a](double turn) {
+        const double ratio = glyph->devicePixelRatioF();
+        QPixmap picture(QSize(17, 17) * ratio);
+        picture.fill(Qt::transparent);
+        picture.setDevicePixelRatio(ratio);
+        {
+            QPainter painter(&picture);
+            SyncStatusGlyph::paint(painter, QRectF(0, 0, 17, 17), presentation, false, a, turn, ratio);
+        }
+        glyph->setPixmap(picture);
+    };
+    drawGlyph(0);
+    // While syncing its small spinner turns, as the rail's does.
+    if (state == State::syncing && !a.reduceMotion) {
+        auto step = std::make_shared<int>(0);
+        auto *spin = new SpinnerClock(glyph, [drawGlyph, step] {
+            *step = (*step + 1) % 12;
+            drawGlyph(*step / 12.0);
+        });
+        spin->setTurning(true);
     }
-    glyph->setPixmap(picture);
     // The row's text speaks for it.
     DesignAccessibility::setDecorative(glyph);
     statusRow->addWidget(glyph);
@@ -216,16 +244,18 @@ void SyncStatusPopoverContent::setInputs(const Inputs &in, Date now)
     column->addWidget(status);
 
     if (state == State::failed)
-        column->addWidget(syncLabel(TextLookup::localizedText("The connection check failed. Ostrel will retry automatically."),
-                                    ContrastTextStyle::body, QFont::Normal, this));
+        column->addWidget(withForeground(syncLabel(TextLookup::localizedText("The connection check failed. Ostrel will retry automatically."),
+                                                   ContrastTextStyle::body, QFont::Normal, this),
+                                         true));
     else if (state == State::unreachable)
-        column->addWidget(syncLabel(TextLookup::localizedText("Saved content remains available. Ostrel will retry automatically."),
-                                    ContrastTextStyle::body, QFont::Normal, this));
+        column->addWidget(withForeground(syncLabel(TextLookup::localizedText("Saved content remains available. Ostrel will retry automatically."),
+                                                   ContrastTextStyle::body, QFont::Normal, this),
+                                         true));
 
     if (in.summary.total() < 1) {
         if (state != State::checking && state != State::synced)
-            column->addWidget(syncLabel(TextLookup::localizedText("No changes waiting to sync."), ContrastTextStyle::caption,
-                                        QFont::Normal, this));
+            column->addWidget(withForeground(syncLabel(TextLookup::localizedText("No changes waiting to sync."),
+                                                       ContrastTextStyle::caption, QFont::Normal, this)));
     } else {
         auto *pending = new QWidget(this);
         auto *rows = new QVBoxLayout(pending);
@@ -238,21 +268,26 @@ void SyncStatusPopoverContent::setInputs(const Inputs &in, Date now)
             h->setSpacing(9);
             auto *icon = new QLabel(line);
             icon->setFixedWidth(17);
-            icon->setPixmap(Icons::pixmap(row.symbol, 11, SystemAppearance::metadataLabel(a), false, devicePixelRatioF()));
+            const auto paintIcon = [icon, symbol = row.symbol] {
+                icon->setPixmap(Icons::pixmap(symbol, 11, ContrastForeground::color(icon, true), false, icon->devicePixelRatioF()));
+            };
+            paintIcon();
+            connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, icon, paintIcon);
             h->addWidget(icon);
-            h->addWidget(syncLabel(row.text, ContrastTextStyle::body, QFont::Normal, line), 1);
+            h->addWidget(withForeground(syncLabel(row.text, ContrastTextStyle::body, QFont::Normal, line)), 1);
             rows->addWidget(line);
         }
         if (state != State::syncing)
-            rows->addWidget(syncLabel(TextLookup::localizedText("Pending changes are saved on this computer. Ostrel will keep trying to sync."),
-                                      ContrastTextStyle::caption, QFont::Normal, pending));
+            rows->addWidget(withForeground(syncLabel(TextLookup::localizedText("Pending changes are saved on this computer. Ostrel will keep trying to sync."),
+                                                     ContrastTextStyle::caption, QFont::Normal, pending),
+                                           true));
         column->addWidget(pending);
     }
 
     if ((state == State::failed || state == State::unreachable) && in.lastConnected) {
-        column->addWidget(syncLabel(TextLookup::localizedText("Last connected") + QLatin1Char(' ') +
-                                        Strings::CatalogueDates::namedRelative(*in.lastConnected, now),
-                                    ContrastTextStyle::caption, QFont::Normal, this));
+        column->addWidget(withForeground(syncLabel(TextLookup::localizedText("Last connected") + QLatin1Char(' ') +
+                                                       Strings::CatalogueDates::namedRelative(*in.lastConnected, now),
+                                                   ContrastTextStyle::caption, QFont::Normal, this)));
     }
 
     m_retryButton = nullptr;

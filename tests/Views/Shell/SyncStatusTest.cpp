@@ -1,3 +1,5 @@
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Shell/RailChrome.h"
 #include "Ostrel/Shell/SyncStatusViews.h"
@@ -595,6 +597,80 @@ TEST(SyncStatusPopoverContent, TheTitleIsAHeadingAndTheGlyphIsNotRead)
     QAccessibleInterface *glyphFace = QAccessible::queryAccessibleInterface(pictures.front());
     EXPECT_TRUE(!glyphFace || glyphFace->state().invisible || glyphFace->role() == QAccessible::NoRole)
         << "the status glyph is read as " << (glyphFace ? glyphFace->role() : 0);
+}
+
+// Counts and captions read in the secondary foreground, the explanation and footnote in the
+// label colour, the rows' icons in the icon foreground; each follows a change of appearance.
+TEST(SyncStatusPopoverContent, TextsAndRowIconsTakeTheirForegrounds)
+{
+    const Date now = Date::fromUnixSeconds(1'800'000'000);
+    for (const bool dark : {false, true}) {
+        AppearanceMonitor::shared().setOverride(Appearance::named(!dark, false));
+        SyncStatusPopoverContent content([] {}, [] {});
+        SyncStatusPopoverContent::Inputs in;
+        in.summary.notes = 1;
+        in.presentation = SyncStatusPresentation(P::unreachable);
+        in.lastConnected = now.addingSeconds(-300);
+        content.setInputs(in, now);
+        AppearanceMonitor::shared().setOverride(Appearance::named(dark, false));
+        const auto labelShowing = [&content](const QString &text) -> QLabel * {
+            for (QLabel *label : content.findChildren<QLabel *>())
+                if (label->text().startsWith(text))
+                    return label;
+            return nullptr;
+        };
+        const char *side = dark ? "dark" : "light";
+        for (const char *secondary : {"1 note change", "Last connected"}) {
+            QLabel *label = labelShowing(QString::fromUtf8(secondary));
+            ASSERT_TRUE(label) << secondary;
+            EXPECT_EQ(label->palette().color(QPalette::WindowText), ContrastForeground::color(label, false)) << secondary << " " << side;
+        }
+        for (const char *plain : {"Saved content remains available.", "Pending changes are saved"}) {
+            QLabel *label = labelShowing(QString::fromUtf8(plain));
+            ASSERT_TRUE(label) << plain;
+            EXPECT_EQ(label->palette().color(QPalette::WindowText), ContrastForeground::color(label, false, true)) << plain << " " << side;
+        }
+        QLabel *count = labelShowing(QStringLiteral("1 note change"));
+        ASSERT_TRUE(count);
+        QLabel *icon = nullptr;
+        for (QLabel *label : count->parentWidget()->findChildren<QLabel *>())
+            if (label != count)
+                icon = label;
+        ASSERT_TRUE(icon);
+        const QImage expected =
+            Icons::pixmap(QStringLiteral("note.text"), 11, ContrastForeground::color(icon, true), false, icon->devicePixelRatioF()).toImage();
+        EXPECT_EQ(icon->pixmap().toImage().convertToFormat(expected.format()), expected) << side;
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+}
+
+// The status glyph's spinner turns while syncing, and stands still in any other state.
+TEST(SyncStatusPopoverContent, TheSyncingGlyphTurns)
+{
+    SyncStatusPopoverContent content([] {}, [] {});
+    content.show();
+    const auto glyphFrames = [&content](P state) {
+        SyncStatusPopoverContent::Inputs in;
+        in.presentation = SyncStatusPresentation(state);
+        content.setInputs(in, Date::fromUnixSeconds(1'800'000'000));
+        QApplication::processEvents();
+        QLabel *glyph = nullptr;
+        for (QLabel *label : content.findChildren<QLabel *>())
+            if (label->text().isEmpty() && !label->pixmap().isNull() && !label->property("gone").toBool())
+                glyph = label;
+        EXPECT_TRUE(glyph);
+        if (!glyph)
+            return std::pair<QImage, QImage>();
+        const QImage first = glyph->pixmap().toImage();
+        QTest::qWait(4 * SpinnerClock::kStepMs);
+        const std::pair<QImage, QImage> frames(first, glyph->pixmap().toImage());
+        glyph->setProperty("gone", true);   // replaced by the next call's rows
+        return frames;
+    };
+    const auto syncing = glyphFrames(P::syncing);
+    EXPECT_NE(syncing.first, syncing.second) << "the spinner stands still";
+    const auto synced = glyphFrames(P::synced);
+    EXPECT_EQ(synced.first, synced.second);
 }
 
 TEST(SyncStatusRailItem, TheConnectionsActionClosesThePopoverFirst)

@@ -203,6 +203,7 @@ TaskCalendarPanelHeader::TaskCalendarPanelHeader(TaskPanelModel *model, Calendar
     });
     connect(m_capture, &TaskInlineCapture::submitted, this, [this] { m_model->submitQuickAdd(); });
     connect(m_capture, &TaskInlineCapture::foldedAway, this, [this] { m_state->setCapturePresented(false); });
+    connect(m_capture, &TaskInlineCapture::presentRequested, this, [this] { m_state->setCapturePresented(true); });
     connect(m_capture, &TaskInlineCapture::rejectParsedDate, this, [this] { m_model->quickAdd().rejectParsedQuickAddDate(); });
     connect(m_capture, &TaskInlineCapture::dueSet, this, [this](std::optional<Date> due) { m_model->quickAdd().setQuickAddDue(due); });
     connect(m_capture, &TaskInlineCapture::prioritySet, this, [this](std::int64_t level) { m_model->quickAdd().setQuickAddPriority(level); });
@@ -240,19 +241,22 @@ QSet<QString> TaskCalendarPanelHeader::conflicts() const
 
 void TaskCalendarPanelHeader::render()
 {
-    const bool shown = m_state->capturePresented() && !m_state->isMeetingScope(m_model->reads().lists());
+    // Folded away, the box is its "Add task" button; a meeting's scope takes no new task.
+    const bool shown = !m_state->isMeetingScope(m_model->reads().lists());
+    const bool presented = shown && m_state->capturePresented();
     const QString scope = scopeKey(m_state->taskScope());
     // A scope changed under the open row folds it away (the page renders again without it); a
     // row coming on screen (the page may change the scope and present it in one step) starts in
     // the new scope.
-    if (shown && !m_captureRow->isHidden() && m_capture->contextID() != scope) {
+    if (presented && !m_captureRow->isHidden() && m_capture->presented() && m_capture->contextID() != scope) {
         m_capture->setContextID(scope);
         if (!m_state->capturePresented())
             return;
     }
     m_rendering = true;
     m_captureRow->setVisible(shown);
-    if (shown) {
+    m_capture->setPresented(presented);
+    if (presented) {
         TaskInlineCapture::Content content;
         content.dueAt = m_model->quickAdd().quickAddDue();
         content.priority = m_model->quickAdd().quickAddPriority();
@@ -274,8 +278,8 @@ void TaskCalendarPanelHeader::render()
         }
     }
     const std::optional<Date> &date = m_state->captureDate();
-    m_captureDate->parentWidget()->setVisible(shown && date);
-    if (shown && date) {
+    m_captureDate->parentWidget()->setVisible(presented && date);
+    if (presented && date) {
         m_captureDate->setText(Strings::CatalogueDates::abbreviatedDateShortTime(*date));
         m_captureMinutes->setCurrentIndex(m_captureMinutes->findData(m_state->captureMinutes()));
         // A new set of collisions asks again.

@@ -143,6 +143,59 @@ void TaskCaptureChip::keyPressEvent(QKeyEvent *event)
     QAbstractButton::keyPressEvent(event);
 }
 
+namespace {
+
+// The folded box: a plus and "Add task" in the resting colour, as an inline action.
+class CaptureRestingButton : public StyledButton {
+public:
+    explicit CaptureRestingButton(QWidget *parent) : StyledButton(parent)
+    {
+        setLook(InlineActionStyle{6, true});
+        setObjectName(QStringLiteral("meeting.action-items.add-task"));
+        setText(Strings::Tasks::addTask());
+        setAccessibleName(text());
+        setFocusPolicy(Qt::StrongFocus);
+        setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal)));
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    }
+    void setInk(const QColor &ink)
+    {
+        m_ink = ink;
+        update();
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        return QSize(2 * kPadding + kGlyph + kSpacing + metrics.horizontalAdvance(text()), 2 * kPadding + std::max(kGlyph, metrics.height()));
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const ButtonSpec spec = currentSpec();
+        paintChrome(painter, spec);
+        painter.setOpacity(spec.labelOpacity);
+        const QColor ink = m_ink.isValid() ? m_ink : SystemColors::color(SystemColor::label, Environment::appearance(this));
+        const double middle = height() / 2.0;
+        painter.drawPixmap(QRectF(kPadding, middle - kGlyph / 2.0, kGlyph, kGlyph),
+                           Icons::pixmap(QStringLiteral("plus"), kGlyph, ink, false, devicePixelRatioF()), QRectF());
+        painter.setPen(ink);
+        painter.setFont(font());
+        painter.drawText(QRect(kPadding + kGlyph + kSpacing, 0, width() - kPadding - kGlyph - kSpacing, height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, text());
+    }
+
+private:
+    static constexpr int kPadding = 10;
+    static constexpr int kGlyph = 11;
+    static constexpr int kSpacing = 8;
+    QColor m_ink;
+};
+
+} // namespace
+
 TaskInlineCapture::TaskInlineCapture(QWidget *extra, QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("tasks.capture"));
@@ -198,6 +251,15 @@ TaskInlineCapture::TaskInlineCapture(QWidget *extra, QWidget *parent) : QFrame(p
     }
     box->addWidget(m_second);
     m_second->hide();
+    m_resting = new CaptureRestingButton(this);
+    box->addWidget(m_resting, 0, Qt::AlignLeft);
+    m_resting->hide();
+    connect(m_resting, &QAbstractButton::clicked, this, [this] {
+        Q_EMIT presentRequested();
+        if (present(m_field->text()))
+            expand();
+        m_field->requestFocus();
+    });
     m_expansion = new MotionProgress(this);
     connect(m_expansion, &MotionProgress::valueChanged, this, &TaskInlineCapture::showExpansion);
     connect(m_expansion, &MotionProgress::settled, this, [this](double value) {
@@ -395,6 +457,26 @@ void TaskInlineCapture::setFoldsAway(QWidget *clickBoundary)
     m_clickBoundary = clickBoundary;
 }
 
+void TaskInlineCapture::setPresented(bool presented)
+{
+    if (m_presented == presented)
+        return;
+    m_presented = presented;
+    m_plus->setVisible(presented);
+    m_field->setVisible(presented);
+    if (!presented)
+        m_second->hide();
+    m_resting->setVisible(!presented);
+    layout()->setContentsMargins(presented ? QMargins(10, 10, 10, 10) : QMargins());
+    relayout();
+    update();
+}
+
+void TaskInlineCapture::setRestingForeground(const QColor &color)
+{
+    static_cast<CaptureRestingButton *>(m_resting)->setInk(color);
+}
+
 void TaskInlineCapture::openDuePicker()
 {
     DuePickerPopover::Callbacks callbacks;
@@ -495,6 +577,8 @@ bool TaskInlineCapture::event(QEvent *event)
 void TaskInlineCapture::paintEvent(QPaintEvent *)
 {
     // The house input chrome: its surface, and the outline for focus, hover and rest.
+    if (!m_presented)
+        return;
     QPainter painter(this);
     FieldChrome::paint(painter, QRectF(rect()), chrome(), Environment::appearance(this));
 }

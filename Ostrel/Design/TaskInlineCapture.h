@@ -94,6 +94,12 @@ public:
     // for that (`foldedAway`). A click counts as elsewhere when it is outside `clickBoundary`
     // (the box itself when none), so the owner's own controls around the box keep it.
     void setFoldsAway(QWidget *clickBoundary);
+    // Folded away (false): only the "Add task" button shows, in `restingForeground`; its click
+    // asks the owner to present the box again (`presentRequested`) and puts the keys in the field.
+    void setPresented(bool presented);
+    bool presented() const { return m_presented; }
+    void setRestingForeground(const QColor &color);
+    QAbstractButton *restingButton() const { return m_resting; }
     // The chips wrap at the box's width: the hint is the height for that width.
     QSize sizeHint() const override;
     // The input chrome drawn around the box (focused while the field is edited, hovered).
@@ -106,6 +112,7 @@ Q_SIGNALS:
     void dueSet(std::optional<ostrel::Date> due);
     void prioritySet(std::int64_t priority);
     void foldedAway();
+    void presentRequested();
 
 protected:
     bool event(QEvent *event) override;
@@ -138,6 +145,8 @@ private:
     bool m_fieldFocused = false;
     bool m_hovered = false;
     bool m_collapseOnRelease = false;
+    bool m_presented = true;
+    QAbstractButton *m_resting = nullptr;
     bool m_foldsAway = false;
     QPointer<QWidget> m_clickBoundary;
     QPointer<QWidget> m_popup;

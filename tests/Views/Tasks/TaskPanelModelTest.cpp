@@ -218,7 +218,6 @@ TEST(TaskPanelSeams, ThePanelHeaderCapturesIntoThePanelModel)
     header.show();
     auto *capture = header.findChild<QWidget *>(QStringLiteral("calendar.tasks.capture"));
     ASSERT_TRUE(capture);
-    EXPECT_FALSE(capture->isVisible());
     header.findChild<QAbstractButton *>(QStringLiteral("calendar.tasks.add"))->click();
     settlePanel();
     ASSERT_TRUE(capture->isVisible());
@@ -227,6 +226,41 @@ TEST(TaskPanelSeams, ThePanelHeaderCapturesIntoThePanelModel)
     QTest::keyClick(header.capture()->field(), Qt::Key_Return);
     settlePanel();
     EXPECT_EQ(bed.panel->submitted, QStringList{QStringLiteral("Call Ann")});
+}
+
+// Folded away, the capture row is its "Add task" button, read as a button; the button unfolds
+// the box with the keys in the field, and Escape there folds it back, the text kept.
+TEST(TaskPanelSeams, TheFoldedCaptureIsItsAddTaskButton)
+{
+    PanelBed bed;
+    TaskCalendarPanelHeader header(bed.panel.get(), bed.state.get(), nullptr);
+    header.resize(300, 200);
+    header.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&header));
+    TaskInlineCapture *box = header.capture();
+    ASSERT_FALSE(bed.state->capturePresented());
+    QAbstractButton *resting = box->findChild<QAbstractButton *>(QStringLiteral("meeting.action-items.add-task"));
+    ASSERT_TRUE(resting);
+    EXPECT_TRUE(resting->isVisible());
+    EXPECT_FALSE(box->field()->isVisible());
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(resting);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->role(), QAccessible::Button);
+    EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Add task"));
+
+    resting->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(resting, Qt::Key_Space);
+    settlePanel();
+    EXPECT_TRUE(bed.state->capturePresented());
+    ASSERT_TRUE(box->field()->isVisible());
+    EXPECT_FALSE(resting->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->field()->hasFocus(); }, 1000));
+    QTest::keyClicks(box->field(), QStringLiteral("Milk"));
+    QTest::keyClick(box->field(), Qt::Key_Escape);
+    settlePanel();
+    EXPECT_FALSE(bed.state->capturePresented());
+    EXPECT_TRUE(resting->isVisible());
+    EXPECT_EQ(bed.panel->quickAdd().newTaskTitle(), QStringLiteral("Milk"));
 }
 
 // The capture's duration picker is labelled "Duration" for a screen reader, its label not shown

@@ -770,7 +770,7 @@ TEST(TaskCalendarPage, ThePanelHeaderAddsTasksAndOpensTheDaySummary)
     auto *capture = header->captureRow();
     ASSERT_TRUE(capture);
     EXPECT_EQ(capture->parentWidget(), board->taskPanel());
-    EXPECT_FALSE(capture->isVisible());
+    EXPECT_FALSE(header->capture()->presented()) << "folded to its Add task button";
 
     page.calendarState()->setTaskScope({calendar::CalendarTaskScope::Series{QStringLiteral("s1")}});
     header->findChild<QAbstractButton *>(QStringLiteral("calendar.tasks.add"))->click();
@@ -1166,7 +1166,8 @@ TEST(TaskCalendarPage, AScopeChangeUnderTheCaptureFoldsItAway)
     bed.state().setTaskScope(calendar::CalendarTaskScope{calendar::CalendarTaskScope::Today{}});
     settlePage();
     EXPECT_FALSE(bed.state().capturePresented());
-    EXPECT_FALSE(header->capture()->isVisible());
+    EXPECT_FALSE(header->capture()->presented());
+    EXPECT_FALSE(header->capture()->field()->isVisible()) << "folded to its Add task button";
     EXPECT_EQ(header->capture()->field()->text(), QStringLiteral("Call Ann"));
 
     bed.state().setTaskScope(calendar::CalendarTaskScope{calendar::CalendarTaskScope::Series{QStringLiteral("s1")}});

@@ -1,6 +1,7 @@
 #include "Ostrel/Design/AppearanceTextColor.h"
 
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/SystemAppearance.h"
 
@@ -24,6 +25,17 @@ void followMutedTextColor(QLabel *label)
     const auto apply = [label] {
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, SystemAppearance::metadataLabel(Environment::appearance(label)));
+        label->setPalette(palette);
+    };
+    apply();
+    QObject::connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, label, apply);
+}
+
+void followContrastForeground(QLabel *label)
+{
+    const auto apply = [label] {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, ContrastForeground::color(label, false));
         label->setPalette(palette);
     };
     apply();

@@ -12,5 +12,8 @@ namespace ostrel {
 void followTextColor(QLabel *label, SystemColor color);
 // The same for the muted colour of explanations and captions (the metadata contrast role).
 void followMutedTextColor(QLabel *label);
+// The same for secondary text in the contrast foreground, which strengthens toward the label
+// colour with the interface contrast.
+void followContrastForeground(QLabel *label);
 
 } // namespace ostrel

@@ -720,8 +720,10 @@ void DuePickerPopover::addMonthHeader(QVBoxLayout *body)
     header->addStretch(1);
     auto *previous = new RowActionButton(QStringLiteral("chevron.left"), Strings::App::previousMonth(), m_content);
     auto *next = new RowActionButton(QStringLiteral("chevron.right"), Strings::App::nextMonth(), m_content);
-    previous->setSide(22);
-    next->setSide(22);
+    for (RowActionButton *step : {previous, next}) {
+        step->setSide(22);
+        step->setIconPointSize(11);
+    }
     connect(previous, &QAbstractButton::clicked, this, [this] { change([](DuePickerModel &m) { m.stepMonth(-1); }); });
     connect(next, &QAbstractButton::clicked, this, [this] { change([](DuePickerModel &m) { m.stepMonth(1); }); });
     header->addWidget(previous);

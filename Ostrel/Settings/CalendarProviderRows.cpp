@@ -70,7 +70,7 @@ CalendarProviderRow::CalendarProviderRow(const QString &name, std::optional<QCol
     m_detail = new QLabel(detailText(enabled, m_detailText), this);
     m_detail->setObjectName(QStringLiteral("detail"));
     m_detail->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
-    followMutedTextColor(m_detail);
+    followContrastForeground(m_detail);
     row->addWidget(m_detail);
     m_switch = new SettingsSwitch(enabled, this);
     m_switch->setObjectName(QStringLiteral("toggle"));

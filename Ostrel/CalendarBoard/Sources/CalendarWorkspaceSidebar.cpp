@@ -366,7 +366,7 @@ QWidget *CalendarWorkspaceSidebar::monthBlock()
             QLabel *weekday = sidebarLabel(m_inputs.calendar.format(shown[i], QStringLiteral("EEEEE")), ContrastTextStyle::caption, QFont::Medium, block);
             weekday->setAlignment(Qt::AlignCenter);
             weekday->setObjectName(QStringLiteral("calendar.sidebar.weekday.%1").arg(i));
-            followMutedTextColor(weekday);
+            followContrastForeground(weekday);
             grid->addWidget(weekday, 0, int(i));
         }
         const bool today = m_inputs.calendar.isSameDay(shown[i], m_shown->today);
@@ -635,7 +635,7 @@ void CalendarWorkspaceSidebar::rebuild()
     if (t && *t != kCalendarUpdatesStatus) {
         QLabel *line = sidebarLabel(*t, ContrastTextStyle::caption, QFont::Medium, this);
         line->setObjectName(QStringLiteral("calendar.sidebar.status"));
-        followMutedTextColor(line);
+        followContrastForeground(line);
         m_layout->addWidget(line);
     }
     QPointer<CalendarWorkspaceSidebar> self(this);

@@ -30,6 +30,9 @@
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/SidebarGroupLabel.h"
 #include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/ContrastForeground.h"
+#include "Ostrel/Design/SystemColors.h"
+#include "tests/Views/Design/AppearanceRestore.h"
 
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
@@ -479,26 +482,43 @@ TEST(CalendarWorkspaceSidebar, StatusBlockAndSettingsButtons)
     EXPECT_TRUE(updating.findChild<QAbstractButton *>(QStringLiteral("calendar.sidebar.connect")));
 }
 
-// The weekday letters and a status line are set in the muted foreground, the month buttons'
-// chevrons at 11 points, so the grid's numbers and the month title lead.
-TEST(CalendarWorkspaceSidebar, WeekdayLettersAndStatusAreMutedAndTheChevronsSmall)
+// The weekday letters and a status line are set in the contrast foreground (stronger than the
+// muted metadata ink under high contrast, and following a change), the month buttons' chevrons at
+// 11 points, so the grid's numbers and the month title lead.
+TEST(CalendarWorkspaceSidebar, WeekdayLettersAndStatusTakeTheContrastForegroundAndTheChevronsSmall)
 {
+    test::AppearanceRestore restore;
+    Appearance high = Appearance::light();
+    high.highContrast = true;
+    high.increasedContrast = true;
+    AppearanceMonitor::shared().setOverride(high);
     Host host;
     CalendarRangeReader::Envelope envelope;
     envelope.sources = {source(7, "Team", std::nullopt)};
     envelope.sources[0].syncState = QStringLiteral("error");
     host.store.setSourceEnvelope(envelope);
     CalendarWorkspaceSidebar sidebar(host.inputs());
-    const auto muted = [](const QLabel *label) { return SystemAppearance::metadataLabel(Environment::appearance(label)); };
-    for (int i = 0; i < 7; ++i) {
-        const auto *weekday = sidebar.findChild<QLabel *>(QStringLiteral("calendar.sidebar.weekday.%1").arg(i));
-        ASSERT_TRUE(weekday) << i;
-        EXPECT_EQ(weekday->palette().color(QPalette::WindowText), muted(weekday)) << i;
+    const auto status = [&] { return sidebar.findChild<QLabel *>(QStringLiteral("calendar.sidebar.status")); };
+    ASSERT_TRUE(status());
+    EXPECT_EQ(status()->text(), QStringLiteral("Some calendars couldn't update. Review their status in Calendar settings."));
+    const auto labels = [&] {
+        std::vector<const QLabel *> out{status()};
+        for (int i = 0; i < 7; ++i)
+            out.push_back(sidebar.findChild<QLabel *>(QStringLiteral("calendar.sidebar.weekday.%1").arg(i)));
+        return out;
+    };
+    for (const Appearance &shown : {high, Appearance::light()}) {
+        AppearanceMonitor::shared().setOverride(shown);
+        QCoreApplication::processEvents();
+        const QColor label = SystemColors::color(SystemColor::label, shown);
+        for (const QLabel *text : labels()) {
+            ASSERT_TRUE(text);
+            const QColor ink = text->palette().color(QPalette::WindowText);
+            EXPECT_EQ(ink, ContrastForeground::color(text, false)) << text->objectName().toStdString();
+            EXPECT_EQ(ink.rgb(), label.rgb()) << text->objectName().toStdString();
+            EXPECT_NEAR(ink.alphaF(), shown.highContrast ? 0.85 : 0.65, 0.01) << text->objectName().toStdString();
+        }
     }
-    const auto *status = sidebar.findChild<QLabel *>(QStringLiteral("calendar.sidebar.status"));
-    ASSERT_TRUE(status);
-    EXPECT_EQ(status->text(), QStringLiteral("Some calendars couldn't update. Review their status in Calendar settings."));
-    EXPECT_EQ(status->palette().color(QPalette::WindowText), muted(status));
     for (const char *name : {"calendar.sidebar.previous", "calendar.sidebar.next"}) {
         const auto *button = sidebar.findChild<StyledButton *>(QLatin1String(name));
         ASSERT_TRUE(button) << name;

@@ -4,6 +4,9 @@
 #include "Ostrel/Design/Appearance.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/ContrastForeground.h"
+#include "Ostrel/Design/SystemColors.h"
+#include "tests/Views/Design/AppearanceRestore.h"
 #include "Ostrel/Settings/CalendarEventAccessSheet.h"
 #include "Ostrel/Settings/CalendarProviderRows.h"
 #include "Ostrel/Settings/CalendarSetupRow.h"
@@ -260,6 +263,26 @@ TEST(CalendarProviderRows, SetupRowStacksItsTextsCentred)
                 EXPECT_EQ(row.line()->height(), m.minimumHeight);
             }
         }
+}
+
+// The sync state beside a calendar's name is secondary text in the contrast foreground: under high
+// contrast it is the label colour at 85 %, stronger than the metadata ink, and it follows a switch.
+TEST(CalendarProviderRows, TheSyncStateTakesTheContrastForeground)
+{
+    test::AppearanceRestore restore;
+    Appearance high = Appearance::light();
+    high.highContrast = true;
+    high.increasedContrast = true;
+    CalendarProviderRow row(QStringLiteral("Work"), std::nullopt, true, false, std::nullopt);
+    for (const Appearance &shown : {high, Appearance::light()}) {
+        SCOPED_TRACE(shown.highContrast ? "high contrast" : "light");
+        AppearanceMonitor::shared().setOverride(shown);
+        QCoreApplication::processEvents();
+        const QColor ink = row.detailLabel()->palette().color(QPalette::WindowText);
+        EXPECT_EQ(ink, ContrastForeground::color(row.detailLabel(), false));
+        EXPECT_EQ(ink.rgb(), SystemColors::color(SystemColor::label, shown).rgb());
+        EXPECT_NEAR(ink.alphaF(), shown.highContrast ? 0.85 : 0.65, 0.01);
+    }
 }
 
 } // namespace accounts_rows_test

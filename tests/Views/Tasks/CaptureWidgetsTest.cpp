@@ -441,6 +441,16 @@ TEST(DuePickerPopoverWidget, TheDateRowsSetTheirLabelAndDateApart)
     const QFont title = Typography::font(13.5, QFont::DemiBold);
     EXPECT_EQ(month->font().family(), title.family());
     EXPECT_DOUBLE_EQ(month->font().pointSizeF(), title.pointSizeF());
+    // The month steps are smaller than the row's remove buttons: 11-point chevrons on 22-point sides.
+    for (const char *step : {"Previous month", "Next month"}) {
+        StyledButton *button = nullptr;
+        for (auto *b : picker.findChildren<StyledButton *>())
+            if (b->accessibleName() == QLatin1String(step) && b->isVisible())
+                button = b;
+        ASSERT_NE(button, nullptr) << step;
+        EXPECT_DOUBLE_EQ(button->iconPointSize(), 11) << step;
+        EXPECT_EQ(button->width(), 22) << step;
+    }
 }
 
 // A start moved past the due date: the tile that would apply refuses, the picker stays open with

@@ -210,9 +210,9 @@ TEST(CalendarProviderRows, TheColourDotIsNotHeard)
     }
 }
 
-// The provider row's sync state is a caption in the muted foreground; the setup row's subtitle
-// takes the contrast foreground, the secondary text colour that strengthens with increased
-// contrast. In light and dark, plain and increased contrast, and after a switch.
+// The setup row's subtitle takes the contrast foreground, the secondary text colour that
+// strengthens with increased contrast, as the provider row's sync state does (below). In light and
+// dark, plain and increased contrast, and after a switch.
 TEST(CalendarProviderRows, CaptionsTakeTheirForegrounds)
 {
     std::unique_ptr<CalendarSetupRow> kept(makeOnboardingAddGoogleAccount(false, [] {}));
@@ -223,11 +223,11 @@ TEST(CalendarProviderRows, CaptionsTakeTheirForegrounds)
             AppearanceMonitor::shared().setOverride(appearance);
             const QColor muted = SystemAppearance::metadataLabel(appearance);
             CalendarProviderRow row(QStringLiteral("Work"), std::nullopt, true, false, std::nullopt);
-            EXPECT_EQ(row.detailLabel()->palette().color(QPalette::WindowText), muted);
             const QColor secondary = SystemAppearance::secondaryTextColor().resolve(appearance);
             std::unique_ptr<CalendarSetupRow> add(makeOnboardingAddGoogleAccount(false, [] {}));
             EXPECT_EQ(add->subtitleLabel()->palette().color(QPalette::WindowText), secondary);
             EXPECT_EQ(kept->subtitleLabel()->palette().color(QPalette::WindowText), secondary) << "follows the switch";
+            EXPECT_EQ(row.detailLabel()->palette().color(QPalette::WindowText), secondary);
             if (contrast)
                 EXPECT_NE(secondary, muted) << "the two roles differ here";
             EXPECT_NE(add->titleLabel()->palette().color(QPalette::WindowText), secondary) << "the title is not a caption";

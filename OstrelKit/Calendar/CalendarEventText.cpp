@@ -104,7 +104,7 @@ std::optional<QString> organizerLabel(const std::optional<QString> &name, const 
         return e;
     if (n.compare(e, Qt::CaseInsensitive) == 0 || n.compare(QStringLiteral("mailto:") + e, Qt::CaseInsensitive) == 0)
         return e;
-    return QStringLiteral("%1 (%2)").arg(n, e);
+    return Strings::App::titleWithDetailText(n, e);
 }
 
 std::optional<QString> meetingServiceName(const QUrl &url)

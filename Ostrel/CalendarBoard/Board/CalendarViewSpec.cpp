@@ -438,6 +438,7 @@ TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const A
     spec.secondaryLabel = SystemColors::color(SystemColor::secondaryLabel, appearance);
     spec.separator = SystemColors::color(SystemColor::separator, appearance);
     spec.background = SystemColors::color(SystemColor::textBackground, appearance);
+    spec.weekendShade = ColorMath::fadedBy(spec.label, kWeekendShade);
     // The Calendar page tints today with its contrast-aware accent, the tasks page with the plain pair.
     spec.todayTintColor = ColorMath::fadedBy(model.standalone() ? spec.contrastAccent : spec.accent, 0.05);
     const double dw = spec.dayWidth;
@@ -513,7 +514,7 @@ MonthSpec monthSpec(TasksCalendarModel &model, QSizeF available, const Appearanc
     spec.label = SystemColors::color(SystemColor::label, appearance);
     spec.secondaryLabel = SystemColors::color(SystemColor::secondaryLabel, appearance);
     spec.separator = SystemColors::color(SystemColor::separator, appearance);
-    spec.weekendShade = ColorMath::fadedBy(spec.label, 0.03);
+    spec.weekendShade = ColorMath::fadedBy(spec.label, kWeekendShade);
     spec.cellHeight = monthCellHeight(available.height(), period.days.size());
     const double columnWidth = std::max(10.0, available.width() / 7);
     const auto anchor = cal.components(model.anchorDate());

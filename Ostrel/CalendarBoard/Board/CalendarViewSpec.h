@@ -19,6 +19,9 @@
 
 namespace ostrel::calendar {
 
+// The label colour's share in a weekend day's background, in every grid.
+inline constexpr double kWeekendShade = 0.045;
+
 struct GridItemSpec {
     enum class Kind { task, event, session };
     Kind kind = Kind::task;
@@ -102,6 +105,7 @@ struct TimeGridSpec {
     QColor todayTintColor;
     std::optional<int> weekendFrom;         // shading of Saturday and Sunday columns
     std::vector<int> weekendColumns;
+    QColor weekendShade;
     std::optional<int> selectedColumn;
     std::optional<QLineF> nowLine;
     std::optional<QRectF> dropMarker;

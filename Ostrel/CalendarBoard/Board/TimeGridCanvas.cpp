@@ -508,7 +508,7 @@ namespace {
 void paintColumns(QPainter &p, const TimeGridSpec &s, double highlightOpacity, const QColor &separator)
 {
     const double dw = s.dayWidth;
-    const QColor weekend(s.label.red(), s.label.green(), s.label.blue(), 8);
+    const QColor &weekend = s.weekendShade;
     // The requested day's flash is read as it fades, without rebuilding the grid.
     const int flash = int(std::lround(18 * highlightOpacity));
     const QColor flashColor(s.contrastAccent.red(), s.contrastAccent.green(), s.contrastAccent.blue(), std::max(flash, 0));

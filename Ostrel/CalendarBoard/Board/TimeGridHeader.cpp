@@ -273,7 +273,7 @@ void TimeGridHeader::paintEvent(QPaintEvent *event)
     }
     m_drawnStandalone = m_model.standalone();
     for (int column : s.weekendColumns)
-        p.fillRect(QRectF(grid::gutter + column * dw, 0, dw, height()), QColor(s.label.red(), s.label.green(), s.label.blue(), 8));
+        p.fillRect(QRectF(grid::gutter + column * dw, 0, dw, height()), s.weekendShade);
     // The requested day's flash behind its day header and all-day lane, as the grid's column
     // draws it below them.
     if (const int flash = int(std::lround(18 * m_model.dayHighlight().opacity())); s.selectedColumn && flash > 0)

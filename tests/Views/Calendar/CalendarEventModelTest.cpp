@@ -4,6 +4,7 @@
 #include "OstrelKit/Calendar/TaskCalendarEventPage.h"
 #include "OstrelKit/Base/JsonReader.h"
 #include "OstrelKit/Models/APIDate.h"
+#include "tests/support/TableTranslator.h"
 
 #include <gtest/gtest.h>
 
@@ -457,6 +458,11 @@ TEST(CalendarEventText, AttendeesOrganizerServiceAndLocation)
     EXPECT_EQ(organizerLabel(QStringLiteral("MAILTO:A@x.io"), QStringLiteral("a@x.io")), QStringLiteral("a@x.io"));
     EXPECT_EQ(organizerLabel(QStringLiteral("Ann"), QStringLiteral("a@x.io")), QStringLiteral("Ann (a@x.io)"));
     EXPECT_FALSE(organizerLabel(std::nullopt, std::nullopt));
+    {
+        // The name and address are put together by the catalogue, so a language may order them.
+        const test::TableTranslator translator({{"%@ (%@)", QStringLiteral("%2$@ \u2013 %1$@")}});
+        EXPECT_EQ(organizerLabel(QStringLiteral("Ann"), QStringLiteral("a@x.io")), QStringLiteral("a@x.io \u2013 Ann"));
+    }
 
     EXPECT_EQ(meetingServiceName(QUrl("https://us02web.zoom.us/j/1")), QStringLiteral("Zoom"));
     EXPECT_FALSE(meetingServiceName(QUrl("https://x.teams.microsoft.com/l/1")));

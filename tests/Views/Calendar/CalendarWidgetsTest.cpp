@@ -767,6 +767,41 @@ TEST_F(WidgetFixture, TheDayFlashShowsBehindTheDayHeaderAndTheAllDayLane)
     EXPECT_EQ(colours(flashed), flashedAtRest) << "faded out";
 }
 
+// A weekend day's column, on the grid and behind the day header and the all-day lane, is the
+// background under the label colour at 4.5 % of its opacity.
+TEST_F(WidgetFixture, WeekendColumnsAreTheLabelAtFourAndAHalfPercentOverTheBackground)
+{
+    QTest::qWait(20);
+    TimeGridHeader &header = *view->dayHeader();
+    const TimeGridSpec &s = canvas().spec();
+    ASSERT_EQ(s.weekendColumns, (std::vector<int>{5, 6})) << "Saturday and Sunday of a week from Monday";
+    ASSERT_FALSE(s.selectedColumn);
+    const QColor label = s.label;
+    // 4.5 % of the label colour's own opacity (the label is translucent).
+    const double share = 0.045 * label.alphaF();
+    const auto shaded = [&](const QColor &base) {
+        const auto mix = [share](int top, int under) { return top * share + under * (1 - share); };
+        return std::array<double, 3>{mix(label.red(), base.red()), mix(label.green(), base.green()), mix(label.blue(), base.blue())};
+    };
+    const auto expectShaded = [&](const QColor &weekday, const QColor &weekend, const char *where) {
+        ASSERT_GT(std::abs(weekday.lightness() - label.lightness()), 150) << where << ": the shade must show";
+        const std::array<double, 3> want = shaded(weekday);
+        EXPECT_NEAR(weekend.red(), want[0], 1) << where;
+        EXPECT_NEAR(weekend.green(), want[1], 1) << where;
+        EXPECT_NEAR(weekend.blue(), want[2], 1) << where;
+    };
+    // Empty spots between two hour rules on the grid, and in the all-day lane of the header.
+    const QImage grid = canvas().grab().toImage();
+    const auto gridSpot = [&](int day) { return QPoint(int(54 + (day + 0.5) * s.dayWidth), int(3.5 * s.hourHeight)); };
+    expectShaded(grid.pixelColor(gridSpot(0)), grid.pixelColor(gridSpot(5)), "grid");
+    const QImage top = header.grab().toImage();
+    const auto laneSpot = [&](int day) {
+        const QRectF chip = header.chipRect(day, 0);
+        return QPoint(int(chip.left() + 2), int(chip.bottom() - 2));
+    };
+    expectShaded(top.pixelColor(laneSpot(0)), top.pixelColor(laneSpot(6)), "all-day lane");
+}
+
 // A change the header does not draw repaints none of it; one day's new chip repaints that day's
 // column only.
 TEST_F(WidgetFixture, TheHeaderRepaintsOnlyTheDaysWhoseCellsChanged)

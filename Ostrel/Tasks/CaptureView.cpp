@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/PopupWindow.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Design/ChipRemoveButton.h"
@@ -158,7 +159,7 @@ QLabel *rowIcon(const QString &symbol, QWidget *parent)
     auto *icon = new QLabel(parent);
     icon->setFixedWidth(16);
     const auto apply = [icon, symbol] {
-        icon->setPixmap(Icons::symbolIcon(symbol, SystemAppearance::secondaryTextColor().resolve(Environment::appearance(icon))).pixmap(13, 13));
+        icon->setPixmap(Icons::symbolIcon(symbol, ContrastForeground::color(icon, true)).pixmap(13, 13));
     };
     apply();
     QObject::connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, icon, apply);

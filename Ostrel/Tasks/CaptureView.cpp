@@ -141,12 +141,10 @@ namespace {
 QLabel *hintLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPointSizeF(10.5);
-    label->setFont(font);
+    label->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::badge, QFont::Normal)));
     const auto apply = [label] {
         QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, SystemAppearance::secondaryTextColor().resolve(Environment::appearance(label)));
+        palette.setColor(QPalette::WindowText, ContrastForeground::color(label, false));
         label->setPalette(palette);
     };
     apply();

@@ -738,6 +738,10 @@ TEST(CaptureViewWidget, TheHintsFollowAnAppearanceSwitch)
         if (label->text().contains(QStringLiteral("add task")))
             hint = label;
     ASSERT_TRUE(hint);
+    // Both key hints are set in the badge text style.
+    for (QLabel *label : view.findChildren<QLabel *>())
+        if (label == hint || label->text().contains(QStringLiteral("switch")))
+            EXPECT_DOUBLE_EQ(label->font().pointSizeF(), Typography::font(Typography::pointSize(ContrastTextStyle::badge)).pointSizeF()) << label->text().toStdString();
     const auto ink = [hint] { return hint->palette().color(QPalette::WindowText); };
     EXPECT_EQ(ink(), SystemAppearance::secondaryTextColor().resolve(Appearance::light()));
     AppearanceMonitor::shared().setOverride(Appearance::darkAppearance());

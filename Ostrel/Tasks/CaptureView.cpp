@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/PopupWindow.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Design/ChipRemoveButton.h"
@@ -140,12 +141,10 @@ namespace {
 QLabel *hintLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPointSizeF(10.5);
-    label->setFont(font);
+    label->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::badge, QFont::Normal)));
     const auto apply = [label] {
         QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, SystemAppearance::secondaryTextColor().resolve(Environment::appearance(label)));
+        palette.setColor(QPalette::WindowText, ContrastForeground::color(label, false));
         label->setPalette(palette);
     };
     apply();
@@ -158,7 +157,7 @@ QLabel *rowIcon(const QString &symbol, QWidget *parent)
     auto *icon = new QLabel(parent);
     icon->setFixedWidth(16);
     const auto apply = [icon, symbol] {
-        icon->setPixmap(Icons::symbolIcon(symbol, SystemAppearance::secondaryTextColor().resolve(Environment::appearance(icon))).pixmap(13, 13));
+        icon->setPixmap(Icons::symbolIcon(symbol, ContrastForeground::color(icon, true)).pixmap(13, 13));
     };
     apply();
     QObject::connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, icon, apply);

@@ -4,6 +4,9 @@
 
 #include "Ostrel/CalendarBoard/Planning/CalendarBlockControl.h"
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ContrastForeground.h"
+#include "Ostrel/Design/SystemColors.h"
 
 #include <QCoro/QCoroSignal>
 #include <QtTest/QTest>
@@ -295,6 +298,26 @@ TEST(CalendarBlockControlWidget, CompactControlOpensOnRequestReadsAndCommits)
     EXPECT_FALSE(control.expanded());
     EXPECT_FALSE(control.preview()) << "a close forgets the preview";
     EXPECT_EQ(dismissed, 1);
+}
+
+TEST(CalendarBlockControlWidget, TextRowsTakeTheContrastForegroundInEitherAppearance)
+{
+    Reads reads;
+    CalendarBlockControl control(blockSession(QStringLiteral("paused")), QStringLiteral("T"), [](const WorkCalendarBlockIntent &) {},
+                                 reads.services());
+    control.show();
+    for (const bool dark : {false, true}) {
+        const Appearance appearance = Appearance::named(dark, false);
+        AppearanceMonitor::shared().setOverride(appearance);
+        const QColor expected = ContrastForeground::color(ContrastForeground::Input{}, appearance, 0);
+        ASSERT_NE(expected, SystemColors::color(SystemColor::label, appearance)) << "the check must tell the two apart";
+        for (const char *name : {"calendar.block.status", "calendar.block.paused"}) {
+            const auto *row = control.findChild<QLabel *>(QString::fromLatin1(name));
+            ASSERT_TRUE(row) << name;
+            EXPECT_EQ(row->palette().color(QPalette::WindowText), expected) << name << (dark ? " dark" : " light");
+        }
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
 }
 
 TEST(CalendarBlockControlWidget, FailuresCancellationAndAccountChange)

@@ -2,6 +2,7 @@
 #include "Ostrel/Tasks/CaptureView.h"
 #include "Ostrel/Tasks/QuickCapture.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
@@ -774,10 +775,50 @@ TEST(CaptureViewWidget, TheHintsFollowAnAppearanceSwitch)
         if (label->text().contains(QStringLiteral("add task")))
             hint = label;
     ASSERT_TRUE(hint);
+    // Both key hints are set in the badge text style.
+    for (QLabel *label : view.findChildren<QLabel *>())
+        if (label == hint || label->text().contains(QStringLiteral("switch")))
+            EXPECT_DOUBLE_EQ(label->font().pointSizeF(), Typography::font(Typography::pointSize(ContrastTextStyle::badge)).pointSizeF()) << label->text().toStdString();
     const auto ink = [hint] { return hint->palette().color(QPalette::WindowText); };
     EXPECT_EQ(ink(), SystemAppearance::secondaryTextColor().resolve(Appearance::light()));
     AppearanceMonitor::shared().setOverride(Appearance::darkAppearance());
     EXPECT_EQ(ink(), SystemAppearance::secondaryTextColor().resolve(Appearance::darkAppearance()));
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+}
+
+// The plus and note marks of the input rows are icons in the contrast icon foreground, in either
+// appearance, not the hints' secondary text colour.
+TEST(CaptureViewWidget, TheRowIconsTakeTheContrastIconForeground)
+{
+    CaptureModel::Services services;
+    services.timeZone = QStringLiteral("Europe/Berlin");
+    services.now = [] { return *widgetCalendar().date(2026, 5, 14, 10); };
+    CaptureModel model(services);
+    for (const bool dark : {false, true}) {
+        const Appearance appearance = Appearance::named(dark, false);
+        AppearanceMonitor::shared().setOverride(appearance);
+        CaptureView view(model);
+        view.show();
+        const QColor expected = ContrastForeground::color(ContrastForeground::Input{true, std::nullopt, std::nullopt}, appearance, 0);
+        ASSERT_NE(expected, SystemAppearance::secondaryTextColor().resolve(appearance)) << "the check must tell the two apart";
+        int icons = 0;
+        for (QLabel *label : view.findChildren<QLabel *>()) {
+            if (label->pixmap().isNull())
+                continue;
+            ++icons;
+            // The glyph's most opaque pixel carries the tint, give or take the smoothing of a
+            // 13-pixel glyph; the secondary text colour is some 60 steps fainter.
+            const QImage image = label->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+            QColor ink(0, 0, 0, 0);
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (qAlpha(image.pixel(x, y)) > ink.alpha())
+                        ink = QColor::fromRgba(image.pixel(x, y));
+            EXPECT_NEAR(ink.alpha(), expected.alpha(), 15) << (dark ? "dark" : "light");
+            EXPECT_NEAR(ink.red(), expected.red(), 3) << (dark ? "dark" : "light");
+        }
+        EXPECT_EQ(icons, 2) << "the task row's plus and the note row's mark";
+    }
     AppearanceMonitor::shared().setOverride(std::nullopt);
 }
 

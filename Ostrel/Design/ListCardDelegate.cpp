@@ -1,4 +1,5 @@
 #include "Ostrel/Design/ListCardDelegate.h"
+#include "Ostrel/Design/ContrastForeground.h"
 
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/ColorTokens.h"
@@ -199,25 +200,28 @@ void ListCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const double dpr = p.device()->devicePixelRatioF();
     double trailing = content.right();
     // A note's lock and backlinks marks are 9-point symbols.
-    auto symbol = [&](const QString &name, double side = 11) {
+    auto symbol = [&](const QString &name, double side = 11, const QColor &ink = QColor()) {
         trailing -= side;
         // On whole pixels: a symbol drawn between rows would blur into the next one.
-        p.drawPixmap(QRectF(std::round(trailing), std::round(markCentre - side / 2), side, side), Icons::pixmap(name, int(side), muted, false, dpr),
-                     QRectF());
+        p.drawPixmap(QRectF(std::round(trailing), std::round(markCentre - side / 2), side, side),
+                     Icons::pixmap(name, int(side), ink.isValid() ? ink : muted, false, dpr), QRectF());
         trailing -= 6;
     };
+    // A note's lock and backlinks marks take the icons' contrast foreground, not the muted text.
+    const QColor noteMarkInk = ContrastForeground::color(ContrastForeground::Input{true, std::nullopt, std::nullopt}, a,
+                                                         ContrastForeground::effectiveAmount(option.widget));
     const int backlinks = index.data(backlinksRole).toInt();
     if (backlinks > 0) {
         const QString count = QString::number(backlinks);
         const double w = badgeMetrics.horizontalAdvance(count);
         p.setFont(badgeFont);
-        p.setPen(muted);
+        p.setPen(noteMarkInk);
         p.drawText(QPointF(trailing - w, content.top() + titleMetrics.ascent()), count);
         trailing -= w + 2;
-        symbol(QStringLiteral("arrow.turn.up.left"), kNoteMarkSide);
+        symbol(QStringLiteral("arrow.turn.up.left"), kNoteMarkSide, noteMarkInk);
     }
     if (const QVariant lock = index.data(lockRole); lock.isValid())
-        symbol(lock.toBool() ? QStringLiteral("lock.open.fill") : QStringLiteral("lock.fill"), kNoteMarkSide);
+        symbol(lock.toBool() ? QStringLiteral("lock.open.fill") : QStringLiteral("lock.fill"), kNoteMarkSide, noteMarkInk);
     if (index.data(attachmentRole).toBool())
         symbol(QStringLiteral("paperclip"));
     if (index.data(unreadRole).toBool()) {

@@ -139,12 +139,14 @@ std::vector<Reference> QuickOpenRecents::decoded(const QByteArray &data)
     std::set<QString> seen;
     for (const QJsonValue &value : document.array()) {
         auto reference = referenceFrom(value);
-        if (!reference || !seen.insert(reference->identityKey()).second)
+        if (!reference)
+            return {};
+        if (!seen.insert(reference->identityKey()).second)
             continue;
         out.push_back(std::move(*reference));
-        if (int(out.size()) == kLimit)
-            break;
     }
+    if (int(out.size()) > kLimit)
+        out.resize(kLimit);
     return out;
 }
 

@@ -44,7 +44,7 @@ public:
                                              bool updatesAvailable);
 
     static QByteArray encoded(const std::vector<Reference> &references);
-    // Elements that do not read are skipped one by one, so one bad entry does not cost the rest.
+    // A list with any element that does not read reads as empty; the next choice rewrites it.
     static std::vector<Reference> decoded(const QByteArray &data);
 
 private:

@@ -6,6 +6,7 @@
 #include "Ostrel/Design/FocusRing.h"
 
 #include "Ostrel/Design/AppSurface.h"
+#include "Ostrel/Design/ButtonStyles.h"
 #include "Ostrel/Design/AppFocusAppearance.h"
 #include "Ostrel/Design/CustomBackgroundStore.h"
 #include "Ostrel/Design/Environment.h"
@@ -152,6 +153,8 @@ AccentColorDropdown::AccentColorDropdown(AppPrimaryColor &model, QWidget *parent
     setObjectName(QStringLiteral("settings.primaryColor"));
     setAccessibleName(TextLookup::localizedText("Accent color"));
     setFocusPolicy(Qt::StrongFocus);
+    // Repainted as the pointer comes and goes, for the hover surface.
+    setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     connect(this, &QAbstractButton::clicked, this, [this] { showing() ? close() : open(); });
     connect(&m_model, &AppPrimaryColor::selectionChanged, this, [this] {
@@ -181,11 +184,17 @@ void AccentColorDropdown::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const Appearance a = Environment::appearance(this);
-    QColor surface = SystemColors::color(SystemColor::label, a);
-    surface.setAlphaF(isDown() ? 0.14f : underMouse() ? 0.1f : 0.06f);
-    p.setPen(hasFocus() ? QPen(paneSwatchColor(m_model.selection(), a), 1.5) : QPen(Qt::NoPen));
-    p.setBrush(surface);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);
+    // The settings buttons' own surface and focus ring, as any other settings action shows them.
+    ButtonState state;
+    state.enabled = isEnabled();
+    state.pressed = isDown();
+    state.hovered = underMouse();
+    state.appearance = a;
+    const ButtonSpec spec = ButtonStyles::subtleSolid(SubtleSolidButtonStyle{}, state);
+    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(spec.border ? QPen(*spec.border, spec.borderWidth) : QPen(Qt::NoPen));
+    p.setBrush(spec.fill);
+    p.drawRoundedRect(frame, spec.cornerRadius, spec.cornerRadius);
     const double left = (width() - (22 + 10 + 9)) / 2.0;
     p.setPen(Qt::NoPen);
     p.setBrush(paneSwatchColor(m_model.selection(), a));
@@ -193,6 +202,8 @@ void AccentColorDropdown::paintEvent(QPaintEvent *)
     QColor chevron = SystemColors::color(SystemColor::label, a);
     chevron.setAlphaF(0.85f);
     paneIcon(p, QStringLiteral("chevron.down"), QPointF(left + 22 + 10 + 4.5, height() / 2.0), 9, chevron, devicePixelRatioF());
+    if (hasFocus())
+        FocusRing::paint(p, this, frame, spec.cornerRadius);
 }
 
 void AccentColorDropdown::open()

@@ -2,7 +2,10 @@
 
 #include "Ostrel/Design/ListCardDelegate.h"
 #include "Ostrel/Design/ColorTokens.h"
+#include "Ostrel/Design/ContrastForeground.h"
+#include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Design/SidebarRowDelegate.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
@@ -74,6 +77,66 @@ TEST(ListCardDelegate, ThePinnedHeadingLeadsWithThePinMark)
     };
     EXPECT_GT(warmPixels(0), 4);
     EXPECT_EQ(warmPixels(1), 0);
+}
+
+// A locked note's lock mark and a backlinks badge are drawn in the icons' contrast foreground
+// (the label colour at 0.85), as strong as the card's other marks, not in the muted footer text.
+TEST(ListCardDelegate, TheLockAndBacklinksMarksTakeTheIconForeground)
+{
+    QListWidget list;
+    list.setItemDelegate(new ListCardDelegate(&list));
+    list.resize(320, 300);
+    for (int kind = 0; kind < 2; ++kind) {
+        auto *item = new QListWidgetItem(&list);
+        item->setData(ListCardDelegate::titleRole, QStringLiteral("Plan"));
+        item->setData(ListCardDelegate::footerRole, QStringLiteral("Updated now"));
+        if (kind == 0)
+            item->setData(ListCardDelegate::lockRole, false);
+        else
+            item->setData(ListCardDelegate::backlinksRole, 12);
+    }
+    list.show();
+    QTest::qWait(20);
+    const QImage shot = list.viewport()->grab().toImage();
+    const Appearance a = Environment::appearance(&list);
+    const QColor ink = ContrastForeground::color(ContrastForeground::Input{true, std::nullopt, std::nullopt}, a, 0);
+    const QColor background = SystemColors::color(SystemColor::textBackground, a);
+    const auto over = [&](const QColor &c) {
+        const double t = c.alphaF();
+        return QColor::fromRgbF(float(c.redF() * t + background.redF() * (1 - t)), float(c.greenF() * t + background.greenF() * (1 - t)),
+                                float(c.blueF() * t + background.blueF() * (1 - t)));
+    };
+    const int expected = over(ink).lightness();
+    const int mutedLightness = over(SystemAppearance::secondaryLabel().resolve(a)).lightness();
+    ASSERT_GT(std::abs(mutedLightness - expected), 40);
+    // The lock is a 9-point glyph with few solid pixels: its own darkest pixel in each colour.
+    const auto glyphLightness = [&](const QColor &color) {
+        QImage glyph(QSize(9, 9) * int(shot.devicePixelRatio()), QImage::Format_ARGB32);
+        glyph.fill(background);
+        QPainter painter(&glyph);
+        painter.drawPixmap(QRect(QPoint(), glyph.size()), Icons::pixmap(QStringLiteral("lock.fill"), 9, color, false, shot.devicePixelRatio()));
+        painter.end();
+        int most = background.lightness();
+        for (int y = 0; y < glyph.height(); ++y)
+            for (int x = 0; x < glyph.width(); ++x)
+                most = a.dark ? std::max(most, glyph.pixelColor(x, y).lightness()) : std::min(most, glyph.pixelColor(x, y).lightness());
+        return most;
+    };
+    const int lockExpected = glyphLightness(ink);
+    ASSERT_GT(std::abs(glyphLightness(SystemAppearance::secondaryLabel().resolve(a)) - lockExpected), 15);
+    for (int row = 0; row < 2; ++row) {
+        // The marks sit at the trailing end of the title line, in the top half of the card.
+        const QRect rect = list.visualItemRect(list.item(row));
+        int strongest = background.lightness();
+        const double dpr = shot.devicePixelRatio();
+        for (int y = rect.top(); y < rect.top() + rect.height() / 2; ++y)
+            for (int x = rect.right() - 60; x <= rect.right(); ++x) {
+                const int l = shot.pixelColor(int(x * dpr), int(y * dpr)).lightness();
+                strongest = a.dark ? std::max(strongest, l) : std::min(strongest, l);
+            }
+        const int want = row == 0 ? lockExpected : expected;
+        EXPECT_LE(std::abs(strongest - want), 8) << "row " << row << ": " << strongest << " for " << want;
+    }
 }
 
 // A compact row (a meeting under a day heading) is the timeline's two-line text: as tall as its

@@ -486,7 +486,7 @@ TEST_F(QuickOpenModel, RecentsAreKeptPerAccountNewestFirst)
     EXPECT_TRUE(recents.references(scope).empty());
 }
 
-TEST_F(QuickOpenModel, HostileStoredRecentsLoseOnlyTheirBadElements)
+TEST_F(QuickOpenModel, StoredRecentsWithABadElementReadAsEmpty)
 {
     using K = QuickOpenRecents::Reference::Kind;
     struct Case {
@@ -495,14 +495,15 @@ TEST_F(QuickOpenModel, HostileStoredRecentsLoseOnlyTheirBadElements)
     } cases[] = {
         {"not json", {}},
         {"{\"id\":\"n1\",\"kind\":\"note\"}", {}},
-        {"[{\"id\":\"n1\",\"kind\":\"folder\"},{\"id\":\"n2\",\"kind\":\"note\"}]", {"n2"}},
-        {"[{\"kind\":\"note\"},{\"id\":3,\"kind\":\"note\"},{\"id\":\"n2\",\"kind\":\"note\"}]", {"n2"}},
+        {"[{\"id\":\"n1\",\"kind\":\"folder\"},{\"id\":\"n2\",\"kind\":\"note\"}]", {}},
+        {"[{\"kind\":\"note\"},{\"id\":\"n2\",\"kind\":\"note\"}]", {}},
+        {"[{\"id\":3,\"kind\":\"note\"},{\"id\":\"n2\",\"kind\":\"note\"}]", {}},
         {"[{\"id\":\"t1\",\"kind\":\"task\",\"listID\":\"7\"},{\"id\":\"t2\",\"kind\":\"task\",\"listID\":7.5},"
          "{\"id\":\"t3\",\"kind\":\"task\",\"listID\":7}]",
-         {"t3"}},
-        {"[{\"id\":\"m1\",\"kind\":\"meeting\",\"occurrenceID\":\"nope\"},{\"id\":\"m2\",\"kind\":\"meeting\"}]", {"m2"}},
+         {}},
+        {"[{\"id\":\"m1\",\"kind\":\"meeting\",\"occurrenceID\":\"nope\"},{\"id\":\"m2\",\"kind\":\"meeting\"}]", {}},
         {"[{\"id\":\"a\",\"kind\":\"note\"},{\"id\":\"a\",\"kind\":\"note\"},{\"id\":\"a\",\"kind\":\"task\"}]", {"a", "a"}},
-        {"[1,2,{\"id\":\"1\",\"kind\":\"note\"},{\"id\":\"2\",\"kind\":\"note\"},{\"id\":\"3\",\"kind\":\"note\"},"
+        {"[{\"id\":\"1\",\"kind\":\"note\"},{\"id\":\"2\",\"kind\":\"note\"},{\"id\":\"3\",\"kind\":\"note\"},"
          "{\"id\":\"4\",\"kind\":\"note\"},{\"id\":\"5\",\"kind\":\"note\"},{\"id\":\"6\",\"kind\":\"note\"},"
          "{\"id\":\"7\",\"kind\":\"note\"},{\"id\":\"8\",\"kind\":\"note\"}]",
          {"1", "2", "3", "4", "5", "6"}},
@@ -518,7 +519,7 @@ TEST_F(QuickOpenModel, HostileStoredRecentsLoseOnlyTheirBadElements)
     EXPECT_EQ(refs[0].kind, K::task);
     EXPECT_EQ(refs[0].listID, 7);
 
-    // A bad element no longer costs the good ones at the next choice.
+    // The next choice replaces an unreadable list with itself alone.
     TempFolder folder;
     UserDefaults defaults(folder.file(QStringLiteral("defaults.json")));
     QuickOpenRecents recents(defaults);
@@ -526,8 +527,8 @@ TEST_F(QuickOpenModel, HostileStoredRecentsLoseOnlyTheirBadElements)
                  QByteArray("[{\"id\":\"x\",\"kind\":\"folder\"},{\"id\":\"n2\",\"kind\":\"note\"}]"));
     recents.record(note("n3", "x"), QStringLiteral("s"));
     const auto after = recents.references(QStringLiteral("s"));
-    ASSERT_EQ(after.size(), 2u);
-    EXPECT_EQ(after[1].id, QStringLiteral("n2"));
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].id, QStringLiteral("n3"));
 }
 
 TEST_F(QuickOpenModel, RecentsResolveInTheCorpusAndSettingsOnTheSpot)

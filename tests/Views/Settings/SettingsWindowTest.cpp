@@ -1517,6 +1517,53 @@ TEST(AppearanceSettings, TheAccentPaletteIsHeardAsItIsUsed)
     AppPrimaryColor::shared().setSelection(AppPrimaryColor::Choice::blue);
 }
 
+// The accent button wears the settings buttons' surface and focus ring: at rest, pressed and
+// focused, its edge beside the swatch reads as a settings button's of the same size does.
+TEST(AppearanceSettings, TheAccentButtonIsASettingsButton)
+{
+    QWidget host;
+    auto *accent = new AccentColorDropdown(AppPrimaryColor::shared(), &host);
+    auto *button = new SettingsButton(QString(), false, 64, &host);
+    accent->setGeometry(20, 20, 64, 34);
+    button->setGeometry(20, 80, 64, 34);
+    auto *elsewhere = new QPushButton(QStringLiteral("Elsewhere"), &host);
+    elsewhere->setGeometry(100, 20, 90, 30);
+    host.resize(200, 160);
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    elsewhere->setFocus(Qt::OtherFocusReason);
+    ASSERT_FALSE(accent->hasFocus());
+    // Left of the swatch (it starts 11 points in), the whole height.
+    const auto edge = [&host](QWidget *w) {
+        const QImage image = host.grab(w->geometry()).toImage().convertToFormat(QImage::Format_ARGB32);
+        const qreal dpr = image.devicePixelRatio();
+        return image.copy(0, 0, int(8 * dpr), image.height());
+    };
+    const auto same = [](const QImage &a, const QImage &b) {
+        if (a.size() != b.size())
+            return false;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                for (int shift : {0, 8, 16, 24})
+                    if (std::abs(int((a.pixel(x, y) >> shift) & 0xFF) - int((b.pixel(x, y) >> shift) & 0xFF)) > 1)
+                        return false;
+        return true;
+    };
+    EXPECT_TRUE(same(edge(accent), edge(button))) << "at rest";
+    accent->setDown(true);
+    button->setDown(true);
+    EXPECT_TRUE(same(edge(accent), edge(button))) << "pressed";
+    accent->setDown(false);
+    button->setDown(false);
+    accent->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(accent->hasFocus());
+    const QImage focusedAccent = edge(accent);
+    button->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(button->hasFocus());
+    EXPECT_TRUE(same(focusedAccent, edge(button))) << "focused";
+}
+
 // A press on another control while the palette is open closes the palette and still works that
 // control, as a press beside a menu does; the colour stays as it was.
 TEST(AppearanceSettings, APressBesideTheAccentPaletteReachesItsControl)

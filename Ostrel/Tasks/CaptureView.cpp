@@ -1,5 +1,6 @@
 #include "Ostrel/Tasks/CaptureView.h"
 
+#include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/PopupWindow.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/ContrastForeground.h"
@@ -142,13 +143,7 @@ QLabel *hintLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::badge, QFont::Normal)));
-    const auto apply = [label] {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, ContrastForeground::color(label, false));
-        label->setPalette(palette);
-    };
-    apply();
-    QObject::connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, label, apply);
+    followContrastForeground(label);
     return label;
 }
 

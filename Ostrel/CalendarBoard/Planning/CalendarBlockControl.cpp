@@ -1,5 +1,6 @@
 #include "Ostrel/CalendarBoard/Planning/CalendarBlockControl.h"
 
+#include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ContrastForeground.h"
@@ -35,14 +36,7 @@ QLabel *captionText(const QString &text, QWidget *parent)
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
-    // Painted in the contrast-aware secondary foreground, again at each appearance switch.
-    const auto tint = [label] {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, ContrastForeground::color(label, false));
-        label->setPalette(palette);
-    };
-    tint();
-    QObject::connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, label, tint);
+    followContrastForeground(label);
     return label;
 }
 

@@ -1,5 +1,6 @@
 #include "Ostrel/CalendarBoard/Planning/CompactPlanningAgenda.h"
 
+#include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/RebuildFocus.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
@@ -33,15 +34,8 @@ QLabel *styled(const QString &text, ContrastTextStyle style, QFont::Weight weigh
     auto *label = new QLabel(text, parent);
     label->setFont(Typography::font(Typography::contrastFont(style, weight)));
     // A caption takes the contrast-aware text foreground, again at each appearance switch.
-    if (style == ContrastTextStyle::caption) {
-        const auto tint = [label] {
-            QPalette palette = label->palette();
-            palette.setColor(QPalette::WindowText, ContrastForeground::color(label, false));
-            label->setPalette(palette);
-        };
-        tint();
-        QObject::connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, label, tint);
-    }
+    if (style == ContrastTextStyle::caption)
+        followContrastForeground(label);
     return label;
 }
 

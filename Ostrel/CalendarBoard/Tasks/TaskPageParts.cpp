@@ -5,6 +5,7 @@
 #include "Ostrel/CalendarBoard/Tasks/TaskCalendarCreate.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskDetailPane.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskPanelModel.h"
+#include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/Typography.h"
@@ -53,13 +54,7 @@ QWidget *makeRetryBanner(QWidget *parent, const QString &name, const QString &te
     label->setObjectName(name + QStringLiteral(".text"));
     // The caption at medium weight in the contrast-aware foreground, in whatever appearance is in force.
     label->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
-    const auto tint = [label] {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, ContrastForeground::color(label, false));
-        label->setPalette(palette);
-    };
-    tint();
-    QObject::connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, label, tint);
+    followContrastForeground(label);
     label->setWordWrap(true);
     retry = new QPushButton(Strings::Common::tryAgain(), row);
     retry->setObjectName(name + QStringLiteral(".retry"));

@@ -490,13 +490,7 @@ void ArchivePage::renderDetail()
     auto *kind = new QLabel(kindLabel(*item));
     kind->setObjectName(QStringLiteral("ostrel.archive.documentKind"));
     kind->setFont(caption);
-    const auto tintKind = [kind] {
-        QPalette palette = kind->palette();
-        palette.setColor(QPalette::WindowText, ContrastForeground::color(kind, false));
-        kind->setPalette(palette);
-    };
-    tintKind();
-    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, kind, tintKind);
+    followContrastForeground(kind);
     metaRow->addWidget(kind);
     auto *meta = new QLabel(relativeDate(item->date));
     meta->setObjectName(QStringLiteral("ostrel.archive.documentMeta"));

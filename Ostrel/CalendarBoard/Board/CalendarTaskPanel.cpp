@@ -3,6 +3,7 @@
 #include "Ostrel/Design/AccessiblePopover.h"
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/AppSurface.h"
+#include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/DatePickerLook.h"
 #include "Ostrel/Design/MnemonicText.h"
@@ -527,14 +528,7 @@ CalendarTaskPanel::CalendarTaskPanel(Environment environment, CalendarTaskDragCo
     m_emptyDetail->setAlignment(Qt::AlignCenter);
     m_emptyDetail->setWordWrap(true);
     m_emptyDetail->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
-    // The secondary line in the contrast-aware foreground of the window it shows in.
-    const auto tintDetail = [detail = m_emptyDetail] {
-        QPalette palette = detail->palette();
-        palette.setColor(QPalette::WindowText, ContrastForeground::color(detail, false));
-        detail->setPalette(palette);
-    };
-    tintDetail();
-    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, m_emptyDetail, tintDetail);
+    followContrastForeground(m_emptyDetail);
     emptyColumn->addWidget(m_emptyDetail);
     m_emptyAction = new QuietActionButton(QString(), std::nullopt, ActionTone::neutral, m_emptyBox);
     m_emptyAction->setObjectName(QStringLiteral("calendar.tasks.empty.action"));

@@ -3,6 +3,7 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemAppearance.h"
 
 #include <QtWidgets/QLabel>
@@ -37,6 +38,15 @@ void followContrastForeground(QLabel *label)
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, ContrastForeground::color(label, false));
         label->setPalette(palette);
+    };
+    apply();
+    QObject::connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, label, apply);
+}
+
+void followContrastSymbol(QLabel *label, const QString &symbol, int size)
+{
+    const auto apply = [label, symbol, size] {
+        label->setPixmap(Icons::pixmap(symbol, size, ContrastForeground::color(label, true), false, label->devicePixelRatioF()));
     };
     apply();
     QObject::connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, label, apply);

@@ -3,6 +3,7 @@
 #include "Ostrel/Design/SystemColors.h"
 
 class QLabel;
+class QString;
 
 namespace ostrel {
 
@@ -14,5 +15,7 @@ void followTextColor(QLabel *label, SystemColor color);
 void followMutedTextColor(QLabel *label);
 // The same for the contrast foreground of secondary texts: stronger with increased contrast.
 void followContrastForeground(QLabel *label);
+// A symbol drawn in the muted contrast foreground, redrawn at each appearance switch.
+void followContrastSymbol(QLabel *label, const QString &symbol, int size);
 
 } // namespace ostrel

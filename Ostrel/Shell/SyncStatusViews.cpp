@@ -6,6 +6,7 @@
 
 #include "Ostrel/Design/AccessiblePopover.h"
 #include "Ostrel/Design/AppSurface.h"
+#include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ColorMath.h"
 #include "Ostrel/Design/ContrastForeground.h"
@@ -268,11 +269,7 @@ void SyncStatusPopoverContent::setInputs(const Inputs &in, Date now)
             h->setSpacing(9);
             auto *icon = new QLabel(line);
             icon->setFixedWidth(17);
-            const auto paintIcon = [icon, symbol = row.symbol] {
-                icon->setPixmap(Icons::pixmap(symbol, 11, ContrastForeground::color(icon, true), false, icon->devicePixelRatioF()));
-            };
-            paintIcon();
-            connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, icon, paintIcon);
+            followContrastSymbol(icon, row.symbol, 11);
             h->addWidget(icon);
             h->addWidget(withForeground(syncLabel(row.text, ContrastTextStyle::body, QFont::Normal, line)), 1);
             rows->addWidget(line);

@@ -3,14 +3,11 @@
 #include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/RebuildFocus.h"
 #include "Ostrel/Design/ActionButtons.h"
-#include "Ostrel/Design/AppearanceMonitor.h"
-#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/AppDisclosureGroup.h"
 #include "Ostrel/Design/AppSurfaces.h"
 #include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/Environment.h"
-#include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Calendar/WorkPlanning.h"
 #include "OstrelKit/Strings/Strings.h"
@@ -261,11 +258,7 @@ QWidget *CompactPlanningAgenda::row(const Item &item, QWidget *parent) const
     line->setSpacing(8);
     auto *icon = new QLabel(row);
     const QString symbol = item.work ? QStringLiteral("clock") : QStringLiteral("calendar");
-    const auto paintIcon = [icon, symbol] {
-        icon->setPixmap(Icons::pixmap(symbol, 11, ContrastForeground::color(icon, true), false, icon->devicePixelRatioF()));
-    };
-    paintIcon();
-    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, icon, paintIcon);
+    followContrastSymbol(icon, symbol, 11);
     const QString time = item.allDay ? Strings::App::allDay() : m_calendar().format(item.start, QStringLiteral("jmm"));
     QLabel *timeLabel = styled(time, ContrastTextStyle::caption, QFont::Normal, row);
     auto *title = new OneLineTitle(item.title, row);

@@ -147,6 +147,18 @@ int GregorianCalendar::weekday(Date date) const
     return c ? c->weekday : 0;
 }
 
+bool GregorianCalendar::isWeekend(Date date) const
+{
+    auto cal = makeCalendar(m_zone, m_firstWeekday, m_locale);
+    if (!cal || !std::isfinite(date.timeIntervalSinceReferenceDate()))
+        return false;
+    UErrorCode status = U_ZERO_ERROR;
+    cal->setTime(toUDate(date), status);
+    const auto day = UCalendarDaysOfWeek(cal->get(UCAL_DAY_OF_WEEK, status));
+    const UCalendarWeekdayType type = U_SUCCESS(status) ? cal->getDayOfWeekType(day, status) : UCAL_WEEKDAY;
+    return U_SUCCESS(status) && type == UCAL_WEEKEND;
+}
+
 std::optional<Date> GregorianCalendar::dateOnDay(Date day, int hour, int minute, int second, Gap gap) const
 {
     if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)

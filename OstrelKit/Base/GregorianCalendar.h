@@ -39,6 +39,9 @@ public:
     };
     std::optional<Components> components(Date date) const;
     int weekday(Date date) const;
+    // Whether the date's day is a weekend day of the locale's region (Saturday and Sunday in many,
+    // Friday and Saturday in others).
+    bool isWeekend(Date date) const;
     // The day of each date as year * 10000 + month * 100 + day, through one ICU calendar for all
     // of them (a long list costs far less than a components() call per date); 0 for a date ICU
     // cannot place.

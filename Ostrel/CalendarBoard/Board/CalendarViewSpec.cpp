@@ -88,8 +88,7 @@ void addDayHeader(TimeGridSpec &spec, const GridContext &c, std::size_t i, const
     const double dw = c.dw;
     const bool planning = c.planning;
     const Date day = c.period.days[i];
-    const int weekday = cal.weekday(day);
-    if (model.viewMode() == CalendarViewMode::week && (weekday == 1 || weekday == 7))
+    if (model.viewMode() == CalendarViewMode::week && cal.isWeekend(day))
         spec.weekendColumns.push_back(int(i));
     if (model.standalone() && cal.isSameDay(day, model.anchorDate()))
         spec.selectedColumn = int(i);
@@ -530,8 +529,7 @@ MonthSpec monthSpec(TasksCalendarModel &model, QSizeF available, const Appearanc
         cell.today = cal.isSameDay(day, now);
         const auto parts = cal.components(day);
         cell.inMonth = parts && anchor && parts->year == anchor->year && parts->month == anchor->month;
-        const int weekday = cal.weekday(day);
-        cell.weekend = weekday == 1 || weekday == 7;
+        cell.weekend = cal.isWeekend(day);
         cell.selected = model.standalone() && cal.isSameDay(day, model.anchorDate());
         cell.dropTarget = model.overviewDropDay() && cal.isSameDay(*model.overviewDropDay(), day);
         cell.accessibleName = QStringLiteral("Open ") + formatDate(cal, day, QStringLiteral("yMMMMEEEEd"));

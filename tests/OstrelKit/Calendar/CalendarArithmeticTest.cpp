@@ -86,6 +86,30 @@ TEST(CalendarMath, WeeksFollowTheCalendarsFirstWeekday)
     EXPECT_FALSE(CalendarMath::dayIndex(first.addingSeconds(-1), first, monday));
 }
 
+// Weekend days come from the locale's region, not a fixed Saturday and Sunday.
+TEST(CalendarMath, WeekendDaysFollowTheLocalesRegion)
+{
+    const struct {
+        const char *locale;
+        std::vector<int> weekend; // 1 Sunday .. 7 Saturday
+    } cases[] = {
+        {"en_US", {1, 7}},
+        {"de_DE", {1, 7}},
+        {"he_IL", {6, 7}},
+        {"hi_IN", {1}},
+    };
+    for (const auto &t : cases) {
+        const GregorianCalendar cal(QStringLiteral("Europe/Berlin"), 0, QString::fromLatin1(t.locale));
+        std::vector<int> found;
+        for (int day = 8; day <= 14; ++day) { // 8 to 14 March 2026, Sunday to Saturday
+            const Date noon = *cal.date(2026, 3, day, 12);
+            if (cal.isWeekend(noon))
+                found.push_back(cal.weekday(noon));
+        }
+        EXPECT_EQ(found, t.weekend) << t.locale;
+    }
+}
+
 TEST(CalendarMath, MinutesSnappingAndColumns)
 {
     const GregorianCalendar cal(QStringLiteral("Europe/Berlin"));

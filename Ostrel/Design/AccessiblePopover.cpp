@@ -133,15 +133,24 @@ void AccessiblePopover::closeEvent(QCloseEvent *event)
     if (!event->isAccepted())
         return;
     watch(false);
-    // Closed with the keyboard in it: the keyboard goes back to the window it was opened from,
-    // once it is hidden (to the control a press there chose, or the one it was on).
+    // Closed with the keyboard in it (Escape, a choice): the keyboard goes back to the window it was
+    // opened from, once it is hidden, to the control that opened it (the one it was on before when
+    // that control is gone), unless a choice put it elsewhere in that window.
     if (!m_keepKeyboard && isActiveWindow() && m_ownerWindow) {
-        QTimer::singleShot(0, m_ownerWindow, [owner = m_ownerWindow, focus = m_returnFocus] {
-            if (!owner || !owner->isVisible() || QApplication::activeWindow())
+        QPointer<QWidget> target = m_ownerWindow->focusWidget();
+        if (target == m_returnFocus && m_anchor && m_anchor->window() == m_ownerWindow && m_anchor->isVisible()
+            && m_anchor->isEnabled() && (m_anchor->focusPolicy() & Qt::TabFocus))
+            target = m_anchor;
+        else if (!target)
+            target = m_returnFocus;
+        QTimer::singleShot(0, m_ownerWindow, [owner = m_ownerWindow, target] {
+            if (!owner || !owner->isVisible())
+                return;
+            if (QWidget *active = QApplication::activeWindow(); active && active != owner)
                 return;
             owner->activateWindow();
-            if (!owner->focusWidget() && focus && focus->window() == owner)
-                focus->setFocus(Qt::PopupFocusReason);
+            if (target && target->window() == owner && target->isVisible() && target->isEnabled())
+                target->setFocus(Qt::PopupFocusReason);
         });
     }
 }

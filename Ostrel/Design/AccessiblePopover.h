@@ -11,7 +11,7 @@ namespace ostrel {
 // (a popup window is left out of them, and only its focus changes are heard). It closes as a popup
 // does: on a press anywhere else in the program, when the program or the popover loses the
 // keyboard, on Escape, and when the window it was opened from moves, hides or closes; the keyboard
-// then goes back to that window.
+// then goes back to that window, to the control it was opened from.
 class AccessiblePopover : public QFrame {
     Q_OBJECT
 public:

@@ -8,7 +8,9 @@
 #include "Ostrel/Design/SettingsControls.h"
 #include "Ostrel/Design/SmallViews.h"
 
+#include <QtGui/QAccessibleObject>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QWindow>
 #include <QtGui/QTextDocumentFragment>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QAccessibleWidget>
@@ -475,8 +477,40 @@ QAccessibleInterface *qtWidgetReading(QObject *object)
     return qtReading ? new QtWidgetReading(qtReading) : nullptr;
 }
 
+// The program as assistive technology reads it. Qt's own leaves popup windows out of its windows
+// while their windows name the program as their parent, so a screen reader walking the program
+// never finds a shown menu, picker or panel; here a popup shown is one of the windows.
+class ProgramAccessible : public QAccessibleApplication {
+public:
+    int childCount() const override { return int(windows().size()); }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child ? int(windows().indexOf(child->object())) : -1;
+    }
+    QAccessibleInterface *child(int index) const override
+    {
+        const QObjectList list = windows();
+        return index >= 0 && index < list.size() ? QAccessible::queryAccessibleInterface(list.at(index)) : nullptr;
+    }
+
+private:
+    static QObjectList windows()
+    {
+        QObjectList list;
+        for (QWindow *window : QGuiApplication::topLevelWindows()) {
+            if (window->type() == Qt::Desktop || (window->type() == Qt::Popup && !window->isVisible()))
+                continue;
+            if (QAccessibleInterface *root = window->accessibleRoot(); root && root->object())
+                list.append(root->object());
+        }
+        return list;
+    }
+};
+
 QAccessibleInterface *factory(const QString &className, QObject *object)
 {
+    if (object && object == qApp && className == QLatin1String(object->metaObject()->className()))
+        return new ProgramAccessible;
     auto *widget = qobject_cast<QWidget *>(object);
     if (!widget)
         return nullptr;
@@ -533,7 +567,14 @@ void remake(QWidget *w)
 
 void install()
 {
-    static const bool installed = (QAccessible::installFactory(factory), true);
+    static const bool installed = [] {
+        QAccessible::installFactory(factory);
+        // The program read before this was of Qt's kind: dropped, so that the next one is ours.
+        if (qApp)
+            if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(qApp); made && !dynamic_cast<ProgramAccessible *>(made))
+                QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+        return true;
+    }();
     (void)installed;
 }
 

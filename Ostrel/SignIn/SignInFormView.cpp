@@ -133,7 +133,7 @@ SignInFormView::SignInFormView(OnboardingAuthenticationForm &form, QWidget *pare
     // stayed in the chain Tab went from it back into the text, round the fields alone.
     const QList<QWidget *> order{m_switchLink, m_google, m_microsoft, m_cancelProvider, m_name, m_email,
                                  m_password, m_reveal, m_forgot, m_invite, m_agreement->checkBox(), m_agreement->links(),
-                                 m_submit, m_ssoCode, m_inviteContinue, m_inviteCancel, m_inviteBack,
+                                 m_submit, m_bottomSwitchLink, m_ssoCode, m_inviteContinue, m_inviteCancel, m_inviteBack,
                                  m_resend, m_confirmBack};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
@@ -157,35 +157,37 @@ void SignInFormView::makeHeader(QWidget *content, QVBoxLayout *column)
     m_inviteRequired = label(text("An invite code is required."), m_header);
     m_headerColumn->addWidget(m_title);
     m_headerColumn->addWidget(m_inviteRequired);
-    m_switchRow = new QWidget(m_header);
-    auto *switchLayout = new QHBoxLayout(m_switchRow);
-    switchLayout->setContentsMargins(0, 0, 0, 0);
-    switchLayout->setSpacing(5);
-    m_switchPrompt = label(QString(), m_switchRow);
-    m_switchPrompt->setWordWrap(false);
-    m_switchLink = makeAuthenticationLink(QString(), m_switchRow);
-    m_switchLink->setObjectName(QStringLiteral("onboarding.auth.switchMode"));
-    switchLayout->addWidget(m_switchPrompt);
-    switchLayout->addWidget(m_switchLink);
-    switchLayout->addStretch(1);
+    // Each place has its own switch, shown in its mode: moving one link between the places took the
+    // keyboard off it on the way, and a screen reader heard the link three times.
+    m_switchRow = makeSwitchRow(m_header, m_switchPrompt, m_switchLink);
     m_headerColumn->addWidget(m_switchRow);
     column->addWidget(m_header);
-    // The link moves as the page changes and keeps the keyboard: hidden on the way, it handed the
-    // keyboard to a neighbour, which a screen reader announced before the link again.
-    connect(m_switchLink, &QPushButton::clicked, this, [this] {
-        const QPointer<QWidget> held = m_switchLink;
+}
+
+QWidget *SignInFormView::makeSwitchRow(QWidget *parent, QLabel *&prompt, QPushButton *&link)
+{
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(5);
+    prompt = label(QString(), row);
+    prompt->setWordWrap(false);
+    link = makeAuthenticationLink(QString(), row);
+    link->setObjectName(QStringLiteral("onboarding.auth.switchMode"));
+    layout->addWidget(prompt);
+    layout->addWidget(link);
+    layout->addStretch(1);
+    connect(link, &QPushButton::clicked, this, [this] {
         m_switching = true;
         m_form.switchMode();
         m_switching = false;
-        if (std::exchange(m_switchPending, false)) {
-            m_holdingFocus = true;
-            placeSwitch();
-            m_holdingFocus = false;
-        }
         QWidget *now = QApplication::focusWidget();
-        if (!now || !isAncestorOf(now) || !now->isVisible())
-            keepKeyboard(held, held ? held->objectName() : QString());
+        if (!now || !isAncestorOf(now) || !now->isVisible()) {
+            QPushButton *shown = m_form.mode() == Form::Mode::signUp ? m_switchLink : m_bottomSwitchLink;
+            keepKeyboard(shown, shown->objectName());
+        }
     });
+    return row;
 }
 
 void SignInFormView::makeNotice(QWidget *content, QVBoxLayout *column)
@@ -244,6 +246,9 @@ void SignInFormView::makeRegularForm(QWidget *content, QVBoxLayout *column)
     m_bottomSwitchSlot = new QWidget(m_regular);
     auto *slotLayout = new QHBoxLayout(m_bottomSwitchSlot);
     slotLayout->setContentsMargins(0, 0, 0, 0);
+    slotLayout->addStretch(1);
+    slotLayout->addWidget(makeSwitchRow(m_bottomSwitchSlot, m_bottomSwitchPrompt, m_bottomSwitchLink));
+    slotLayout->addStretch(1);
     m_regularColumn->addWidget(m_bottomSwitchSlot);
     m_infoFeedback = new AuthenticationFeedback(m_regular);
     m_infoFeedback->setObjectName(QStringLiteral("onboarding.auth.info"));
@@ -493,31 +498,6 @@ void SignInFormView::keepKeyboard(QWidget *held, const QString &name)
         target->setFocus(Qt::OtherFocusReason);
 }
 
-void SignInFormView::placeSwitch()
-{
-    const bool signUp = m_form.mode() == Form::Mode::signUp;
-    m_switchPrompt->setText(signUp ? text("Already have an account?") : text("New to Ostrel?"));
-    m_switchLink->setText(signUp ? text("Sign in") : text("Create an account"));
-    // The switch sits in the header while creating an account, below the submit button otherwise.
-    if (m_switchAtBottom == signUp) {
-        m_switchAtBottom = !signUp;
-        if (m_switchAtBottom) {
-            m_headerColumn->removeWidget(m_switchRow);
-            m_switchRow->setParent(m_bottomSwitchSlot);
-            static_cast<QHBoxLayout *>(m_bottomSwitchSlot->layout())->addStretch(1);
-            m_bottomSwitchSlot->layout()->addWidget(m_switchRow);
-            static_cast<QHBoxLayout *>(m_bottomSwitchSlot->layout())->addStretch(1);
-        } else {
-            QLayout *slot = m_bottomSwitchSlot->layout();
-            while (QLayoutItem *item = slot->takeAt(0))
-                delete item;
-            m_switchRow->setParent(m_header);
-            m_headerColumn->addWidget(m_switchRow);
-        }
-        m_switchRow->show();
-    }
-}
-
 void SignInFormView::renderState()
 {
     const Form &f = m_form;
@@ -539,18 +519,18 @@ void SignInFormView::renderState()
     }
     m_title->setText(signUp ? text("Create an account") : text("Sign in to Ostrel"));
     m_inviteRequired->setVisible(signUp && f.inviteCodeRequired());
-    m_switchLink->setEnabled(!busy);
-    // The prompt is secondary text beside the accent link, in the appearance shown.
-    QPalette prompt = m_switchPrompt->palette();
-    prompt.setColor(QPalette::WindowText, ContrastForeground::color(m_switchPrompt, false));
-    m_switchPrompt->setPalette(prompt);
-    // Switching from the link, it is renamed and moved once the form has redrawn, the keyboard
-    // held on it (see the link's handler).
-    if (m_switching && m_switchRow->isAncestorOf(QApplication::focusWidget()))
-        m_switchPending = true;
-    else
-        placeSwitch();
-    m_bottomSwitchSlot->setVisible(!signUp);
+    m_switchPrompt->setText(text("Already have an account?"));
+    m_switchLink->setText(text("Sign in"));
+    m_bottomSwitchPrompt->setText(text("New to Ostrel?"));
+    m_bottomSwitchLink->setText(text("Create an account"));
+    for (QLabel *label : {m_switchPrompt, m_bottomSwitchPrompt}) {
+        // The prompt is secondary text beside the accent link, in the appearance shown.
+        QPalette prompt = label->palette();
+        prompt.setColor(QPalette::WindowText, ContrastForeground::color(label, false));
+        label->setPalette(prompt);
+    }
+    for (QPushButton *link : {m_switchLink, m_bottomSwitchLink})
+        link->setEnabled(!busy);
 
     m_notice->setVisible(f.notice().has_value());
     m_noticeText->setText(f.notice().value_or(QString()));
@@ -558,6 +538,17 @@ void SignInFormView::renderState()
     m_regular->setVisible(regular);
     m_inviteView->setVisible(f.pendingSSO().has_value());
     m_confirmView->setVisible(!f.pendingSSO() && f.pendingEmail());
+    // The switch of the mode shown; the keyboard on the other one goes to it before that one hides,
+    // so the switch pressed is heard once, as the one now shown.
+    QWidget *shownSwitch = signUp ? m_switchRow : m_bottomSwitchSlot;
+    QWidget *hiddenSwitch = signUp ? m_bottomSwitchSlot : m_switchRow;
+    shownSwitch->setVisible(true);
+    if (QPushButton *from = signUp ? m_bottomSwitchLink : m_switchLink; from->hasFocus()) {
+        QPushButton *to = signUp ? m_switchLink : m_bottomSwitchLink;
+        if (to->isVisible() && to->isEnabled())
+            to->setFocus(Qt::OtherFocusReason);
+    }
+    hiddenSwitch->setVisible(false);
 
     // Regular form.
     m_lookupFailed->setVisible(f.providerLookupFailed());

@@ -44,8 +44,8 @@ private:
     // control shown; never on the form itself.
     void keepKeyboard(QWidget *held, const QString &name);
     void renderState();
-    // The switch row's words and place (the header while creating an account, else the bottom).
-    void placeSwitch();
+    // A prompt and its mode link on a row.
+    QWidget *makeSwitchRow(QWidget *parent, QLabel *&prompt, QPushButton *&link);
     void focusField(OnboardingAuthenticationForm::LoginField field);
     QWidget *fieldWidget(OnboardingAuthenticationForm::LoginField field) const;
     AppTextField *addField(QVBoxLayout *column, QLabel *&title, const QString &objectName, OnboardingAuthenticationForm::LoginField target);
@@ -72,6 +72,7 @@ private:
     QLabel *m_title = nullptr;
     QLabel *m_inviteRequired = nullptr;
     QVBoxLayout *m_headerColumn = nullptr;
+    // The header's switch, shown while creating an account; the bottom one while signing in.
     QWidget *m_switchRow = nullptr;
     QLabel *m_switchPrompt = nullptr;
     QPushButton *m_switchLink = nullptr;
@@ -103,6 +104,8 @@ private:
     AuthenticationFeedback *m_credentialsFeedback = nullptr;
     AuthenticationButton *m_submit = nullptr;
     QWidget *m_bottomSwitchSlot = nullptr;
+    QLabel *m_bottomSwitchPrompt = nullptr;
+    QPushButton *m_bottomSwitchLink = nullptr;
     AuthenticationFeedback *m_infoFeedback = nullptr;
     // Invitation-code view.
     QWidget *m_inviteView = nullptr;
@@ -120,11 +123,9 @@ private:
     AuthenticationButton *m_resend = nullptr;
     QPushButton *m_confirmBack = nullptr;
     AuthenticationFeedback *m_confirmInfo = nullptr;
-    bool m_switchAtBottom = false;
     bool m_holdingFocus = false;
     // The mode switch is under way: the form hands the keyboard to the first field itself.
     bool m_switching = false;
-    bool m_switchPending = false;
 };
 
 } // namespace ostrel

@@ -41,6 +41,8 @@ VocabImportSheet::VocabImportSheet(std::vector<VocabTerms::Candidate> candidates
     escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, &VocabImportSheet::cancel);
     build();
+    // The dialog around it takes this as its title, the name it is announced by.
+    setWindowTitle(m_spec.title);
 }
 
 void VocabImportSheet::build()

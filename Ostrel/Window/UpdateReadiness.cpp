@@ -181,7 +181,8 @@ QCoro::Task<> SoftwareUpdater::runScheduledCheck()
 {
     if (!m_automaticChecks || meetingBusy() || m_readiness.isInstalling())
         co_return;
-    co_await runCheck(m_automaticDownloads);
+    // Nobody asked: a feed out of reach (offline) is no notice at every start.
+    co_await runCheck(m_automaticDownloads, false);
 }
 
 void SoftwareUpdater::checkForUpdates()
@@ -203,7 +204,7 @@ void SoftwareUpdater::installUpdate()
     }
 }
 
-void SoftwareUpdater::abort(const QString &message, const std::exception *error)
+void SoftwareUpdater::abort(const QString &message, const std::exception *error, bool tell)
 {
     m_pending.reset();
     m_readiness.clear();
@@ -212,10 +213,11 @@ void SoftwareUpdater::abort(const QString &message, const std::exception *error)
     else
         FailureScope::shared().report(FailureOperation::updater);
     qCCritical(Log::app()).noquote() << "Update stopped:" << message;
-    Q_EMIT stopped(message);
+    if (tell)
+        Q_EMIT stopped(message);
 }
 
-QCoro::Task<> SoftwareUpdater::runCheck(bool download)
+QCoro::Task<> SoftwareUpdater::runCheck(bool download, bool asked)
 {
     if (!m_started || m_checking || m_readiness.installation())
         co_return;
@@ -268,10 +270,10 @@ QCoro::Task<> SoftwareUpdater::runCheck(bool download)
                                          path = placement->programPath] { install(root, version, path); });
     } catch (const update::UpdateError &error) {
         if (self)
-            abort(QString::fromStdString(error.what()), &error);
+            abort(QString::fromStdString(error.what()), &error, asked);
     } catch (const std::exception &error) {
         if (self)
-            abort(Strings::App::theUpdateCouldNotBe(), &error);
+            abort(Strings::App::theUpdateCouldNotBe(), &error, asked);
     }
 }
 

@@ -87,7 +87,8 @@ public:
     // runs (no relaunch). Does nothing once an install ran or while one runs.
     void installOnQuit();
     // The check itself, awaitable (tests). Without `download` a newer version is only reported.
-    QCoro::Task<> runCheck(bool download = true);
+    // A check the person asked for says when it stops; the updater's own only reports and logs.
+    QCoro::Task<> runCheck(bool download = true, bool asked = true);
 
     // Checks of the updater's own: one a minute after the start, then one a day, while
     // automatic checks are on; what they find is downloaded only while automatic downloads are on.
@@ -119,7 +120,7 @@ Q_SIGNALS:
 
 private:
     void install(const QString &root, const QString &version, const QString &programPath);
-    void abort(const QString &message, const std::exception *error);
+    void abort(const QString &message, const std::exception *error, bool tell = true);
 
     void reschedule(int milliseconds);
 

@@ -367,6 +367,28 @@ TEST(SoftwareUpdater, ItsOwnChecksFollowTheTwoAutomaticPreferences)
     EXPECT_EQ(s.updater.readiness().availability(), UpdateReadiness::Availability::ready);
 }
 
+// A check that cannot reach the feed (offline): the updater's own check is logged and the
+// readiness cleared, with no notice for anyone to answer at each start; a check the person asked
+// for tells them it stopped.
+TEST(SoftwareUpdater, AScheduledCheckThatCannotReachTheFeedIsLoggedNotShown)
+{
+    static QStringList lines;
+    lines.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) { lines << message; });
+    UpdaterScript s;
+    s.updater.readiness().updateFound();
+    runTask(s.updater.runScheduledCheck());
+    EXPECT_EQ(s.fetched, QStringList{"/feed.json"});
+    EXPECT_EQ(s.updater.readiness().availability(), UpdateReadiness::Availability::none);
+    EXPECT_TRUE(s.stopped.isEmpty()) << s.stopped.join(u'|').toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("Update stopped:")).size(), 1) << lines.join(u'|').toStdString();
+
+    runTask(s.updater.runCheck());
+    EXPECT_EQ(s.stopped.size(), 1);
+    qInstallMessageHandler(previous);
+}
+
 // A bundle not set up for updates (no feed, a feed that is not https, a key that is not 32 bytes):
 // a check the person asks for starts nothing, asks the network nothing and logs nothing. A bundle
 // that is set up starts and fetches its feed.

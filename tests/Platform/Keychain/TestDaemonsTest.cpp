@@ -4,8 +4,10 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <gtest/gtest.h>
 
@@ -42,9 +44,13 @@ TEST(TestDaemons, StartedThenKilled)
 // keep its output and any lock it ran under).
 TEST(TestDaemons, EndWithAKilledTestProgram)
 {
+    // The killed child cleans up nothing: its temp folders go under this one, removed here.
+    QTemporaryDir childTemp;
+    ASSERT_TRUE(childTemp.isValid());
     QProcess child;
     QProcessEnvironment environment = ostrel::test::childTestEnvironment();
     environment.insert(QStringLiteral("OSTREL_DAEMONS_CHILD"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("TMPDIR"), childTemp.path());
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=TestDaemons.StartedThenKilled")});
@@ -58,6 +64,7 @@ TEST(TestDaemons, EndWithAKilledTestProgram)
         }
     }
     ASSERT_EQ(daemons.size(), 3u);
+    EXPECT_FALSE(QDir(childTemp.path()).isEmpty()) << "the child's folders are under the one removed here";
     QDeadlineTimer deadline(10000);
     const auto anyRunning = [&] { return std::any_of(daemons.begin(), daemons.end(), running); };
     while (anyRunning() && !deadline.hasExpired())

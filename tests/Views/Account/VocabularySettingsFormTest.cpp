@@ -426,6 +426,9 @@ TEST(VocabularySettingsForm, ContactsImportOffersNewNamesAndAddsTheChosen)
     f.settle();
     ASSERT_TRUE(f.page->importing());
     EXPECT_EQ(f.offered(), (std::vector<QString>{QStringLiteral("Ann Lee (added)"), QStringLiteral("Zoe Park")}));
+    // The sheet's window is titled as the sheet: the name it is announced and listed by.
+    ASSERT_TRUE(f.page->importSheet());
+    EXPECT_EQ(f.page->importSheet()->window()->windowTitle(), QStringLiteral("Add to vocabulary"));
     const QString first = f.page->importing()->id;
     EXPECT_EQ(first.size(), 36);
     EXPECT_EQ(first, first.toLower());

@@ -12,6 +12,7 @@
 #include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Design/SettingsControls.h"
 #include "Ostrel/Design/SmallViews.h"
+#include "Ostrel/Design/TaskCapturePriorityPicker.h"
 #include "Ostrel/Shell/SearchFields.h"
 
 #include <QtGui/QAccessible>
@@ -27,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace ostrel::test {
 
@@ -489,6 +491,71 @@ TEST(Accessibility, SettingsButtonsTakeFocusAndAnswerReturn)
     QTest::keyClick(button, Qt::Key_Return);
     QTest::keyClick(button, Qt::Key_Space);
     EXPECT_EQ(presses, 2);
+}
+
+// A popup window shown (a row's command menu, a picker of tiles, a panel of texts) is among the
+// program's windows as a screen reader walks them, its controls and texts inside, and is gone
+// once it hides.
+TEST(Accessibility, APopupShownIsAmongTheProgramsWindows)
+{
+    DesignAccessibility::install();
+    QWidget window;
+    window.resize(400, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto listed = [](QWidget *popup) -> QAccessibleInterface * {
+        QAccessibleInterface *app = QAccessible::queryAccessibleInterface(qApp);
+        for (int i = 0; app && i < app->childCount(); ++i)
+            if (QAccessibleInterface *child = app->child(i); child && child->object() == popup) {
+                EXPECT_EQ(app->indexOfChild(child), i);
+                EXPECT_EQ(child->parent() ? child->parent()->object() : nullptr, qApp);
+                return child;
+            }
+        return nullptr;
+    };
+    const auto names = [](QAccessibleInterface *root) {
+        QStringList said;
+        std::function<void(QAccessibleInterface *)> visit = [&](QAccessibleInterface *i) {
+            for (int c = 0; c < i->childCount(); ++c)
+                if (QAccessibleInterface *child = i->child(c)) {
+                    said << child->text(QAccessible::Name);
+                    visit(child);
+                }
+        };
+        visit(root);
+        return said;
+    };
+
+    int tag = 0;
+    std::vector<Command> commands{Command{}, Command{}};
+    commands[0].title = QStringLiteral("Rename");
+    commands[0].id = QStringLiteral("rename");
+    commands[1].title = QStringLiteral("Delete");
+    commands[1].id = QStringLiteral("delete");
+    std::unique_ptr<QMenu> menu(CommandMenus::makeMenu(commands, {}, [](const QStringList &) {}, tag, &window));
+    auto tiles = std::make_unique<TaskCapturePriorityPicker>(TaskPriority::low, [](TaskPriority) {}, &window);
+    auto panel = std::make_unique<QWidget>(&window, Qt::Popup);
+    auto *column = new QVBoxLayout(panel.get());
+    column->addWidget(new QLabel(QStringLiteral("Planned tasks"), panel.get()));
+
+    const std::tuple<const char *, QWidget *, std::function<void()>, QString> popups[] = {
+        {"command menu", menu.get(), [&] { menu->popup(window.mapToGlobal(QPoint(20, 20))); }, QStringLiteral("Delete")},
+        {"tiles", tiles.get(), [&] { tiles->popup(&window); }, QStringLiteral("Low")},
+        {"panel", panel.get(), [&] { panel->show(); }, QStringLiteral("Planned tasks")},
+    };
+    for (const auto &[what, popup, show, inside] : popups) {
+        SCOPED_TRACE(what);
+        EXPECT_FALSE(listed(popup)) << "hidden";
+        show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+        QAccessibleInterface *read = listed(popup);
+        EXPECT_TRUE(read) << "among the program's windows while shown";
+        if (read)
+            EXPECT_TRUE(names(read).contains(inside)) << names(read).join(u',').toStdString();
+        popup->hide();
+        EXPECT_FALSE(listed(popup)) << "gone once hidden";
+    }
+    EXPECT_TRUE(listed(&window)) << "the window itself stays listed";
 }
 
 } // namespace ostrel::test

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 
 namespace ostrel::test {
 namespace {
@@ -146,6 +147,50 @@ TEST(AccessiblePopover, ItClosesAsAPopupDoesAndGivesTheKeyboardBack)
         }
         QApplication::setActiveWindow(&bed.window);
         bed.field->setFocus();
+    }
+}
+
+// Opened from a control a click leaves unfocused (the keyboard in the field), it gives the keyboard
+// to that control when Escape or a choice closes it; a choice that put the keyboard elsewhere in the
+// window keeps it there, and a control gone by then leaves it where it was.
+TEST(AccessiblePopover, EscapeOrAChoiceGivesTheKeyboardToTheControlThatOpenedIt)
+{
+    PopoverBed bed;
+    auto *opener = new QPushButton(QStringLiteral("Filter"), &bed.window);
+    opener->setFocusPolicy(Qt::TabFocus);
+    bed.window.layout()->addWidget(opener);
+    opener->show();
+    const std::tuple<const char *, std::function<void(PopoverBed &)>, QWidget *> cases[] = {
+        {"Escape", [](PopoverBed &) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }, opener},
+        {"a choice", [](PopoverBed &b) { b.popover->close(); }, opener},
+        {"a choice that moved the keyboard",
+         [](PopoverBed &b) {
+             b.button->setFocus(Qt::OtherFocusReason);
+             b.popover->close();
+         },
+         bed.button},
+        {"Escape, the opener gone",
+         [opener](PopoverBed &) {
+             opener->hide();
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+         },
+         bed.field},
+    };
+    for (const auto &[what, close, target] : cases) {
+        SCOPED_TRACE(what);
+        QWidget *expected = target;
+        opener->show();
+        QApplication::setActiveWindow(&bed.window);
+        bed.field->setFocus();
+        bed.openAt(opener->mapToGlobal(QPoint(0, opener->height())));
+        ASSERT_TRUE(bed.popover);
+        bed.popover->setAnchor(opener);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == bed.popover.data(); }));
+        close(bed);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !bed.popover; }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &bed.window; }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == expected; }))
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
     }
 }
 

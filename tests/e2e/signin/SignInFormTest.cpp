@@ -542,11 +542,15 @@ TEST(OnboardingAuthenticationMode, OpeningMode)
     EXPECT_EQ(S::openingMode(false, std::nullopt, false, false), Mode::signUp);
 }
 
+// The shown one of the controls of that name (each mode has its own switch link), else the first.
 template <typename T> T *named(QWidget &root, const char *name)
 {
-    auto *found = root.findChild<T *>(QString::fromLatin1(name));
-    EXPECT_TRUE(found) << name;
-    return found;
+    const QList<T *> all = root.findChildren<T *>(QString::fromLatin1(name));
+    EXPECT_FALSE(all.isEmpty()) << name;
+    for (T *found : all)
+        if (found->isVisible())
+            return found;
+    return all.value(0);
 }
 
 // A reset link opened while the sign-in form shows: a person types the new password straight
@@ -670,7 +674,7 @@ TEST_F(SignInForm, TheSignUpPagesTabCycleHoldsEveryControl)
     auto *name = screen.findChild<QLineEdit *>(QStringLiteral("onboarding.auth.name"));
     ASSERT_TRUE(name);
     if (!name->isVisible())
-        screen.findChild<QPushButton *>(QStringLiteral("onboarding.auth.switchMode"))->click();
+        named<QPushButton>(screen, "onboarding.auth.switchMode")->click();
     auto *google = screen.findChild<QPushButton *>(QStringLiteral("onboarding.auth.google"));
     ASSERT_TRUE(google);
     // The provider buttons show once the service said which it offers.
@@ -708,10 +712,10 @@ TEST_F(SignInForm, TheModeSwitchsPromptIsSecondaryText)
     view.resize(700, 1000);
     view.show();
     waitUntil([&] { return !form->checkingProviders(); });
-    auto *link = named<QPushButton>(view, "onboarding.auth.switchMode");
-    ASSERT_TRUE(link);
     for (const char *prompt : {"New to Ostrel?", "Already have an account?"}) {
         SCOPED_TRACE(prompt);
+        auto *link = named<QPushButton>(view, "onboarding.auth.switchMode");
+        ASSERT_TRUE(link);
         QLabel *shown = link->parentWidget()->findChild<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
         ASSERT_TRUE(shown);
         EXPECT_EQ(shown->text(), QString::fromUtf8(prompt));
@@ -794,30 +798,32 @@ TEST_F(SignInForm, TheModeSwitchLeavesTheKeyboardOnItsLinkAndNoFieldFocused)
     screen.show();
     screen.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
-    auto *link = screen.findChild<QPushButton *>(QStringLiteral("onboarding.auth.switchMode"));
     auto *name = screen.findChild<QLineEdit *>(QStringLiteral("onboarding.auth.name"));
-    ASSERT_TRUE(link && name);
+    ASSERT_TRUE(name);
+    const QString linkName = QStringLiteral("onboarding.auth.switchMode");
     struct FocusIns : QObject {
         QStringList others;
-        QObject *link = nullptr;
+        QString link;
         bool eventFilter(QObject *watched, QEvent *event) override
         {
-            if (event->type() == QEvent::FocusIn && watched != link && watched->isWidgetType())
+            if (event->type() == QEvent::FocusIn && watched->objectName() != link && watched->isWidgetType())
                 others << watched->objectName();
             return false;
         }
     } focusIns;
-    focusIns.link = link;
+    focusIns.link = linkName;
     qApp->installEventFilter(&focusIns);
     for (const bool toSignUp : {!name->isVisible(), name->isVisible()}) {
         SCOPED_TRACE(toSignUp ? "to sign up" : "to sign in");
-        waitUntil([&] { return link->isVisible() && link->isEnabled(); });
+        waitUntil([&] { return named<QPushButton>(screen, "onboarding.auth.switchMode")->isEnabled(); });
+        QPushButton *link = named<QPushButton>(screen, "onboarding.auth.switchMode");
         link->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(link->hasFocus());
         focusIns.others.clear();
         QTest::keyClick(link, Qt::Key_Return);
         QTest::qWait(50);
         EXPECT_EQ(name->isVisible(), toSignUp);
+        link = named<QPushButton>(screen, "onboarding.auth.switchMode");
         EXPECT_EQ(QApplication::focusWidget(), link);
         EXPECT_EQ(link->text(), toSignUp ? QStringLiteral("Sign in") : QStringLiteral("Create an account"));
         EXPECT_EQ(focusIns.others, QStringList()) << "the keyboard left the link on its way";
@@ -1129,7 +1135,7 @@ TEST_F(SignInForm, ARedrawKeepsTheKeyboardOnItsControl)
     heard.clear();
     QTest::keyClick(link, Qt::Key_Return);
     EXPECT_EQ(named<QLabel>(view, "onboarding.auth.title")->text(), QStringLiteral("Create an account"));
-    EXPECT_EQ(QApplication::focusWidget(), link) << "the switch focuses no field";
+    EXPECT_EQ(QApplication::focusWidget(), named<QPushButton>(view, "onboarding.auth.switchMode")) << "the switch focuses no field";
     EXPECT_EQ(std::count(heard.begin(), heard.end(), QStringLiteral("(the form)")), 0) << heard.size();
 }
 
@@ -1210,6 +1216,7 @@ TEST_F(SignInForm, EachPageOpensWithTheKeyboardInItsFirstField)
     QTest::mouseClick(link, Qt::LeftButton);
     QCoreApplication::processEvents();
     ASSERT_EQ(form->mode(), Mode::logIn);
+    link = named<QPushButton>(view, "onboarding.auth.switchMode");
     EXPECT_EQ(QApplication::focusWidget(), link);
     EXPECT_FALSE(form->focused());
 
@@ -1385,29 +1392,98 @@ TEST_F(SignInFormHeard, TheModeSwitchIsHeardAtNoOtherControl)
     screen.show();
     screen.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
-    auto *link = screen.findChild<QPushButton *>(QStringLiteral("onboarding.auth.switchMode"));
     auto *name = screen.findChild<QLineEdit *>(QStringLiteral("onboarding.auth.name"));
     auto *email = screen.findChild<QLineEdit *>(QStringLiteral("onboarding.auth.email"));
-    ASSERT_TRUE(link && name && email);
+    ASSERT_TRUE(name && email);
     for (const bool toSignUp : {!name->isVisible(), name->isVisible()}) {
         SCOPED_TRACE(toSignUp ? "to sign up" : "to sign in");
-        waitUntil([&] { return link->isVisible() && link->isEnabled(); });
+        waitUntil([&] { return named<QPushButton>(screen, "onboarding.auth.switchMode")->isEnabled(); });
+        QPushButton *link = named<QPushButton>(screen, "onboarding.auth.switchMode");
         link->setFocus(Qt::TabFocusReason);
         QTest::qWait(50);
         FocusAnnouncements heard;
         QTest::keyClick(link, Qt::Key_Return);
         QTest::qWait(200);
         EXPECT_EQ(name->isVisible(), toSignUp);
+        link = named<QPushButton>(screen, "onboarding.auth.switchMode");
         EXPECT_EQ(QApplication::focusWidget(), link);
         QStringList said;
         for (const FocusAnnouncements::Heard &h : heard.heard())
             said << (h.object ? h.object->objectName() : QStringLiteral("(gone)"));
-        // Moving the link clears its focus, which the toolkit announces for the link itself.
         for (const QString &object : said)
             EXPECT_EQ(object, link->objectName()) << said.join(u',').toStdString();
         ASSERT_FALSE(heard.heard().empty());
         EXPECT_TRUE(heard.heard().back().hadFocus) << "the last word is the link holding the keyboard";
         EXPECT_EQ(link->text(), toSignUp ? QStringLiteral("Sign in") : QStringLiteral("Create an account"));
+    }
+}
+
+// What a screen reader says of the objects of one name: the name at each focus event, and the new
+// name at each rename while the object has the keyboard (a reader speaks the focused control's rename).
+class SaidOfObject {
+public:
+    explicit SaidOfObject(const QString &objectName) : m_objectName(objectName), m_previous(QAccessible::installUpdateHandler(&SaidOfObject::hear))
+    {
+        s_listening = this;
+    }
+    ~SaidOfObject()
+    {
+        QAccessible::installUpdateHandler(m_previous);
+        s_listening = nullptr;
+    }
+    QStringList said;
+
+private:
+    static void hear(QAccessibleEvent *event)
+    {
+        if (s_listening && event->object() && event->object()->objectName() == s_listening->m_objectName && event->child() < 0) {
+            const auto *widget = qobject_cast<QWidget *>(event->object());
+            const bool focus = event->type() == QAccessible::Focus;
+            const bool renamed = event->type() == QAccessible::NameChanged && widget && widget->hasFocus();
+            if (focus || renamed)
+                s_listening->said << event->accessibleInterface()->text(QAccessible::Name);
+        }
+        if (s_listening && s_listening->m_previous)
+            s_listening->m_previous(event);
+    }
+    static inline SaidOfObject *s_listening = nullptr;
+    QString m_objectName;
+    QAccessible::UpdateHandler m_previous;
+};
+
+// Return on the mode link renames it where it stands: a reader hears it once, by its new name,
+// both ways.
+TEST_F(SignInFormHeard, TheModeSwitchIsHeardOnceByItsNewName)
+{
+    if (!inAccessibilityBusChild())
+        return runUnderAccessibilityBus("SignInFormHeard.TheModeSwitchIsHeardOnceByItsNewName");
+    ASSERT_TRUE(m_bridge) << "the accessibility bridge did not come on";
+    client->signOutLocally(std::nullopt);
+    OnboardingAuthentication screen(*client, resetFlow, *onboarding, {});
+    screen.resize(600, 900);
+    screen.show();
+    screen.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+    const auto shownLink = [&screen] { return named<QPushButton>(screen, "onboarding.auth.switchMode"); };
+    auto *name = screen.findChild<QLineEdit *>(QStringLiteral("onboarding.auth.name"));
+    ASSERT_TRUE(name);
+    for (int round = 0; round < 2; ++round) {
+        const bool toSignUp = !name->isVisible();
+        SCOPED_TRACE(toSignUp ? "to sign up" : "to sign in");
+        waitUntil([&] { return shownLink()->isVisible() && shownLink()->isEnabled(); });
+        QPushButton *link = shownLink();
+        link->setFocus(Qt::TabFocusReason);
+        QTest::qWait(50);
+        SaidOfObject heard(link->objectName());
+        QTest::keyClick(link, Qt::Key_Return);
+        QTest::qWait(200);
+        EXPECT_EQ(name->isVisible(), toSignUp);
+        QPushButton *now = shownLink();
+        ASSERT_TRUE(now);
+        EXPECT_EQ(QApplication::focusWidget(), now);
+        const QString expected = toSignUp ? QStringLiteral("Sign in") : QStringLiteral("Create an account");
+        EXPECT_EQ(now->text(), expected);
+        EXPECT_EQ(heard.said, QStringList{expected});
     }
 }
 

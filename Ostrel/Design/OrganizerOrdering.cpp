@@ -334,6 +334,7 @@ std::vector<OrganizerMoveCommand> OrganizerPreferences::moveCommands(const QStri
         const bool enabled = position && (down ? *position + 1 < arranged.size() : *position > 0);
         OrganizerMoveCommand c;
         c.title = down ? Strings::App::moveDown() : Strings::App::moveUp();
+        c.icon = down ? QStringLiteral("arrow.down") : QStringLiteral("arrow.up");
         c.enabled = enabled;
         c.run = [=] {
             if (!self || !enabled || self->storageKey(list) != key)

@@ -66,6 +66,7 @@ struct OrganizerOrder {
 // A row's move command ("Move up" or "Move down") as the menu shows it.
 struct OrganizerMoveCommand {
     QString title;
+    QString icon;  // the symbol its menu item shows
     bool enabled = false;
     std::function<void()> run;
 };

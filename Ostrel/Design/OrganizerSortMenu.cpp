@@ -146,6 +146,8 @@ void OrganizerMoveActions::add(QMenu *menu, OrganizerPreferences &preferences, c
     const auto moves = preferences.moveCommands(id, section, items, undo);
     for (size_t i = 0; i < moves.size(); ++i) {
         QAction *move = menu->addAction(moves[i].title, menu, moves[i].run);
+        if (const std::optional<QIcon> icon = Icons::menuIconImage(moves[i].icon))
+            move->setIcon(*icon);
         move->setObjectName(i == 0 ? QStringLiteral("moveUp") : QStringLiteral("moveDown"));
         move->setEnabled(moves[i].enabled);
     }

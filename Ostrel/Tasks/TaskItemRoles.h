@@ -20,6 +20,7 @@ enum : int {
     reorders,
     accessory,   // a section header's trailing button text (QString), unset for none
     lifts,       // bool: a task row drawn above the others while it is dragged
+    identity,    // QString: the row's identity across a change (TaskColumnRow::identity)
 };
 
 } // namespace ostrel::TaskItemRole

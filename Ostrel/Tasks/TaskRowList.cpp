@@ -502,14 +502,10 @@ void TaskRowList::dragMoveEvent(QDragMoveEvent *event)
     }
 }
 
-QString TaskRowList::motionKey(const QString &objectName, bool doneTask)
-{
-    return doneTask ? objectName + QStringLiteral(":done") : objectName;
-}
-
 QString TaskRowList::motionKey(const QListWidgetItem *item)
 {
-    return motionKey(item->data(TaskItemRole::objectName).toString(), isTaskRow(item) && item->data(TaskRowDelegate::doneRole).toBool());
+    const QString identity = item->data(TaskItemRole::identity).toString();
+    return identity.isEmpty() ? item->data(TaskItemRole::objectName).toString() : identity;
 }
 
 void TaskRowList::holdPlaces(const QSet<QString> &staying)

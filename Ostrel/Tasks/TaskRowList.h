@@ -59,10 +59,8 @@ public:
     // drawn and the look of those in sight; rearrange(), after the change, draws each row from its
     // old place to its new one along the timing, a row that left fading out where it was and a
     // row that came fading in where it lands. At once with motion reduced or the list hidden.
-    // `staying` names the rows the change keeps (by motionKey): only the others' looks are kept.
+    // `staying` names the rows the change keeps (by identity): only the others' looks are kept.
     void holdPlaces(const QSet<QString> &staying);
-    // A row's identity across a change: a task that moves to the completed rows is another row.
-    static QString motionKey(const QString &objectName, bool doneTask);
     void rearrange(const Motion::Timing &timing);
     // The running rearrangement: a test steps it through its time.
     QVariantAnimation &rearrangement() { return *m_motion; }

@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/FocusGuardedList.h"
+#include "OstrelKit/Strings/Strings.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QAccessible>
@@ -16,7 +17,7 @@ namespace {
 const char *const kKindRole = "ostrel.sidebarKindRole";
 const char *const kListKind = "ostrel.sidebarListKind";
 
-QString renameAction() { return QStringLiteral("Rename"); }
+QString renameAction() { return Strings::Common::rename(); }
 
 // What "Rename" does, kept on the list.
 class RenameHook : public QObject {

@@ -1103,7 +1103,8 @@ bool TasksPage::patchRows(const QSet<QString> &ids)
         if (!task)
             return false;
         TaskColumnRow fresh = maker.make({*task, row.depth}, row.separator);
-        // The row keeps its section's part in a drag and its subtasks' chevron.
+        // The row keeps its section (its identity and its part in a drag) and its subtasks' chevron.
+        fresh.section = row.section;
         fresh.liftsWhileDragged = row.liftsWhileDragged;
         fresh.subtasksShown = row.subtasksShown;
         if (fresh == row)
@@ -1422,6 +1423,7 @@ void TasksPage::fillRowItem(QListWidgetItem *item, const TaskColumnRow &row)
     item->setData(TaskItemRole::kind, int(row.kind));
     item->setData(TaskItemRole::task, row.taskID);
     item->setData(TaskItemRole::objectName, row.objectName);
+    item->setData(TaskItemRole::identity, row.identity());
     item->setData(TaskRowDelegate::headerRole, row.kind != TaskColumnRow::Kind::task);
     if (row.kind == TaskColumnRow::Kind::header || row.kind == TaskColumnRow::Kind::loadMore) {
         item->setText(row.title);
@@ -1476,7 +1478,7 @@ void TasksPage::renderRows()
     if (motion) {
         QSet<QString> staying;
         for (const TaskColumnRow &row : rows)
-            staying.insert(TaskRowList::motionKey(row.objectName, row.kind == TaskColumnRow::Kind::task && row.done));
+            staying.insert(row.identity());
         m_rows->holdPlaces(staying);
     }
     // Only the rows whose content changed are touched: the rows of the same identity before and
@@ -1487,7 +1489,7 @@ void TasksPage::renderRows()
         m_shownRows.clear();
     }
     const auto sameRow = [](const TaskColumnRow &a, const TaskColumnRow &b) {
-        return a.kind == b.kind && a.objectName == b.objectName;
+        return a.kind == b.kind && a.identity() == b.identity();
     };
     const std::size_t oldCount = m_shownRows.size();
     std::size_t head = 0;

@@ -251,10 +251,12 @@ void addTaskColumn(TasksPageSpec &spec, TasksPageModel &model, Date now, const G
             row.subtasksShown = !model.collapsed().contains(visible.task.id);
         return row;
     };
-    // Only the captured and main rows are raised over their neighbours while dragged.
-    auto addRows = [&](const std::vector<VisibleRow> &rows, bool lifts = false) {
+    // Each section names its rows apart; only the captured and main rows are raised over their
+    // neighbours while dragged.
+    auto addRows = [&](const std::vector<VisibleRow> &rows, const QString &section, bool lifts = false) {
         for (const VisibleRow &row : rows) {
             spec.rows.push_back(taskRow(row));
+            spec.rows.back().section = section;
             spec.rows.back().liftsWhileDragged = lifts;
         }
     };
@@ -269,11 +271,11 @@ void addTaskColumn(TasksPageSpec &spec, TasksPageModel &model, Date now, const G
             head.expanded = !folded;
             spec.rows.push_back(std::move(head));
             if (!folded)
-                addRows(group.rows);
+                addRows(group.rows, QStringLiteral("meeting-"));
         }
     } else if (today) {
-        addRows(model.shownRows().capturedRows(), true);
-        addRows(model.shownRows().mainRows(), true);
+        addRows(model.shownRows().capturedRows(), QStringLiteral("captured-"), true);
+        addRows(model.shownRows().mainRows(), QString(), true);
         const std::vector<VisibleRow> overdue = model.shownRows().overdueRows();
         if (!overdue.empty()) {
             TaskColumnRow head = header(Strings::Tasks::overdue() + QStringLiteral(" \u00B7 ") + QString::number(overdue.size()),
@@ -283,10 +285,10 @@ void addTaskColumn(TasksPageSpec &spec, TasksPageModel &model, Date now, const G
             head.accessory = Strings::Tasks::rescheduleOverdueToTodayText(int(overdue.size()));
             spec.rows.push_back(std::move(head));
             if (model.showOverdue())
-                addRows(overdue);
+                addRows(overdue, QStringLiteral("overdue-"));
         }
     } else {
-        addRows(model.shownRows().openRows(), true);
+        addRows(model.shownRows().openRows(), QString(), true);
     }
     // The completed header shows whenever there are completed rows; it unfolds them.
     const std::vector<VisibleRow> done = model.shownRows().doneRows();
@@ -295,7 +297,7 @@ void addTaskColumn(TasksPageSpec &spec, TasksPageModel &model, Date now, const G
         head.expanded = model.showCompleted();
         spec.rows.push_back(std::move(head));
         if (model.showCompleted()) {
-            addRows(done);
+            addRows(done, QStringLiteral("done-"));
             // A filter hides part of the pages already read: more pages would not be what it shows.
             if (model.reads().canLoadMoreDone() && !model.effectiveFilter()) {
                 TaskColumnRow more;

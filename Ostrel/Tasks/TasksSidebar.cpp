@@ -4,6 +4,7 @@
 
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/FocusGuardedList.h"
+#include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/Motion.h"
 #include "Ostrel/Shell/WindowRegions.h"
 
@@ -475,6 +476,9 @@ bool TasksSidebar::fillMenu(QMenu *menu, QListWidgetItem *item)
         rename->setEnabled(!tagBusy);
         QAction *remove = menu->addAction(Strings::App::deleteText(), this, [this, tag] { confirmDeleteTag(tag); });
         remove->setEnabled(!tagBusy);
+        for (auto [action, symbol] : {std::pair(rename, "pencil"), std::pair(remove, "trash")})
+            if (const std::optional<QIcon> icon = Icons::menuIconImage(QString::fromLatin1(symbol)))
+                action->setIcon(*icon);
     }
     return true;
 }

@@ -36,6 +36,10 @@ struct TaskColumnRow {
     bool busy = false;                 // "Load more" while its page loads
     QString accessory;                 // a header's trailing button: its text, empty for none
     bool liftsWhileDragged = false;    // drawn above its neighbours while dragged (captured and main rows)
+    // The task row's section, which prefixes its identity: "meeting-", "captured-", "overdue-",
+    // "done-", or empty in the main section. A task that changes section is another row.
+    QString section;
+    QString identity() const { return section + objectName; }
     friend bool operator==(const TaskColumnRow &, const TaskColumnRow &) = default;
 };
 

@@ -1125,12 +1125,8 @@ bool TaskCommandModel::saveTaskNotes(const QString &taskID, const QString &notes
         return true;
     if (!m_port.saveNotes(taskID, notes))
         return false;
-    for (std::vector<TaskOut> *tasks : {&m_reads.rows().edit(), &m_reads.index().edit()}) {
-        for (TaskOut &t : *tasks) {
-            if (t.id == taskID)
-                t.detailMD = notes;
-        }
-    }
+    for (std::vector<TaskOut> *tasks : {&m_reads.rows().edit(), &m_reads.index().edit()})
+        *tasks = TaskDetailDisplay::applyingDetail(notes, taskID, std::move(*tasks));
     Q_EMIT changed();
     return true;
 }

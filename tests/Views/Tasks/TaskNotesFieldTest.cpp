@@ -464,3 +464,35 @@ TEST(TaskNotesDetail, ThePagesRequestSendsTheKeyboardFromTheTitleToTheNotes)
         EXPECT_EQ(request(), before + 1);
     }
 }
+
+// Saved notes are written into the rows the page holds as the one rule for a task's detail does:
+// into the first row of that task, the rest of the rows as they were.
+TEST(TaskNotesDetail, SavedNotesGoIntoTheFirstRowOfTheirTask)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    TaskOut first = task("d", QStringLiteral("Draft"));
+    TaskOut again = task("d", QStringLiteral("Draft, read again"));
+    again.detailMD = QStringLiteral("as read");
+    service.rows[QStringLiteral("1")] = {first, task("p", QStringLiteral("Plain")), again};
+    TasksPageModel::Workspace workspace = service.workspace();
+    workspace.saveNotes = [](QString, QString) { return true; };
+    TasksPageModel model(std::move(workspace), &defaults);
+    model.select(TasksPageModel::ListSelection::list(1));
+    runTask(model.reads().reloadAll(true));
+    std::vector<std::size_t> rows;
+    for (std::size_t i = 0; i < model.tasks().size(); ++i)
+        if (model.tasks()[i].id == QStringLiteral("d"))
+            rows.push_back(i);
+    ASSERT_EQ(rows.size(), 2u) << "both rows of the task are held";
+    ASSERT_EQ(model.tasks()[rows[1]].title, QStringLiteral("Draft, read again"));
+
+    ASSERT_TRUE(model.commands().saveTaskNotes(QStringLiteral("d"), QStringLiteral("typed")));
+    EXPECT_EQ(model.tasks()[rows[0]].detailMD.toString(), QStringLiteral("typed"));
+    EXPECT_EQ(model.tasks()[rows[1]].detailMD.toString(), QStringLiteral("as read")) << "the later row keeps what was read";
+    for (const TaskOut &t : model.tasks())
+        if (t.id == QStringLiteral("p"))
+            EXPECT_EQ(t.detailMD.toString(), QString());
+}

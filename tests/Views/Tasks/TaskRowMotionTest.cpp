@@ -368,3 +368,29 @@ TEST(TaskRowMotion, ACompletedRowFadesOutChecked)
     bed.at(160);
     settlePage();
 }
+
+// A row is one row while its task stays in its section: an open subtask under a completed task is
+// listed among the completed rows, and completing it there changes its box, not its row. Moving
+// to another section is another row (the first test), but this one neither fades out nor in.
+TEST(TaskRowMotion, ACompletedSectionRowThatIsCompletedStaysItsRow)
+{
+    TaskOut parent = task("p", QStringLiteral("Parent"));
+    parent.done = true;
+    MotionBed bed({task("a", QStringLiteral("Alpha")), parent, task("c", QStringLiteral("Child"), QStringLiteral("p"))});
+    bed.page->model().setShowCompleted(true);
+    settlePage();
+    ASSERT_TRUE(bed.taskItem(QStringLiteral("c"))) << "the open subtask is listed under its completed parent";
+    const QRect before = bed.place(QStringLiteral("c"));
+    const QPoint box = TaskRowDelegate::checkboxRect(QRectF(before), 1).center().toPoint();
+    QTest::mouseClick(bed.rows->viewport(), Qt::LeftButton, {}, box);
+    settlePage();
+    QListWidgetItem *child = bed.taskItem(QStringLiteral("c"));
+    ASSERT_TRUE(child);
+    ASSERT_TRUE(child->data(TaskRowDelegate::doneRole).toBool()) << "the click completed it";
+    EXPECT_EQ(bed.place(QStringLiteral("c")), before);
+    if (bed.rows->rearranging())
+        bed.at(0);
+    EXPECT_TRUE(bed.rows->leavingRows().empty()) << "no row of it fades out";
+    EXPECT_DOUBLE_EQ(bed.rows->rowOpacity(bed.rows->indexFromItem(child)), 1) << "nor fades in";
+    EXPECT_EQ(bed.drawn(QStringLiteral("c")), before);
+}

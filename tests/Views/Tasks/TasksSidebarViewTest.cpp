@@ -4,6 +4,7 @@
 
 #include "OstrelKit/Tasks/TaskListColor.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
@@ -1701,4 +1702,28 @@ TEST(TasksPageWidget, ASidebarRenameThatFailsStaysWithItsError)
     ASSERT_TRUE(QTest::qWaitFor([&] { return bed.service.tagChanges.size() == 1u; }));
     EXPECT_EQ(bed.service.tagChanges.front(), (std::pair<QString, std::optional<QString>>{"home", QStringLiteral("house")}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return bed.item(QStringLiteral("tag.house")) != nullptr && !shown(); }));
+}
+
+// A tag's menu shows each command with its symbol: the moves' arrows, the pencil of Rename and
+// the bin of Delete.
+TEST(TasksPageWidget, ATagsMenuCommandsShowTheirSymbols)
+{
+    SidebarBed bed({QStringLiteral("home"), QStringLiteral("work"), QStringLiteral("zed")});
+    ASSERT_TRUE(bed.sidebar);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.item(QStringLiteral("tag.work")) != nullptr; }));
+    QMenu menu;
+    ASSERT_TRUE(bed.page->sidebar()->fillMenu(&menu, bed.item(QStringLiteral("tag.work"))));
+    const auto look = [](const QIcon &icon) { return icon.pixmap(QSize(16, 16)).toImage(); };
+    QStringList shown;
+    for (QAction *a : menu.actions()) {
+        if (a->isSeparator())
+            continue;
+        QString symbol = QStringLiteral("none");
+        for (const char *name : {"arrow.up", "arrow.down", "pencil", "trash"})
+            if (!a->icon().isNull() && look(a->icon()) == look(*Icons::menuIconImage(QString::fromLatin1(name))))
+                symbol = QString::fromLatin1(name);
+        shown << a->text() + QLatin1Char(' ') + symbol;
+    }
+    EXPECT_EQ(shown, QStringList({QStringLiteral("Move up arrow.up"), QStringLiteral("Move down arrow.down"),
+                                  QStringLiteral("Rename pencil"), QStringLiteral("Delete trash")}));
 }

@@ -184,6 +184,19 @@ TEST(GuidedImportSourcePicker, TheFocusRingFollowsTheGroupsRoundedCorners)
     }
 }
 
+// The picture beside a source's name is not read out: a screen reader hears the name once.
+TEST(GuidedImportSourceGlyph, IsHiddenFromAssistiveTechnology)
+{
+    QWidget holder;
+    auto *glyph = new GuidedImportSourceGlyph(Source::bear, &holder);
+    holder.show();
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(glyph);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->state().invisible);
+    EXPECT_FALSE(read->state().focusable);
+    EXPECT_TRUE(read->text(QAccessible::Name).isEmpty());
+}
+
 // A source's picture is its installed application's icon, fitted into 24 points for Todoist, 40 for
 // Evernote and 32 for the rest; each source is looked up once per run, found or not.
 TEST(GuidedImportSourceGlyph, AnInstalledApplicationsIconIsLookedUpOnceAndFittedToItsSource)

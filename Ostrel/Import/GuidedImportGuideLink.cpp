@@ -1,29 +1,41 @@
 #include "Ostrel/Import/GuidedImportGuideLink.h"
 
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/DesignAccessibility.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "OstrelKit/Strings/AppTexts.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
 #include <QtGui/QDesktopServices>
+#include <QtGui/QPainter>
+
+#include <cmath>
 
 namespace ostrel {
 
-GuidedImportGuideLink::GuidedImportGuideLink(QWidget *parent) : QPushButton(parent)
+namespace {
+// Between the arrow and the title, as a label sets them.
+constexpr int kIconSpacing = 6;
+// Beside the label, so the focus ring drawn around it clears the arrow and the last letter.
+constexpr int kLeadingRoom = 3;
+constexpr int kTrailingRoom = 6;
+} // namespace
+
+GuidedImportGuideLink::GuidedImportGuideLink(QWidget *parent) : QAbstractButton(parent)
 {
     setObjectName(QStringLiteral("import.access.guide"));
-    setFlat(true);
+    setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
-    setContentsMargins(0, 6, 0, 6);
-    setIcon(Icons::symbolIcon(QStringLiteral("arrow.up.right")));
-    setLayoutDirection(Qt::RightToLeft);   // the arrow after the words
-    connect(this, &QPushButton::clicked, this, [this] {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    DesignAccessibility::setRole(this, QAccessible::Link);
+    connect(this, &QAbstractButton::clicked, this, [this] {
         if (m_address)
             QDesktopServices::openUrl(*m_address);
     });
-    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, [this] { paint(); });
-    paint();
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, qOverload<>(&QWidget::update));
     setVisible(false);
 }
 
@@ -61,15 +73,39 @@ void GuidedImportGuideLink::setSource(std::optional<GuidedImportSource> source)
     setText(source && m_address ? title(*source) : QString());
     setAccessibleName(text());
     setVisible(m_address.has_value());
+    updateGeometry();
+    update();
 }
 
-void GuidedImportGuideLink::paint()
+int GuidedImportGuideLink::iconSide() const
 {
-    QPalette p = palette();
-    const QColor link = SystemColors::color(SystemColor::link, AppearanceMonitor::shared().current());
-    p.setColor(QPalette::ButtonText, link);
-    p.setColor(QPalette::WindowText, link);
-    setPalette(p);
+    // The symbol at the size of the text beside it.
+    return QFontInfo(font()).pixelSize();
+}
+
+QSize GuidedImportGuideLink::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    const int line = std::max(metrics.height(), iconSide());
+    return {kLeadingRoom + kTrailingRoom + iconSide() + kIconSpacing + metrics.horizontalAdvance(text()) + 1, line + 2 * padding};
+}
+
+void GuidedImportGuideLink::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor link = SystemColors::color(SystemColor::link, Environment::appearance(this));
+    // The plain button style: dimmed while pressed or disabled, no fill of its own.
+    if (isDown() || !isEnabled())
+        link.setAlphaF(link.alphaF() * (isDown() ? 0.6f : 0.4f));
+    const QRect content = rect().adjusted(kLeadingRoom, padding, -kTrailingRoom, -padding);
+    const int side = iconSide();
+    const QPixmap arrow = Icons::pixmap(QStringLiteral("arrow.up.right"), side, link, false, devicePixelRatioF());
+    p.drawPixmap(QPoint(content.left(), content.top() + (content.height() - side) / 2), arrow);
+    p.setPen(link);
+    p.setFont(font());
+    p.drawText(content.adjusted(side + kIconSpacing, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+    FocusRing::paintIfFocused(p, this, QRectF(rect()).adjusted(1, 1, -1, -1), 4);
 }
 
 } // namespace ostrel

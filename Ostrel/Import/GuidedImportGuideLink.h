@@ -1,18 +1,19 @@
 #pragma once
 
 // A link to a source's own help page on exporting, opened in the person's browser; empty (and
-// hidden) for sources without a guide.
+// hidden) for sources without a guide. Drawn as a plain label (the arrow, then the title) in the
+// link colour, with 6 points above and below that take the click too.
 
 #include "OstrelKit/Import/GuidedImportSource.h"
 
 #include <QtCore/QUrl>
-#include <QtWidgets/QPushButton>
+#include <QtWidgets/QAbstractButton>
 
 #include <optional>
 
 namespace ostrel {
 
-class GuidedImportGuideLink : public QPushButton {
+class GuidedImportGuideLink : public QAbstractButton {
     Q_OBJECT
 public:
     explicit GuidedImportGuideLink(QWidget *parent = nullptr);
@@ -22,9 +23,16 @@ public:
     static QString title(GuidedImportSource source);
     void setSource(std::optional<GuidedImportSource> source);
     const std::optional<QUrl> &shownAddress() const { return m_address; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+    static constexpr int padding = 6;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 private:
-    void paint();
+    int iconSide() const;
     std::optional<QUrl> m_address;
 };
 

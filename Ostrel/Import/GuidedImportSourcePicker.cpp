@@ -3,6 +3,7 @@
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppSurfaces.h"
 #include "Ostrel/Design/ButtonStyles.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/Spacing.h"
@@ -163,7 +164,8 @@ void GuidedImportSourceGlyph::paint(QPainter &painter, const QRect &frame, Guide
 GuidedImportSourceGlyph::GuidedImportSourceGlyph(GuidedImportSource source, QWidget *parent) : QWidget(parent), m_source(source)
 {
     setFixedSize(48, 48);
-    setAccessibleName(QString());
+    // The source's name always stands beside it.
+    DesignAccessibility::setDecorative(this);
 }
 
 void GuidedImportSourceGlyph::setSource(GuidedImportSource source)

@@ -1,5 +1,6 @@
 #include "Ostrel/Import/GuidedImportStatusFrame.h"
 
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Spacing.h"
 #include "Ostrel/Design/SystemAppearance.h"
@@ -25,6 +26,8 @@ public:
         setObjectName(name);
         setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        // Read as a text ("12 of 40 items processed"), not as an empty pane.
+        DesignAccessibility::setRole(this, QAccessible::StaticText);
     }
     void setText(const QString &text)
     {

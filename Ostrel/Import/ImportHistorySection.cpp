@@ -3,11 +3,10 @@
 #include "Ostrel/Import/ImportHistorySection.h"
 
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/DelayedProgressView.h"
-#include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/Spacing.h"
-#include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Import/GuidedImportHistory.h"
 #include "Ostrel/Import/GuidedImportHistoryRow.h"
 #include "Ostrel/Import/GuidedImportReportTree.h"
@@ -239,9 +238,8 @@ void ImportHistorySection::refreshReport(DayView &view)
         auto *message = new QLabel(*details->error(), report);
         message->setObjectName(QStringLiteral("import.history.error"));
         message->setWordWrap(true);
-        QPalette muted = message->palette();
-        muted.setColor(QPalette::WindowText, SystemAppearance::resolvedColor(SystemAppearance::secondaryTextColor(), Environment::appearance(this)));
-        message->setPalette(muted);
+        // Again at each appearance switch: the report is built once per load result.
+        followContrastForeground(message);
         stack->addWidget(message);
         auto *again = new QuietActionButton(Strings::App::tryAgain(), std::nullopt, ActionTone::neutral, report);
         again->setObjectName(QStringLiteral("import.history.retry"));

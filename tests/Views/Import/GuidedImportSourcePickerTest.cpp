@@ -1,4 +1,5 @@
 #include "Ostrel/Import/GuidedImportSourcePicker.h"
+#include "Ostrel/Import/GuidedImportGuideLink.h"
 
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -6,6 +7,8 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QAccessible>
+#include <QtGui/QDesktopServices>
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -181,6 +184,19 @@ TEST(GuidedImportSourcePicker, TheFocusRingFollowsTheGroupsRoundedCorners)
     }
 }
 
+// The picture beside a source's name is not read out: a screen reader hears the name once.
+TEST(GuidedImportSourceGlyph, IsHiddenFromAssistiveTechnology)
+{
+    QWidget holder;
+    auto *glyph = new GuidedImportSourceGlyph(Source::bear, &holder);
+    holder.show();
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(glyph);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->state().invisible);
+    EXPECT_FALSE(read->state().focusable);
+    EXPECT_TRUE(read->text(QAccessible::Name).isEmpty());
+}
+
 // A source's picture is its installed application's icon, fitted into 24 points for Todoist, 40 for
 // Evernote and 32 for the rest; each source is looked up once per run, found or not.
 TEST(GuidedImportSourceGlyph, AnInstalledApplicationsIconIsLookedUpOnceAndFittedToItsSource)
@@ -244,5 +260,69 @@ TEST(GuidedImportSourceGlyph, AnInstalledApplicationsIconIsLookedUpOnceAndFitted
         qunsetenv("XDG_DATA_DIRS");
 }
 
+// Receives the addresses the guide link hands to the browser.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+
+// The guide link is a link in the link colour: the arrow leads the title, 6 points above and below
+// take the click, and the keyboard opens it as a press does.
+TEST(GuidedImportGuideLink, ALinkLedByItsArrowThatTheKeyboardOpens)
+{
+    OpenedUrls opened;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &opened, "open");
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *link = new GuidedImportGuideLink(&window);
+    column->addWidget(link, 0, Qt::AlignLeft);
+    link->setSource(Source::reminders);
+    window.show();
+    EXPECT_FALSE(link->isVisible()) << "no guide for a source of this computer";
+    link->setSource(Source::bear);
+    ASSERT_TRUE(link->isVisible());
+    window.adjustSize();
+    EXPECT_EQ(link->text(), QStringLiteral("View Bear\u2019s guide"));
+    EXPECT_GE(link->height(), QFontMetrics(link->font()).height() + 2 * 6);
+
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(link);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->role(), QAccessible::Link);
+    EXPECT_EQ(read->text(QAccessible::Name), link->text());
+    EXPECT_TRUE(link->focusPolicy() & Qt::TabFocus);
+
+    // Link-coloured ink: first the arrow alone, then a label's gap, then the title.
+    const QImage picture = link->grab().toImage();
+    const QColor ink = SystemColors::color(SystemColor::link, Environment::appearance(link));
+    std::vector<bool> inked(std::size_t(picture.width()), false);
+    for (int x = 0; x < picture.width(); ++x)
+        for (int y = 0; y < picture.height(); ++y) {
+            const QColor c = picture.pixelColor(x, y);
+            if (std::abs(c.hue() - ink.hue()) < 15 && c.saturation() > 60 && c.value() > 60)
+                inked[std::size_t(x)] = true;
+        }
+    const auto next = [&](std::size_t from, bool value) {
+        while (from < inked.size() && inked[from] != value)
+            ++from;
+        return from;
+    };
+    const double ratio = picture.devicePixelRatio();
+    const std::size_t arrowStart = next(0, true), arrowEnd = next(arrowStart, false), titleStart = next(arrowEnd, true);
+    ASSERT_LT(titleStart, inked.size());
+    EXPECT_LE(double(arrowEnd - arrowStart), 14 * ratio) << "the first mark is the arrow, not a word";
+    EXPECT_GE(double(titleStart - arrowEnd), 5 * ratio) << "a label's gap between the arrow and its title";
+
+    link->setFocus();
+    QTest::keyClick(link, Qt::Key_Space);
+    ASSERT_EQ(opened.urls.size(), 1);
+    EXPECT_EQ(opened.urls[0], *GuidedImportGuideLink::address(Source::bear));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+}
+
 } // namespace
 } // namespace ostrel
+
+#include "GuidedImportSourcePickerTest.moc"

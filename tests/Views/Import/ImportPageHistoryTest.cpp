@@ -3,6 +3,8 @@
 
 #include "ImportViewModelBed.h"
 
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Import/GuidedImportHistoryRow.h"
 #include "Ostrel/Import/GuidedImportReportTree.h"
@@ -250,6 +252,15 @@ TEST_F(ImportViewModelTest, HistoryListsDaysAndOpensAReport)
     auto *error = reportOf(day)->findChild<QLabel *>(QStringLiteral("import.history.error"));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->text(), QStringLiteral("Couldn\u2019t refresh imported items."));
+    // The error's colour follows an appearance switch while it stays on screen.
+    std::vector<QColor> seen;
+    for (const bool dark : {false, true}) {
+        AppearanceMonitor::shared().setOverride(Appearance::named(dark, false));
+        seen.push_back(error->palette().color(QPalette::WindowText));
+        EXPECT_EQ(seen.back(), ContrastForeground::color(error, false)) << (dark ? "dark" : "light");
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+    EXPECT_NE(seen[0], seen[1]);
     QTest::mouseClick(reportOf(day)->findChild<QuietActionButton *>(QStringLiteral("import.history.retry")), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return reportOf(day) && reportOf(day)->findChild<GuidedImportReportTree *>(); }, 3000));
     EXPECT_FALSE(reportOf(day)->findChild<QuietActionButton *>(QStringLiteral("import.history.retry"))) << "the error went with the retry";

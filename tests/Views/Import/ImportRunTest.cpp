@@ -659,6 +659,10 @@ TEST_F(ImportViewModelTest, ProgressOfARunningImportRedrawsOnlyItsStatus)
     EXPECT_EQ(progressed, 1);
     EXPECT_EQ(status->text(), QStringLiteral("Queued"));
     EXPECT_EQ(counter->accessibleName(), QStringLiteral("1000 of 1500 items processed"));
+    QAccessibleInterface *counterRead = QAccessible::queryAccessibleInterface(counter);
+    ASSERT_TRUE(counterRead);
+    EXPECT_EQ(counterRead->role(), QAccessible::StaticText) << "read as a text";
+    EXPECT_EQ(counterRead->text(QAccessible::Name), QStringLiteral("1000 of 1500 items processed"));
 
     fakes->failures.insert(batches[1].id, QStringLiteral("The server is busy."));
     model.run().finishImportIfComplete();

@@ -906,6 +906,7 @@ void CalendarTaskPanel::showSummary()
     m_summary = new SidebarScopeSummary(title, result, std::move(chips), std::function<void()>(clear), true, this);
     m_summary->setObjectName(QStringLiteral("calendar.tasks.summary"));
     static_cast<QVBoxLayout *>(layout())->insertWidget(layout()->indexOf(m_searchField) + 1, m_summary);
+    keepTabAsDrawn();
 }
 
 void CalendarTaskPanel::setRowActions(RowActions actions) { m_actions = std::move(actions); }
@@ -950,12 +951,52 @@ void CalendarTaskPanel::setCapture(QWidget *capture)
     auto *column = static_cast<QVBoxLayout *>(layout());
     column->insertWidget(column->indexOf(m_summary ? m_summary : m_searchField) + 1, capture);
     capture->setVisible(shown);
+    keepTabAsDrawn();
+}
+
+void CalendarTaskPanel::keepTabAsDrawn()
+{
+    // The header, the capture row and the summary are made after the list and would take Tab
+    // after it: the column's stops go top to bottom as drawn, from the panel's place in the window.
+    QWidget *window = this->window();
+    std::vector<QWidget *> chain;
+    for (QWidget *w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain())
+        chain.push_back(w);
+    const auto stopsIn = [&chain](QWidget *within, std::vector<QWidget *> &out) {
+        for (QWidget *w : chain)
+            if ((w == within || within->isAncestorOf(w)) && (w->focusPolicy() & Qt::TabFocus))
+                out.push_back(w);
+    };
+    std::vector<QWidget *> drawn;
+    std::function<void(QLayout *)> walk = [&](QLayout *column) {
+        for (int i = 0; i < column->count(); ++i) {
+            QLayoutItem *item = column->itemAt(i);
+            if (QWidget *w = item->widget())
+                stopsIn(w, drawn);
+            else if (QLayout *inner = item->layout())
+                walk(inner);
+        }
+    };
+    walk(layout());
+    QWidget *anchor = nullptr;
+    for (QWidget *w : chain) {
+        if (isAncestorOf(w))
+            break;
+        if (w->focusPolicy() & Qt::TabFocus)
+            anchor = w;
+    }
+    for (QWidget *w : drawn) {
+        if (anchor)
+            QWidget::setTabOrder(anchor, w);
+        anchor = w;
+    }
 }
 
 void CalendarTaskPanel::setHeader(QWidget *header)
 {
     header->setParent(this);
     static_cast<QVBoxLayout *>(layout())->insertWidget(0, header);
+    keepTabAsDrawn();
 }
 
 QStringList CalendarTaskPanel::visibleTaskIDs() const

@@ -149,6 +149,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    void keepTabAsDrawn();
     void refresh();
     // The list's items and their heights, for the projection as it stands.
     void rebuildRows();

@@ -42,6 +42,9 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QScrollBar>
 
 #include <gtest/gtest.h>
@@ -151,6 +154,47 @@ TEST(CalendarTaskPanel, TheHostsCaptureSitsBetweenTheSummaryAndTheList)
     QTest::keyClicks(f.panel->findChild<QLineEdit *>(QStringLiteral("calendar.tasks.search")), QStringLiteral("REPORT"));
     QCoreApplication::processEvents();
     EXPECT_LT(top(QStringLiteral("calendar.tasks.summary")), top(QStringLiteral("host.capture")));
+}
+
+// The host's header row (made after the panel) and capture row take Tab in the order drawn: the
+// header's buttons first, then the list's scope, the search, the capture row and the list.
+TEST(CalendarTaskPanel, TabFollowsTheColumnAsDrawn)
+{
+    Fixture f;
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *before = new QPushButton(QStringLiteral("Before"), &window);
+    column->addWidget(before);
+    f.panel->setParent(&window);
+    column->addWidget(f.panel.get());
+    auto *header = new QWidget;
+    auto *buttons = new QHBoxLayout(header);
+    auto *add = new QPushButton(QStringLiteral("Add task"), header);
+    auto *close = new QPushButton(QStringLiteral("Close"), header);
+    buttons->addWidget(add);
+    buttons->addWidget(close);
+    auto *capture = new QPushButton(QStringLiteral("Add a task"));
+    f.panel->setHeader(header);
+    f.panel->setCapture(capture);
+    window.resize(300, 700);
+    window.show();
+    QCoreApplication::processEvents();
+    const std::vector<QWidget *> drawn = {before,
+                                          add,
+                                          close,
+                                          f.panel->findChild<QWidget *>(QStringLiteral("calendar.tasks.lists")),
+                                          f.panel->findChild<QWidget *>(QStringLiteral("calendar.tasks.search")),
+                                          capture,
+                                          f.panel->findChild<QWidget *>(QStringLiteral("calendar.tasks.rows"))};
+    std::vector<QWidget *> stops{before};
+    for (QWidget *w = before->nextInFocusChain(); w && w != before; w = w->nextInFocusChain())
+        if (std::find(drawn.begin(), drawn.end(), w) != drawn.end())
+            stops.push_back(w);
+    ASSERT_EQ(stops.size(), drawn.size());
+    for (std::size_t i = 0; i < drawn.size(); ++i)
+        EXPECT_EQ(stops[i], drawn[i]) << "Tab stop " << i << " is " << stops[i]->objectName().toStdString() << " "
+                                      << stops[i]->accessibleName().toStdString() << stops[i]->property("text").toString().toStdString();
+    f.panel->setParent(nullptr);
 }
 
 // Another account signed in: the search, the list and the filters the last one chose are gone,

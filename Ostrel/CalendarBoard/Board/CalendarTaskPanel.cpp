@@ -916,6 +916,8 @@ void CalendarTaskPanel::setSelectedTaskID(std::optional<QString> taskID)
     if (taskID == m_selectedTaskID)
         return;
     m_selectedTaskID = std::move(taskID);
+    if (m_selectedTaskID)
+        m_keyboardRow = m_selectedTaskID;
     applyRowStates();
 }
 
@@ -1154,6 +1156,26 @@ bool CalendarTaskPanel::eventFilter(QObject *watched, QEvent *event)
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && m_handle->escape())
             return true;
+        // Return opens the current row's task, as a click on the row does.
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & ~Qt::KeypadModifier)) {
+            if (QListWidgetItem *current = m_rows->currentItem(); current && m_actions.onSelect) {
+                const QString taskID = current->data(Qt::UserRole).toString();
+                m_keyboardRow = taskID;
+                m_actions.onSelect(taskID);
+                return true;
+            }
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+    // The list takes the keyboard on the row last opened (rows are made anew meanwhile), not on
+    // its first row.
+    if (watched == m_rows && event->type() == QEvent::FocusIn && m_keyboardRow) {
+        for (int i = 0; i < m_rows->count(); ++i)
+            if (QListWidgetItem *item = m_rows->item(i); item->data(Qt::UserRole).toString() == *m_keyboardRow) {
+                if (m_rows->currentItem() != item)
+                    m_rows->setCurrentItem(item);
+                break;
+            }
         return QWidget::eventFilter(watched, event);
     }
     if (watched == m_rows->viewport()) {
@@ -1255,6 +1277,7 @@ void CalendarTaskPanel::pressRow(const QString &taskID, QPoint global)
         return item && item->data(Qt::UserRole).toString() == taskID;
     };
     row.click = [this, taskID] {
+        m_keyboardRow = taskID;
         if (m_actions.onSelect)
             m_actions.onSelect(taskID);
     };

@@ -1054,6 +1054,51 @@ TEST(CalendarTaskPanel, RowControlsCallTheHostsActionsForTheirTask)
     EXPECT_EQ(calls, QStringList{QStringLiteral("select a")});
 }
 
+// The keyboard opens a row's task with Return, and the list given the keyboard again (its rows
+// made anew meanwhile, as they are while the detail shows) is on the row last opened, by the
+// keyboard or by a click, not on its first row.
+TEST(CalendarTaskPanel, TheListComesBackToTheRowLastOpened)
+{
+    Fixture f;
+    QStringList calls;
+    CalendarTaskPanel::RowActions actions;
+    actions.onSelect = [&](const QString &id) { calls << id; };
+    f.panel->setRowActions(actions);
+    auto *rows = f.panel->findChild<QListWidget *>(QStringLiteral("calendar.tasks.rows"));
+    auto *search = f.panel->findChild<QLineEdit *>(QStringLiteral("calendar.tasks.search"));
+    ASSERT_TRUE(rows && search);
+    f.panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.panel.get()));
+    const auto currentID = [&] { return rows->currentItem() ? rows->currentItem()->data(Qt::UserRole).toString() : QString(); };
+    const auto leaveAndComeBack = [&] {
+        search->setFocus(Qt::OtherFocusReason);
+        // The rows are made anew while the keyboard is away.
+        QTest::keyClicks(search, QStringLiteral("x"));
+        QTest::keyClick(search, Qt::Key_Backspace);
+        QCoreApplication::processEvents();
+        rows->setFocus(Qt::OtherFocusReason);
+        QCoreApplication::processEvents();
+    };
+
+    rows->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(currentID(), QStringLiteral("a"));
+    QTest::keyClick(rows, Qt::Key_Down);
+    ASSERT_EQ(currentID(), QStringLiteral("b"));
+    QTest::keyClick(rows, Qt::Key_Return);
+    EXPECT_EQ(calls, QStringList{QStringLiteral("b")});
+    leaveAndComeBack();
+    EXPECT_EQ(currentID(), QStringLiteral("b"));
+
+    // A click on the first row opens it: the keyboard comes back there.
+    RowPillWidget *a = panelRow(*f.panel, QStringLiteral("a"));
+    ASSERT_TRUE(a);
+    QTest::mouseClick(a, Qt::LeftButton, {}, QPoint(a->width() / 2, a->height() - 4));
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
+    QTest::keyClick(rows, Qt::Key_Down);
+    leaveAndComeBack();
+    EXPECT_EQ(currentID(), QStringLiteral("a"));
+}
+
 // A row's context menu holds only "Delete", for that row's task; a right press starts no click.
 // Escape after a press on a row is the row's own while the list keeps the focus; a press in
 // progress takes Escape as the drag's cancel, and after focus moves away the row has none.

@@ -22,6 +22,7 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/QuietControls.h"
+#include "Ostrel/Design/RebuildFocus.h"
 #include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Design/SystemAppearance.h"
@@ -960,13 +961,14 @@ void CalendarTaskPanel::keepTabAsDrawn()
 {
     // The header, the capture row and the summary are made after the list and would take Tab
     // after it: the column's stops go top to bottom as drawn, from the panel's place in the window.
+    // A widget that hands its focus to a child (the search field's frame) is a stop too.
     QWidget *window = this->window();
     std::vector<QWidget *> chain;
     for (QWidget *w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain())
         chain.push_back(w);
     const auto stopsIn = [&chain](QWidget *within, std::vector<QWidget *> &out) {
         for (QWidget *w : chain)
-            if ((w == within || within->isAncestorOf(w)) && (w->focusPolicy() & Qt::TabFocus))
+            if ((w == within || within->isAncestorOf(w)) && ((w->focusPolicy() & Qt::TabFocus) || w->focusProxy()))
                 out.push_back(w);
     };
     std::vector<QWidget *> drawn;
@@ -980,6 +982,8 @@ void CalendarTaskPanel::keepTabAsDrawn()
         }
     };
     walk(layout());
+    if (drawn.empty())
+        return;
     QWidget *anchor = nullptr;
     for (QWidget *w : chain) {
         if (isAncestorOf(w))
@@ -987,11 +991,11 @@ void CalendarTaskPanel::keepTabAsDrawn()
         if (w->focusPolicy() & Qt::TabFocus)
             anchor = w;
     }
-    for (QWidget *w : drawn) {
-        if (anchor)
-            QWidget::setTabOrder(anchor, w);
-        anchor = w;
+    if (!anchor) {
+        anchor = drawn.front();
+        drawn.erase(drawn.begin());
     }
+    placeInTabOrder(anchor, drawn);
 }
 
 void CalendarTaskPanel::setHeader(QWidget *header)

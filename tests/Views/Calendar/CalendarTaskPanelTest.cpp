@@ -39,6 +39,7 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QLabel>
 #include "Ostrel/Design/Typography.h"
+#include "Ostrel/Design/TaskInlineCapture.h"
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMenu>
@@ -173,9 +174,15 @@ TEST(CalendarTaskPanel, TabFollowsTheColumnAsDrawn)
     auto *close = new QPushButton(QStringLiteral("Close"), header);
     buttons->addWidget(add);
     buttons->addWidget(close);
-    auto *capture = new QPushButton(QStringLiteral("Add a task"));
+    // The host's capture row as the Calendar page makes it: the box folded to its button.
+    auto *captureRow = new QWidget;
+    auto *inline_ = new TaskInlineCapture(nullptr, captureRow);
+    (new QVBoxLayout(captureRow))->addWidget(inline_);
+    inline_->setFoldsAway(captureRow);
+    inline_->setPresented(false);
+    QWidget *capture = inline_->restingButton();
     f.panel->setHeader(header);
-    f.panel->setCapture(capture);
+    f.panel->setCapture(captureRow);
     window.resize(300, 700);
     window.show();
     QCoreApplication::processEvents();
@@ -194,6 +201,13 @@ TEST(CalendarTaskPanel, TabFollowsTheColumnAsDrawn)
     for (std::size_t i = 0; i < drawn.size(); ++i)
         EXPECT_EQ(stops[i], drawn[i]) << "Tab stop " << i << " is " << stops[i]->objectName().toStdString() << " "
                                       << stops[i]->accessibleName().toStdString() << stops[i]->property("text").toString().toStdString();
+    // The keys themselves: Tab from the capture row's button goes on to the list.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    capture->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(capture, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), drawn.back())
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->accessibleName().toStdString() : "nothing");
     f.panel->setParent(nullptr);
 }
 

@@ -89,7 +89,10 @@ void TaskCalendarDrawer::render()
     m_back->setToolTip(reviewing ? Strings::App::backToReview() : Strings::App::backToTasks());
     m_back->setAccessibleName(m_back->title());
     const std::optional<QString> &id = m_model->selectedTaskID();
-    m_openInTasks->setVisible(m_openTask && id && m_model->commands().loadedTask(*id));
+    const std::optional<TaskOut> task = id ? m_model->commands().loadedTask(*id) : std::nullopt;
+    m_openInTasks->setVisible(m_openTask && task);
+    // The drawer holding the keyboard is heard by the task it shows.
+    setAccessibleName(task && !task->title.trimmed().isEmpty() ? task->title : Strings::Tasks::taskTitle());
     m_detail->render();
 }
 

@@ -462,11 +462,17 @@ void TaskInlineCapture::setPresented(bool presented)
     if (m_presented == presented)
         return;
     m_presented = presented;
+    // Folded away with the keyboard inside, the box keeps it on its "Add task" button: hiding
+    // the field would hand it to whatever follows (the list's first check box).
+    const QWidget *focus = QApplication::focusWidget();
+    const bool keyboardInside = !presented && focus && isAncestorOf(focus);
+    m_resting->setVisible(!presented);
+    if (keyboardInside)
+        m_resting->setFocus(Qt::OtherFocusReason);
     m_plus->setVisible(presented);
     m_field->setVisible(presented);
     if (!presented)
         m_second->hide();
-    m_resting->setVisible(!presented);
     layout()->setContentsMargins(presented ? QMargins(10, 10, 10, 10) : QMargins());
     relayout();
     update();

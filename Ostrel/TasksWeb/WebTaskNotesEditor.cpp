@@ -1,6 +1,7 @@
 #include "Ostrel/TasksWeb/WebTaskNotesEditor.h"
 
 #include "Ostrel/Editor/EditorPageView.h"
+#include "Ostrel/EditorWeb/EditorWebView.h"
 #include "Ostrel/EditorWeb/VeskEditor.h"
 
 #include <QtCore/QPointer>
@@ -26,7 +27,8 @@ WebTaskNotesEditor::WebTaskNotesEditor(QWidget *parent) : TaskNotesEditor(parent
     m_editor->setObjectName(QStringLiteral("tasks.detail.notes"));
     m_editor->setMinimumHeight(120);
     layout->addWidget(m_editor);
-    setFocusProxy(m_editor);
+    // Straight to the web view: the editor's own box has no name and would take the keyboard.
+    setFocusProxy(m_editor->webView());
 }
 
 WebTaskNotesEditor::~WebTaskNotesEditor()

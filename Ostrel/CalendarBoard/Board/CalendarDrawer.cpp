@@ -3,6 +3,7 @@
 #include "Ostrel/CalendarBoard/Board/CalendarDrawerResizeGrip.h"
 #include "Ostrel/CalendarBoard/Board/CalendarTaskDragContext.h"
 #include "Ostrel/Design/AppSurface.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Environment.h"
 
 #include <QtCore/QTimer>
@@ -29,6 +30,8 @@ public:
     {
         setObjectName(QStringLiteral("calendar.drawer.panel"));
         setFocusPolicy(Qt::ClickFocus);
+        // When it holds the keyboard (the task's detail) it is read as the panel it is.
+        DesignAccessibility::setRole(this, QAccessible::Pane);
         // The content surface without a colour identity; only what it holds takes the tasks'.
         AppSurface::apply(this, AppSurfaceRole::content)->setIdentity(std::optional<AppColorIdentity>());
     }
@@ -205,6 +208,10 @@ void CalendarDrawer::update(const State &state)
     if (wasPresented && !(state.presented && page == oldPage))
         recordPage(oldPage);
     const bool focusDue = state.presented && (!wasPresented || page != oldPage);
+    // A page the panel opens on starts afresh; one come back to inside the open panel gets its
+    // keyboard back.
+    if (state.presented && !wasPresented)
+        m_pageFocus[std::size_t(page)] = nullptr;
     const bool boardGetsFocus = wasPresented && !state.presented;
     // The control that opened the panel gets the keyboard back: on the board, or beside the drawer
     // (the page header's "New event").
@@ -248,7 +255,9 @@ void CalendarDrawer::recordPage(Page page)
     stored.clear();
     for (QAbstractScrollArea *scroll : scrolls)
         stored.emplace_back(scroll, QPoint(scroll->horizontalScrollBar()->value(), scroll->verticalScrollBar()->value()));
-    if (QWidget *focus = QApplication::focusWidget(); drawerHolds(focus, host))
+    QWidget *focus = QApplication::focusWidget();
+    m_pageFocus[std::size_t(page)] = drawerHolds(focus, host) ? focus : nullptr;
+    if (drawerHolds(focus, host))
         focus->clearFocus();
 }
 
@@ -277,7 +286,15 @@ void CalendarDrawer::focusPage(Page page, int retries)
     if (!host->window() || host->window() != window() || !host->isVisible())
         return;
     if (page == Page::detail) {
+        // The panel itself holds the keyboard here: heard by what its page shows.
+        m_panel->setAccessibleName(host->layout() && host->layout()->count() && host->layout()->itemAt(0)->widget()
+                                       ? host->layout()->itemAt(0)->widget()->accessibleName()
+                                       : QString());
         m_panel->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (QWidget *back = m_pageFocus[std::size_t(page)]; back && host->isAncestorOf(back) && back->isVisibleTo(host) && back->isEnabled()) {
+        back->setFocus(Qt::OtherFocusReason);
         return;
     }
     if (QWidget *first = firstFocusableView(host, false)) {

@@ -107,6 +107,8 @@ private:
     std::optional<CalendarWorkspaceGeometry> m_allocation;
     std::map<int, std::vector<std::pair<QPointer<QAbstractScrollArea>, QPoint>>> m_positions;
     QPointer<QWidget> m_boardFocus;
+    // Where the keyboard was on each page when another page took the panel's place.
+    std::array<QPointer<QWidget>, 4> m_pageFocus{};
     std::optional<std::pair<bool, bool>> m_lastVisibility;
     std::optional<std::pair<bool, bool>> m_pendingVisibility;
     bool m_visibilityScheduled = false;

@@ -22,6 +22,7 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/QuietControls.h"
+#include "Ostrel/Design/RebuildFocus.h"
 #include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Design/SystemAppearance.h"
@@ -906,6 +907,7 @@ void CalendarTaskPanel::showSummary()
     m_summary = new SidebarScopeSummary(title, result, std::move(chips), std::function<void()>(clear), true, this);
     m_summary->setObjectName(QStringLiteral("calendar.tasks.summary"));
     static_cast<QVBoxLayout *>(layout())->insertWidget(layout()->indexOf(m_searchField) + 1, m_summary);
+    keepTabAsDrawn();
 }
 
 void CalendarTaskPanel::setRowActions(RowActions actions) { m_actions = std::move(actions); }
@@ -915,6 +917,8 @@ void CalendarTaskPanel::setSelectedTaskID(std::optional<QString> taskID)
     if (taskID == m_selectedTaskID)
         return;
     m_selectedTaskID = std::move(taskID);
+    if (m_selectedTaskID)
+        m_keyboardRow = m_selectedTaskID;
     applyRowStates();
 }
 
@@ -950,12 +954,55 @@ void CalendarTaskPanel::setCapture(QWidget *capture)
     auto *column = static_cast<QVBoxLayout *>(layout());
     column->insertWidget(column->indexOf(m_summary ? m_summary : m_searchField) + 1, capture);
     capture->setVisible(shown);
+    keepTabAsDrawn();
+}
+
+void CalendarTaskPanel::keepTabAsDrawn()
+{
+    // The header, the capture row and the summary are made after the list and would take Tab
+    // after it: the column's stops go top to bottom as drawn, from the panel's place in the window.
+    // A widget that hands its focus to a child (the search field's frame) is a stop too.
+    QWidget *window = this->window();
+    std::vector<QWidget *> chain;
+    for (QWidget *w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain())
+        chain.push_back(w);
+    const auto stopsIn = [&chain](QWidget *within, std::vector<QWidget *> &out) {
+        for (QWidget *w : chain)
+            if ((w == within || within->isAncestorOf(w)) && ((w->focusPolicy() & Qt::TabFocus) || w->focusProxy()))
+                out.push_back(w);
+    };
+    std::vector<QWidget *> drawn;
+    std::function<void(QLayout *)> walk = [&](QLayout *column) {
+        for (int i = 0; i < column->count(); ++i) {
+            QLayoutItem *item = column->itemAt(i);
+            if (QWidget *w = item->widget())
+                stopsIn(w, drawn);
+            else if (QLayout *inner = item->layout())
+                walk(inner);
+        }
+    };
+    walk(layout());
+    if (drawn.empty())
+        return;
+    QWidget *anchor = nullptr;
+    for (QWidget *w : chain) {
+        if (isAncestorOf(w))
+            break;
+        if (w->focusPolicy() & Qt::TabFocus)
+            anchor = w;
+    }
+    if (!anchor) {
+        anchor = drawn.front();
+        drawn.erase(drawn.begin());
+    }
+    placeInTabOrder(anchor, drawn);
 }
 
 void CalendarTaskPanel::setHeader(QWidget *header)
 {
     header->setParent(this);
     static_cast<QVBoxLayout *>(layout())->insertWidget(0, header);
+    keepTabAsDrawn();
 }
 
 QStringList CalendarTaskPanel::visibleTaskIDs() const
@@ -1113,6 +1160,26 @@ bool CalendarTaskPanel::eventFilter(QObject *watched, QEvent *event)
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && m_handle->escape())
             return true;
+        // Return opens the current row's task, as a click on the row does.
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & ~Qt::KeypadModifier)) {
+            if (QListWidgetItem *current = m_rows->currentItem(); current && m_actions.onSelect) {
+                const QString taskID = current->data(Qt::UserRole).toString();
+                m_keyboardRow = taskID;
+                m_actions.onSelect(taskID);
+                return true;
+            }
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+    // The list takes the keyboard on the row last opened (rows are made anew meanwhile), not on
+    // its first row.
+    if (watched == m_rows && event->type() == QEvent::FocusIn && m_keyboardRow) {
+        for (int i = 0; i < m_rows->count(); ++i)
+            if (QListWidgetItem *item = m_rows->item(i); item->data(Qt::UserRole).toString() == *m_keyboardRow) {
+                if (m_rows->currentItem() != item)
+                    m_rows->setCurrentItem(item);
+                break;
+            }
         return QWidget::eventFilter(watched, event);
     }
     if (watched == m_rows->viewport()) {
@@ -1214,6 +1281,7 @@ void CalendarTaskPanel::pressRow(const QString &taskID, QPoint global)
         return item && item->data(Qt::UserRole).toString() == taskID;
     };
     row.click = [this, taskID] {
+        m_keyboardRow = taskID;
         if (m_actions.onSelect)
             m_actions.onSelect(taskID);
     };

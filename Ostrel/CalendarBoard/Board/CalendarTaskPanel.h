@@ -149,6 +149,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    void keepTabAsDrawn();
     void refresh();
     // The list's items and their heights, for the projection as it stands.
     void rebuildRows();
@@ -216,6 +217,8 @@ private:
     Date m_rowsNow;
     // Rows are built only while the panel shows: a hidden panel keeps its projection and marks
     // its rows stale until it is shown.
+    // The row the keyboard comes back to: the task last opened from the list.
+    std::optional<QString> m_keyboardRow;
     bool m_rowsStale = false;
     // Heights by title and metadata at one width and pair of fonts; text layout is the dear part.
     QHash<QString, int> m_rowHeights;

@@ -280,6 +280,42 @@ TEST_F(DrawerFixture, PagesKeepTheirScrollAndFocusMovesInAndBack)
     EXPECT_EQ(CalendarDrawer::firstFocusableView(&column, true), last) << "disabled and hidden views are skipped";
 }
 
+// The detail page's panel holds the keyboard heard as a panel named by what the page shows; back
+// on the task page inside the open panel, the keyboard is where it was (the row that opened the
+// detail), and a panel opened afresh starts at the page's first control.
+TEST_F(DrawerFixture, TheDetailIsHeardByItsPageAndTheTaskPageGetsItsKeyboardBack)
+{
+    auto *tasksPage = new QWidget;
+    auto *first = new QPushButton(QStringLiteral("First"), tasksPage);
+    auto *row = new QPushButton(QStringLiteral("Row"), tasksPage);
+    auto *rows = new QVBoxLayout(tasksPage);
+    rows->addWidget(first);
+    rows->addWidget(row);
+    drawer->setPage(CalendarDrawer::Page::tasks, tasksPage);
+    detailButton->setAccessibleName(QStringLiteral("Write report"));
+    CalendarDrawer::State tasks;
+    tasks.presented = true;
+    CalendarDrawer::State detail = tasks;
+    detail.detailPresented = true;
+
+    open(tasks);
+    ASSERT_TRUE(first->hasFocus());
+    row->setFocus(Qt::MouseFocusReason);
+    open(detail);
+    ASSERT_TRUE(drawer->panelView()->hasFocus());
+    QAccessibleInterface *heard = QAccessible::queryAccessibleInterface(drawer->panelView());
+    ASSERT_TRUE(heard);
+    EXPECT_EQ(heard->text(QAccessible::Name), QStringLiteral("Write report"));
+    EXPECT_EQ(heard->role(), QAccessible::Pane);
+
+    open(tasks);
+    EXPECT_TRUE(row->hasFocus()) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+
+    open({});
+    open(tasks);
+    EXPECT_TRUE(first->hasFocus()) << "a panel opened afresh starts at the first control";
+}
+
 // A control beside the drawer that opened the panel (the page header's "New event") has the
 // keyboard back when the panel closes, not the window's next control.
 TEST_F(DrawerFixture, TheOpenerBesideTheDrawerGetsTheKeyboardBack)

@@ -39,9 +39,13 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QLabel>
 #include "Ostrel/Design/Typography.h"
+#include "Ostrel/Design/TaskInlineCapture.h"
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QScrollBar>
 
 #include <gtest/gtest.h>
@@ -151,6 +155,60 @@ TEST(CalendarTaskPanel, TheHostsCaptureSitsBetweenTheSummaryAndTheList)
     QTest::keyClicks(f.panel->findChild<QLineEdit *>(QStringLiteral("calendar.tasks.search")), QStringLiteral("REPORT"));
     QCoreApplication::processEvents();
     EXPECT_LT(top(QStringLiteral("calendar.tasks.summary")), top(QStringLiteral("host.capture")));
+}
+
+// The host's header row (made after the panel) and capture row take Tab in the order drawn: the
+// header's buttons first, then the list's scope, the search, the capture row and the list.
+TEST(CalendarTaskPanel, TabFollowsTheColumnAsDrawn)
+{
+    Fixture f;
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *before = new QPushButton(QStringLiteral("Before"), &window);
+    column->addWidget(before);
+    f.panel->setParent(&window);
+    column->addWidget(f.panel.get());
+    auto *header = new QWidget;
+    auto *buttons = new QHBoxLayout(header);
+    auto *add = new QPushButton(QStringLiteral("Add task"), header);
+    auto *close = new QPushButton(QStringLiteral("Close"), header);
+    buttons->addWidget(add);
+    buttons->addWidget(close);
+    // The host's capture row as the Calendar page makes it: the box folded to its button.
+    auto *captureRow = new QWidget;
+    auto *inline_ = new TaskInlineCapture(nullptr, captureRow);
+    (new QVBoxLayout(captureRow))->addWidget(inline_);
+    inline_->setFoldsAway(captureRow);
+    inline_->setPresented(false);
+    QWidget *capture = inline_->restingButton();
+    f.panel->setHeader(header);
+    f.panel->setCapture(captureRow);
+    window.resize(300, 700);
+    window.show();
+    QCoreApplication::processEvents();
+    const std::vector<QWidget *> drawn = {before,
+                                          add,
+                                          close,
+                                          f.panel->findChild<QWidget *>(QStringLiteral("calendar.tasks.lists")),
+                                          f.panel->findChild<QWidget *>(QStringLiteral("calendar.tasks.search")),
+                                          capture,
+                                          f.panel->findChild<QWidget *>(QStringLiteral("calendar.tasks.rows"))};
+    std::vector<QWidget *> stops{before};
+    for (QWidget *w = before->nextInFocusChain(); w && w != before; w = w->nextInFocusChain())
+        if (std::find(drawn.begin(), drawn.end(), w) != drawn.end())
+            stops.push_back(w);
+    ASSERT_EQ(stops.size(), drawn.size());
+    for (std::size_t i = 0; i < drawn.size(); ++i)
+        EXPECT_EQ(stops[i], drawn[i]) << "Tab stop " << i << " is " << stops[i]->objectName().toStdString() << " "
+                                      << stops[i]->accessibleName().toStdString() << stops[i]->property("text").toString().toStdString();
+    // The keys themselves: Tab from the capture row's button goes on to the list.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    capture->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(capture, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), drawn.back())
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->accessibleName().toStdString() : "nothing");
+    f.panel->setParent(nullptr);
 }
 
 // Another account signed in: the search, the list and the filters the last one chose are gone,
@@ -1008,6 +1066,51 @@ TEST(CalendarTaskPanel, RowControlsCallTheHostsActionsForTheirTask)
     EXPECT_FALSE(f.drag.transfer()) << "no drag without scheduling";
     QTest::mouseRelease(a, Qt::LeftButton, {}, start);
     EXPECT_EQ(calls, QStringList{QStringLiteral("select a")});
+}
+
+// The keyboard opens a row's task with Return, and the list given the keyboard again (its rows
+// made anew meanwhile, as they are while the detail shows) is on the row last opened, by the
+// keyboard or by a click, not on its first row.
+TEST(CalendarTaskPanel, TheListComesBackToTheRowLastOpened)
+{
+    Fixture f;
+    QStringList calls;
+    CalendarTaskPanel::RowActions actions;
+    actions.onSelect = [&](const QString &id) { calls << id; };
+    f.panel->setRowActions(actions);
+    auto *rows = f.panel->findChild<QListWidget *>(QStringLiteral("calendar.tasks.rows"));
+    auto *search = f.panel->findChild<QLineEdit *>(QStringLiteral("calendar.tasks.search"));
+    ASSERT_TRUE(rows && search);
+    f.panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.panel.get()));
+    const auto currentID = [&] { return rows->currentItem() ? rows->currentItem()->data(Qt::UserRole).toString() : QString(); };
+    const auto leaveAndComeBack = [&] {
+        search->setFocus(Qt::OtherFocusReason);
+        // The rows are made anew while the keyboard is away.
+        QTest::keyClicks(search, QStringLiteral("x"));
+        QTest::keyClick(search, Qt::Key_Backspace);
+        QCoreApplication::processEvents();
+        rows->setFocus(Qt::OtherFocusReason);
+        QCoreApplication::processEvents();
+    };
+
+    rows->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(currentID(), QStringLiteral("a"));
+    QTest::keyClick(rows, Qt::Key_Down);
+    ASSERT_EQ(currentID(), QStringLiteral("b"));
+    QTest::keyClick(rows, Qt::Key_Return);
+    EXPECT_EQ(calls, QStringList{QStringLiteral("b")});
+    leaveAndComeBack();
+    EXPECT_EQ(currentID(), QStringLiteral("b"));
+
+    // A click on the first row opens it: the keyboard comes back there.
+    RowPillWidget *a = panelRow(*f.panel, QStringLiteral("a"));
+    ASSERT_TRUE(a);
+    QTest::mouseClick(a, Qt::LeftButton, {}, QPoint(a->width() / 2, a->height() - 4));
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
+    QTest::keyClick(rows, Qt::Key_Down);
+    leaveAndComeBack();
+    EXPECT_EQ(currentID(), QStringLiteral("a"));
 }
 
 // A row's context menu holds only "Delete", for that row's task; a right press starts no click.

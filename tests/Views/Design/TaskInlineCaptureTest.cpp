@@ -155,6 +155,26 @@ TEST(TaskInlineCapture, FoldingAwayFollowsEscapeAndClicksOutsideTheOwnersRow)
     }
 }
 
+// Folded away by Escape in its field, the box keeps the keyboard on its "Add task" button, not on
+// the owner's next control; a box folded while the keyboard is elsewhere leaves it there.
+TEST(TaskInlineCapture, FoldedAwayByEscapeTheKeyboardStaysOnAddTask)
+{
+    CaptureWindow w;
+    w.capture->setFoldsAway(w.row);
+    QObject::connect(w.capture, &TaskInlineCapture::foldedAway, w.capture, [&w] { w.capture->setPresented(false); });
+    w.capture->field()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(w.capture->field(), QStringLiteral("Call Ana"));
+    QTest::keyClick(w.capture->field(), Qt::Key_Escape);
+    ASSERT_FALSE(w.capture->presented());
+    EXPECT_EQ(QApplication::focusWidget(), w.capture->restingButton())
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+
+    w.capture->setPresented(true);
+    w.elsewhere->setFocus(Qt::OtherFocusReason);
+    w.capture->setPresented(false);
+    EXPECT_EQ(QApplication::focusWidget(), w.elsewhere);
+}
+
 // The box's symbols follow a switch of the appearance on screen: tinted for light once, they
 // stayed in light's ink in dark, and in dark's ink (nearly white) after a switch back to light.
 TEST(TaskInlineCapture, TheSymbolsFollowTheAppearanceOnScreen)

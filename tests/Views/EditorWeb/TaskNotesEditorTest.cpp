@@ -10,7 +10,12 @@
 
 #include "tests/support/EventLoopWait.h"
 
+#include <QtCore/QPointer>
+#include <QtGui/QAccessible>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +79,50 @@ TEST(TaskNotesEditor, EmptyNotesShowTheTaskPlaceholder)
     ASSERT_FALSE(field.editorInputs().placeholder.isEmpty());
     ASSERT_TRUE(waitUntil([&] { return host.eval(shown).toString() == field.editorInputs().placeholder; }, 10000))
         << host.eval(shown).toString().toStdString();
+}
+
+// The notes are reached by handing them the keyboard (Tab from the quick-add field does): each
+// widget that takes it on the way is one a screen reader names, and it ends in the page's input.
+TEST(TaskNotesEditor, HandedTheKeyboardOnlyNamedWidgetsTakeIt)
+{
+    // Outlives the window, whose hiding moves the keyboard once more.
+    std::vector<QPointer<QWidget>> took;
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *before = new QLineEdit(&window);
+    before->setAccessibleName(QStringLiteral("Add task"));
+    column->addWidget(before);
+    auto *editor = new WebTaskNotesEditor(&window);
+    column->addWidget(editor);
+    MarkdownDetailField field;
+    field.documentID = QStringLiteral("a");
+    field.markdown = QStringLiteral("Agenda");
+    field.contentVersion = 1;
+    editor->setField(field);
+    window.resize(520, 400);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    VeskEditorCoordinator *coordinator = editor->editor()->coordinator();
+    ASSERT_TRUE(waitUntil([&] { return coordinator->ready() && coordinator->generation() >= 1; }, 30000));
+    QWidget *input = editor->editor()->webView()->focusProxy();
+    ASSERT_NE(input, nullptr) << "the engine's input widget exists once the page is loaded";
+    before->setFocus();
+    ASSERT_TRUE(before->hasFocus());
+
+    const QMetaObject::Connection watch =
+        QObject::connect(qApp, &QApplication::focusChanged, &window, [&](QWidget *, QWidget *now) { took.emplace_back(now); });
+    editor->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == input; }, 5000))
+        << "the keyboard rests on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    QObject::disconnect(watch);
+    ASSERT_FALSE(took.empty());
+    for (const QPointer<QWidget> &widget : took) {
+        ASSERT_TRUE(widget);
+        QAccessibleInterface *heard = QAccessible::queryAccessibleInterface(widget.data());
+        ASSERT_NE(heard, nullptr);
+        EXPECT_EQ(heard->text(QAccessible::Name), field.editorInputs().accessibleName) << widget->metaObject()->className();
+    }
 }
 
 } // namespace

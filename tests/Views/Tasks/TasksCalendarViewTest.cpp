@@ -1244,6 +1244,54 @@ TEST(TaskCalendarPage, TabFromTheDaySummarysHeaderGoesThroughTheSummary)
     }
 }
 
+// Tab through the Plan tasks panel follows what is drawn: the header's actions, the list's scope and
+// filter, the search, the capture row, then the list, each once.
+TEST(TaskCalendarPage, TabGoesDownThePlanTasksPanelAsDrawn)
+{
+    const TestClock clock(*TestClock::parse(QStringLiteral("2026-06-10T10:00:00+02:00")));
+    CalendarOnlyBed bed;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.board->taskPanel()->isVisible(); }, 2000));
+    settlePage();
+    QWidget *panel = bed.board->taskPanel();
+    QWidget *add = bed.page->calendarPanelHeader()->findChild<QWidget *>(QStringLiteral("calendar.tasks.add"));
+    ASSERT_TRUE(add && add->isVisible());
+    const auto takesTab = [](QWidget *w) { return w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy(); };
+    QStringList reached;
+    for (QWidget *w = add; reached.size() < 40; w = w->nextInFocusChain()) {
+        if (!takesTab(w))
+            continue;
+        if (!panel->isAncestorOf(w) || reached.contains(w->objectName() + w->accessibleName()))
+            break;
+        reached << w->objectName() + w->accessibleName();
+    }
+    const QString order = reached.join(u'|');
+    const auto at = [&](const QString &name) {
+        for (int i = 0; i < reached.size(); ++i)
+            if (reached[i].startsWith(name))
+                return i;
+        return -1;
+    };
+    EXPECT_EQ(at(QStringLiteral("calendar.tasks.add")), 0) << order.toStdString();
+    EXPECT_GT(at(QStringLiteral("calendar.tasks.lists")), 0) << order.toStdString();
+    EXPECT_GT(at(QStringLiteral("calendar.tasks.search")), at(QStringLiteral("calendar.tasks.lists"))) << order.toStdString();
+    EXPECT_GT(at(QStringLiteral("calendar.tasks.rows")), at(QStringLiteral("calendar.tasks.search"))) << order.toStdString();
+    // The keys themselves, from the header's "Add task" down to the list.
+    QApplication::setActiveWindow(bed.page.get());
+    add->setFocus(Qt::TabFocusReason);
+    QStringList keyed;
+    for (int i = 0; i < 7; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        settlePage();
+        QWidget *now = QApplication::focusWidget();
+        keyed << (now ? now->objectName() : QStringLiteral("nothing"));
+    }
+    EXPECT_EQ(keyed, (QStringList{QStringLiteral("calendar.tasks.more"), QStringLiteral("calendar.drawer.close"),
+                                  QStringLiteral("calendar.tasks.lists"), QStringLiteral("calendar.tasks.filters"),
+                                  QStringLiteral("calendar.tasks.search"), QStringLiteral("meeting.action-items.add-task"),
+                                  QStringLiteral("calendar.tasks.rows")}))
+        << keyed.join(u' ').toStdString();
+}
+
 // In a window with the rail before the page, as the main window has them: Escape on the day
 // summary opened from the Plan tasks panel closes the summary and leaves the keyboard on the page,
 // so the next Escape closes the panel; both where the board stays beside the drawer and where the

@@ -517,6 +517,7 @@ MonthSpec monthSpec(TasksCalendarModel &model, QSizeF available, const Appearanc
     spec.separator = SystemColors::color(SystemColor::separator, appearance);
     spec.weekendShade = ColorMath::fadedBy(spec.label, kWeekendShade);
     spec.outsideShade = ColorMath::fadedBy(spec.label, 0.025);
+    spec.flashAccent = AppPrimaryColor::shared().accentColor().resolve(appearance);
     spec.onAccent = AppPrimaryColor::shared().onAccentColor().resolve(appearance);
     spec.cellHeight = monthCellHeight(available.height(), period.days.size());
     const double columnWidth = std::max(10.0, available.width() / 7);

@@ -192,6 +192,8 @@ struct MonthSpec {
     QColor dropOutline;
     // A day of the neighbouring months: the label colour at 2.5 %.
     QColor outsideShade;
+    // The requested day's flash: the contrast-aware accent, at 7 % of its opacity.
+    QColor flashAccent;
     // Today's number: black or white on the accent.
     QColor onAccent;
     double height = 0;

@@ -232,7 +232,7 @@ void MonthGridWidget::paintEvent(QPaintEvent *event)
     QColor border = s.separator;
     border.setAlphaF(border.alphaF() * 0.5f);
     // The requested day's flash is read as it fades, without rebuilding the cells.
-    QColor flash = s.accent;
+    QColor flash = s.flashAccent;
     flash.setAlphaF(float(0.07 * m_model.dayHighlight().opacity()));
     for (const MonthCellSpec &cell : s.cells) {
         // Its border reaches just past its frame.

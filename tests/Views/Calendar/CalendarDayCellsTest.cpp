@@ -145,6 +145,30 @@ TEST_F(DayCellsFixture, TheNeighbouringMonthsDaysAreTinted)
     EXPECT_LE(inside.lightness() - outside.lightness(), 12) << "only slightly";
 }
 
+// The requested day's flash takes the contrast-aware accent, which is the label colour in high
+// contrast: the flashed cell is a neutral grey there, not tinted with the plain accent.
+TEST_F(DayCellsFixture, TheFlashedDayTakesTheContrastAwareAccent)
+{
+    const Appearance contrast = Appearance::named(false, true);
+    model.setViewMode(CalendarViewMode::month);
+    model.setAnchorDate(at(cal, 2026, 6, 17, 12));
+    QTest::qWait(0);
+    MonthGridWidget &month = *view->monthGrid();
+    month.appearance = [contrast] { return contrast; };
+    month.rebuild();
+    model.requestDayHighlight();
+    ASSERT_EQ(model.dayHighlight().opacity(), 1.0);
+    const MonthCellSpec &flashed = month.spec().cells[16];
+    const MonthCellSpec &plain = month.spec().cells[17];
+    ASSERT_TRUE(flashed.selected);
+    ASSERT_FALSE(plain.selected || plain.today || plain.weekend);
+    const QImage image = shot(month);
+    const QColor lit = pixel(image, flashed.frame.bottomRight() - QPointF(6, 6));
+    const QColor unlit = pixel(image, plain.frame.bottomRight() - QPointF(6, 6));
+    EXPECT_LT(lit.lightness(), unlit.lightness()) << "the flash shows";
+    EXPECT_LE(std::abs(lit.blue() - lit.red()), 3) << "in the label colour, not the blue accent: " << lit.name().toStdString();
+}
+
 // A task's chip is padded 5 points before its icon, which is 4 points from its title: nothing of
 // the icon is drawn in the first five points.
 TEST_F(DayCellsFixture, ATaskChipsIconSitsInsideItsPadding)

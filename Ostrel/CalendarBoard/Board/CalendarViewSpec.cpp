@@ -538,7 +538,7 @@ MonthSpec monthSpec(TasksCalendarModel &model, QSizeF available, const Appearanc
         cell.weekend = weekday == 1 || weekday == 7;
         cell.selected = model.standalone() && cal.isSameDay(day, model.anchorDate());
         cell.dropTarget = model.overviewDropDay() && cal.isSameDay(*model.overviewDropDay(), day);
-        cell.accessibleName = QStringLiteral("Open ") + formatDate(cal, day, QStringLiteral("yMMMMEEEEd"));
+        cell.accessibleName = Strings::App::Keys::openDayTitle_key(formatDate(cal, day, QStringLiteral("yMMMMEEEEd")));
         const auto it = content.find(day);
         const DayContent empty;
         const DayContent &dayContent = it == content.end() ? empty : it->second;

@@ -8,6 +8,7 @@
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Calendar/CalendarFormat.h"
+#include "OstrelKit/Strings/Strings.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
@@ -577,7 +578,7 @@ QString YearGridWidget::stopText(int stop, QAccessible::Text text) const
         return {};
     const Stop &s = m_stops[std::size_t(stop)];
     const Date day = m_spec.months[std::size_t(s.month)].days[std::size_t(s.day)].day;
-    return QStringLiteral("Open ") + formatDate(m_model.calendar(), day, QStringLiteral("yMMMMEEEEd"));
+    return Strings::App::Keys::openDayTitle_key(formatDate(m_model.calendar(), day, QStringLiteral("yMMMMEEEEd")));
 }
 
 bool YearGridWidget::stopSelected(int) const

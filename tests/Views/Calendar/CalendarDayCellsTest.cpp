@@ -9,7 +9,9 @@
 #include "Ostrel/CalendarBoard/Board/TimeGridHeader.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/Appearance.h"
+#include "tests/support/TableTranslator.h"
 
+#include <QtGui/QAccessible>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -167,6 +169,29 @@ TEST_F(DayCellsFixture, TheFlashedDayTakesTheContrastAwareAccent)
     const QColor unlit = pixel(image, plain.frame.bottomRight() - QPointF(6, 6));
     EXPECT_LT(lit.lightness(), unlit.lightness()) << "the flash shows";
     EXPECT_LE(std::abs(lit.blue() - lit.red()), 3) << "in the label colour, not the blue accent: " << lit.name().toStdString();
+}
+
+// A day's number in the month and in the year is named by the catalogue's "Open %@", so a
+// translation reaches what a screen reader says.
+TEST_F(DayCellsFixture, ADaysNameIsTheCataloguesText)
+{
+    const test::TableTranslator translator({{"Open %@", QStringLiteral("%@ \u00F6ffnen")}});
+    const QString wanted = QStringLiteral("Wednesday, June 10, 2026 \u00F6ffnen");
+    const auto names = [](QWidget *grid) {
+        QStringList out;
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(grid);
+        for (int i = 0; iface && i < iface->childCount(); ++i)
+            out << iface->child(i)->text(QAccessible::Name);
+        return out;
+    };
+    model.setViewMode(CalendarViewMode::month);
+    QTest::qWait(0);
+    view->monthGrid()->rebuild();
+    EXPECT_TRUE(names(view->monthGrid()).contains(wanted)) << names(view->monthGrid()).mid(0, 12).join('|').toStdString();
+    model.setViewMode(CalendarViewMode::year);
+    QTest::qWait(0);
+    view->yearGrid()->rebuild();
+    EXPECT_TRUE(names(view->yearGrid()).contains(wanted)) << names(view->yearGrid()).mid(12, 3).join('|').toStdString();
 }
 
 // A task's chip is padded 5 points before its icon, which is 4 points from its title: nothing of

@@ -68,13 +68,7 @@ TaskCalendarPageModel::~TaskCalendarPageModel() = default;
 std::optional<std::int64_t> TaskCalendarPageModel::slotTaskListID() const
 {
     // The list the task panel is scoped to, unless it is the meetings' own list; else the inbox.
-    std::optional<std::int64_t> scoped;
-    if (m_panel && m_panel->state())
-        if (const auto *list = std::get_if<calendar::CalendarTaskScope::List>(&m_panel->state()->taskScope().value)) {
-            const std::vector<TaskListOut> open = calendar::excludingFromMeetings(m_reads.lists());
-            if (std::any_of(open.begin(), open.end(), [&](const TaskListOut &l) { return l.id == list->id; }))
-                scoped = list->id;
-        }
+    const std::optional<std::int64_t> scoped = m_panel && m_panel->state() ? m_panel->state()->scopedTaskListID(m_reads.lists()) : std::nullopt;
     const auto target = TaskQuickAddTarget::resolve({}, scoped, std::nullopt, false, m_reads.lists(), now(), m_calendar);
     return target ? std::optional<std::int64_t>(target->listID) : std::nullopt;
 }

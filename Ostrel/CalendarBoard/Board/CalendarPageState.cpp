@@ -151,6 +151,17 @@ bool CalendarPageState::isMeetingScope(const std::vector<TaskListOut> &lists) co
     return false;
 }
 
+std::optional<std::int64_t> CalendarPageState::scopedTaskListID(const std::vector<TaskListOut> &lists) const
+{
+    const auto *list = std::get_if<calendar::CalendarTaskScope::List>(&m_taskScope.value);
+    if (!list)
+        return std::nullopt;
+    const std::vector<TaskListOut> open = calendar::excludingFromMeetings(lists);
+    if (std::none_of(open.begin(), open.end(), [&](const TaskListOut &l) { return l.id == list->id; }))
+        return std::nullopt;
+    return list->id;
+}
+
 void CalendarPageState::setAnchorDate(Date anchor)
 {
     assign(m_anchor, anchor);

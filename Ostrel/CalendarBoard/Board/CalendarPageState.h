@@ -86,6 +86,9 @@ public:
     void setTaskScope(calendar::CalendarTaskScope scope);
     // A series, or the list of tasks from meetings: the panel captures no tasks there.
     bool isMeetingScope(const std::vector<TaskListOut> &lists) const;
+    // The list the panel is scoped to, when it is among `lists` and not the meetings' list: where
+    // a task made on this page goes unless its words name another.
+    std::optional<std::int64_t> scopedTaskListID(const std::vector<TaskListOut> &lists) const;
     Date anchorDate() const { return m_anchor; }
     void setAnchorDate(Date anchor);
 

@@ -433,6 +433,7 @@ TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const A
     spec.dayWidth = gridDayWidth(canvasWidth, period.days.size());
     spec.accent = AppPrimaryColor::shared().pairColor().resolve(appearance);
     spec.contrastAccent = AppPrimaryColor::shared().accentColor().resolve(appearance);
+    spec.onAccent = AppPrimaryColor::shared().onAccentColor().resolve(appearance);
     spec.label = SystemColors::color(SystemColor::label, appearance);
     spec.secondaryLabel = SystemColors::color(SystemColor::secondaryLabel, appearance);
     spec.separator = SystemColors::color(SystemColor::separator, appearance);
@@ -514,6 +515,9 @@ MonthSpec monthSpec(TasksCalendarModel &model, QSizeF available, const Appearanc
     spec.secondaryLabel = SystemColors::color(SystemColor::secondaryLabel, appearance);
     spec.separator = SystemColors::color(SystemColor::separator, appearance);
     spec.weekendShade = ColorMath::fadedBy(spec.label, kWeekendShade);
+    spec.outsideShade = ColorMath::fadedBy(spec.label, 0.025);
+    spec.flashAccent = AppPrimaryColor::shared().accentColor().resolve(appearance);
+    spec.onAccent = AppPrimaryColor::shared().onAccentColor().resolve(appearance);
     spec.cellHeight = monthCellHeight(available.height(), period.days.size());
     const double columnWidth = std::max(10.0, available.width() / 7);
     const auto anchor = cal.components(model.anchorDate());
@@ -532,7 +536,7 @@ MonthSpec monthSpec(TasksCalendarModel &model, QSizeF available, const Appearanc
         cell.weekend = cal.isWeekend(day);
         cell.selected = model.standalone() && cal.isSameDay(day, model.anchorDate());
         cell.dropTarget = model.overviewDropDay() && cal.isSameDay(*model.overviewDropDay(), day);
-        cell.accessibleName = QStringLiteral("Open ") + formatDate(cal, day, QStringLiteral("yMMMMEEEEd"));
+        cell.accessibleName = Strings::App::Keys::openDayTitle_key(formatDate(cal, day, QStringLiteral("yMMMMEEEEd")));
         const auto it = content.find(day);
         const DayContent empty;
         const DayContent &dayContent = it == content.end() ? empty : it->second;
@@ -600,6 +604,7 @@ YearSpec yearSpec(TasksCalendarModel &model, double width, const Appearance &app
     spec.label = SystemColors::color(SystemColor::label, appearance);
     spec.secondaryLabel = SystemColors::color(SystemColor::secondaryLabel, appearance);
     spec.dropOutline = model.standalone() ? AppPrimaryColor::shared().accentColor().resolve(appearance) : spec.accent;
+    spec.onAccent = AppPrimaryColor::shared().onAccentColor().resolve(appearance);
     const double inner = std::max(230.0, width - 40);
     const int columns = std::max(1, int((inner + 24) / (230 + 24)));
     const double columnWidth = (inner - 24 * (columns - 1)) / columns;

@@ -126,6 +126,8 @@ struct TimeGridSpec {
     std::vector<SessionDropBlock> sessionDrop;   // a dragged session at its new time
     QColor accent;
     QColor contrastAccent;
+    // Today's number in the day header: black or white on the accent.
+    QColor onAccent;
     QColor label;
     QColor secondaryLabel;
     QColor separator;
@@ -188,6 +190,12 @@ struct MonthSpec {
     QColor todayTint;
     // The outline of the day under a carried task, in the same accent as today's tint.
     QColor dropOutline;
+    // A day of the neighbouring months: the label colour at 2.5 %.
+    QColor outsideShade;
+    // The requested day's flash: the contrast-aware accent, at 7 % of its opacity.
+    QColor flashAccent;
+    // Today's number: black or white on the accent.
+    QColor onAccent;
     double height = 0;
 };
 
@@ -221,6 +229,8 @@ struct YearSpec {
     QColor dropOutline;
     // The weekday letters: the view's contrast-aware foreground, set by the view that lays it out.
     QColor weekdayInk;
+    // Today's number: black or white on the accent.
+    QColor onAccent;
 };
 
 YearSpec yearSpec(TasksCalendarModel &model, double width, const Appearance &appearance, Date now);

@@ -1,5 +1,6 @@
 #include "Ostrel/CalendarBoard/Board/OverviewGrids.h"
 #include "Ostrel/CalendarBoard/Board/CalendarAccessibility.h"
+#include "Ostrel/CalendarBoard/Board/CalendarDateNumber.h"
 
 
 #include "Ostrel/Design/AppearanceMonitor.h"
@@ -7,6 +8,7 @@
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Calendar/CalendarFormat.h"
+#include "OstrelKit/Strings/Strings.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
@@ -231,12 +233,14 @@ void MonthGridWidget::paintEvent(QPaintEvent *event)
     QColor border = s.separator;
     border.setAlphaF(border.alphaF() * 0.5f);
     // The requested day's flash is read as it fades, without rebuilding the cells.
-    QColor flash = s.accent;
+    QColor flash = s.flashAccent;
     flash.setAlphaF(float(0.07 * m_model.dayHighlight().opacity()));
     for (const MonthCellSpec &cell : s.cells) {
         // Its border reaches just past its frame.
         if (!cell.frame.adjusted(-1, -1, 1, 1).intersects(exposed))
             continue;
+        if (!cell.inMonth)
+            p.fillRect(cell.frame, s.outsideShade);
         if (cell.weekend)
             p.fillRect(cell.frame, s.weekendShade);
         if (cell.selected && flash.alpha() > 0)
@@ -247,16 +251,9 @@ void MonthGridWidget::paintEvent(QPaintEvent *event)
         p.setBrush(Qt::NoBrush);
         p.drawRect(cell.frame);
         const QRectF number = numberRect(cell);
-        p.setFont(Typography::font(11.5, cell.today ? QFont::Bold : QFont::Medium));
-        if (cell.today) {
-            p.setBrush(s.accent);
-            p.setPen(Qt::NoPen);
-            p.drawEllipse(number.adjusted(3, 3, -3, -3));
-            p.setPen(Qt::white);
-        } else {
-            p.setPen(cell.inMonth ? s.label : s.secondaryLabel);
-        }
-        p.drawText(number, Qt::AlignCenter, cell.number);
+        CalendarDateNumber{cell.number, Typography::font(11.5, cell.today ? QFont::Bold : QFont::Medium), number.width(),
+                           cell.inMonth ? s.label : s.secondaryLabel, cell.today, s.accent, s.onAccent}
+            .paint(p, number.topLeft());
         for (std::size_t c = 0; c < cell.chips.size(); ++c) {
             const MonthChipSpec &chip = cell.chips[c];
             const QRectF r = chipRect(cell, int(c));
@@ -267,15 +264,20 @@ void MonthGridWidget::paintEvent(QPaintEvent *event)
             QPainterPath shape;
             shape.addRoundedRect(r, radius, radius);
             p.fillPath(shape, chip.fill);
+            // An event's chip leads with its colour bar; a task's or a session's with its 9-point
+            // icon inside 5 points of padding and 4 before the title.
+            double textInset = 12;
             if (chip.icon.isEmpty()) {
                 QPainterPath bar;
                 bar.addRoundedRect(QRectF(r.left() + 5, r.center().y() - 5, 3, 10), 1, 1);
                 p.fillPath(bar, chip.bar);
-            } else
-                Icons::symbolIcon(chip.icon, chip.iconColor).paint(&p, QRectF(r.left() + 3, r.center().y() - 4.5, 9, 9).toRect());
+            } else {
+                Icons::symbolIcon(chip.icon, chip.iconColor).paint(&p, QRectF(r.left() + 5, r.center().y() - 4.5, 9, 9).toRect());
+                textInset = 5 + 9 + 4;
+            }
             p.setPen(s.label);
             p.setFont(overviewFont(ContrastTextStyle::caption, chip.kind == MonthChipSpec::Kind::event ? QFont::Normal : QFont::Medium));
-            const QRectF text = r.adjusted(12, 0, -5, 0);
+            const QRectF text = r.adjusted(textInset, 0, -5, 0);
             p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(p.font()).elidedText(chip.title, Qt::ElideRight, text.width()));
         }
         if (cell.hidden > 0) {
@@ -529,21 +531,14 @@ void YearGridWidget::paintEvent(QPaintEvent *)
             if (day.filler)
                 continue;
             const QRectF r = day.frame.translated(origin);
-            const QRectF number(r.center().x() - 12, r.top(), 24, 22);
-            p.setFont(Typography::font(11.5, day.today ? QFont::Bold : QFont::Normal));
-            if (day.today) {
-                p.setBrush(s.accent);
-                p.setPen(Qt::NoPen);
-                p.drawEllipse(number.adjusted(1, 0, -1, 0));
-                p.setPen(Qt::white);
-            } else {
-                p.setPen(s.label);
-            }
-            p.drawText(number, Qt::AlignCenter, day.number);
+            // The 24-point number, then 2 points, then the 3-point dot.
+            CalendarDateNumber{day.number, Typography::font(11.5, day.today ? QFont::Bold : QFont::Normal), 24, s.label, day.today,
+                               s.accent, s.onAccent}
+                .paint(p, QPointF(r.center().x() - 12, r.top()));
             if (day.dot) {
                 p.setBrush(s.accent);
                 p.setPen(Qt::NoPen);
-                p.drawEllipse(QRectF(r.center().x() - 1.5, r.bottom() - 4, 3, 3));
+                p.drawEllipse(QRectF(r.center().x() - 1.5, r.top() + 24 + 2, 3, 3));
             }
             if (day.dropTarget) {
                 p.setBrush(Qt::NoBrush);
@@ -583,7 +578,7 @@ QString YearGridWidget::stopText(int stop, QAccessible::Text text) const
         return {};
     const Stop &s = m_stops[std::size_t(stop)];
     const Date day = m_spec.months[std::size_t(s.month)].days[std::size_t(s.day)].day;
-    return QStringLiteral("Open ") + formatDate(m_model.calendar(), day, QStringLiteral("yMMMMEEEEd"));
+    return Strings::App::Keys::openDayTitle_key(formatDate(m_model.calendar(), day, QStringLiteral("yMMMMEEEEd")));
 }
 
 bool YearGridWidget::stopSelected(int) const

@@ -281,7 +281,7 @@ TasksCalendarView::TasksCalendarView(TasksCalendarModel &model, QWidget *parent)
     m_hint->setObjectName(QStringLiteral("calendar.nothingPlanned"));
     m_hint->setContentsMargins(16, 0, 16, 8);
     m_hint->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
-    followMutedTextColor(m_hint);
+    followContrastForeground(m_hint);
     layout->addWidget(m_hint);
 
     m_stack = new QStackedWidget(this);

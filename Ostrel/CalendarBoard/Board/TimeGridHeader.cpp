@@ -1,4 +1,6 @@
 #include "Ostrel/CalendarBoard/Board/TimeGridHeader.h"
+
+#include "Ostrel/CalendarBoard/Board/CalendarDateNumber.h"
 #include "Ostrel/Design/Icons.h"
 
 
@@ -101,6 +103,7 @@ TimeGridSpec headerPart(const TimeGridSpec &s)
     part.secondaryLabel = s.secondaryLabel;
     part.accent = s.accent;
     part.contrastAccent = s.contrastAccent;
+    part.onAccent = s.onAccent;
     part.separator = s.separator;
     return part;
 }
@@ -123,7 +126,7 @@ QRegion timeGridHeaderChange(const TimeGridSpec &before, const TimeGridSpec &aft
                            && before.weekendColumns == after.weekendColumns && before.selectedColumn == after.selectedColumn
                            && before.allDayTarget == after.allDayTarget && before.background == after.background
                            && before.label == after.label && before.secondaryLabel == after.secondaryLabel
-                           && before.accent == after.accent && before.contrastAccent == after.contrastAccent
+                           && before.accent == after.accent && before.contrastAccent == after.contrastAccent && before.onAccent == after.onAccent
                            && before.separator == after.separator;
     if (!sameFrame)
         return QRegion(whole);
@@ -288,15 +291,9 @@ void TimeGridHeader::paintEvent(QPaintEvent *event)
         p.setFont(headerFont(ContrastTextStyle::caption, QFont::Medium));
         p.drawText(QRectF(cell.left(), cell.top(), cell.width(), 14), Qt::AlignCenter, weekdays.at(qsizetype(i)));
         const QRectF badge(cell.center().x() - 16, cell.top() + 14, 32, 32);
-        if (header.today) {
-            p.setBrush(s.accent);
-            p.setPen(Qt::NoPen);
-            p.drawEllipse(badge.adjusted(2, 2, -2, -2));
-        }
-        QFont number = Typography::font(15, header.today ? QFont::Bold : QFont::Medium);
-        p.setFont(number);
-        p.setPen(header.today ? QColor(Qt::white) : s.label);
-        p.drawText(badge, Qt::AlignCenter, header.number);
+        CalendarDateNumber{header.number, Typography::font(15, header.today ? QFont::Bold : QFont::Medium), badge.width(), s.label,
+                           header.today, s.accent, s.onAccent}
+            .paint(p, badge.topLeft());
         if (header.overlapWarning) {
             // The design's symbol, not a font's glyph, which not every system has; on whole
             // pixels, so that it stays sharp.

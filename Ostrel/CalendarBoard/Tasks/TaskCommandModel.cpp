@@ -733,7 +733,10 @@ void TaskCommandModel::deferTask(const TaskOut &task, Date until, bool announce)
         if (isOpen(task.id))
             closeTask();
         std::erase_if(m_reads.rows().edit(), [&](const TaskOut &t) { return t.id == task.id; });
+        // It leaves the view as a move to another list does.
+        m_motionMilliseconds = 150;
         Q_EMIT changed();
+        m_motionMilliseconds.reset();
     }
     sendDeferral(task, until, announce);
 }
@@ -1151,9 +1154,19 @@ void TaskCommandModel::rescheduleOverdueToToday()
 QCoro::Task<> TaskCommandModel::sendOverdueReschedule(DueRecords records, std::string due)
 {
     QPointer<TaskCommandModel> self(this);
+    // Another account's outbox never gets the rest, and its page no notice of these.
+    const AccountMark account = accountMark();
+    const auto stop = [this] {
+        m_reschedulingOverdue = false;
+        Q_EMIT changed();
+    };
     DueRecords moved;
     int failures = 0;
     for (const auto &record : records) {
+        if (!stillAccountOf(account)) {
+            stop();
+            co_return;
+        }
         nlohmann::ordered_json fields = nlohmann::ordered_json::object();
         fields["due_at"] = due;
         const SendOutcome sent = co_await patchCatching(m_port, record.first, fields);
@@ -1161,8 +1174,7 @@ QCoro::Task<> TaskCommandModel::sendOverdueReschedule(DueRecords records, std::s
         if (!self)
             co_return;
         if (failure && cancelled(failure)) {
-            m_reschedulingOverdue = false;
-            Q_EMIT changed();
+            stop();
             co_return;
         }
         if (failure)
@@ -1170,9 +1182,17 @@ QCoro::Task<> TaskCommandModel::sendOverdueReschedule(DueRecords records, std::s
         else
             moved.push_back(record);
     }
+    if (!stillAccountOf(account)) {
+        stop();
+        co_return;
+    }
     co_await m_reads.readRows(true);
     if (!self)
         co_return;
+    if (!stillAccountOf(account)) {
+        stop();
+        co_return;
+    }
     if (failures > 0)
         m_reads.setLoadError(Strings::Tasks::tasksNotRescheduledText(failures));
     if (!moved.empty()) {
@@ -1184,8 +1204,9 @@ QCoro::Task<> TaskCommandModel::sendOverdueReschedule(DueRecords records, std::s
             if (!self)
                 return;
             [](QPointer<TaskCommandModel> page, DueRecords records) -> QCoro::Task<> {
+                const AccountMark account = page->accountMark();
                 for (const auto &record : records) {
-                    if (!page)
+                    if (!page || !page->stillAccountOf(account))
                         co_return;
                     nlohmann::ordered_json fields = TaskPatch::due(record.second);
                     try {
@@ -1194,7 +1215,7 @@ QCoro::Task<> TaskCommandModel::sendOverdueReschedule(DueRecords records, std::s
                         // the rows are read again below, so the list shows each task's real date
                     }
                 }
-                if (page)
+                if (page && page->stillAccountOf(account))
                     co_await page->m_reads.readRows(true);
             }(self, moved);
         };

@@ -165,6 +165,9 @@ QCoro::Task<> TaskQuickAddSubmit::submitOnCalendar(CalendarPageState *page)
     QPointer<TaskQuickAddSubmit> self(this);
     Scope scope;
     scope.calendar = true;
+    // A task whose words name no list goes to the list the panel shows.
+    if (page)
+        scope.listID = page->scopedTaskListID(m_reads.lists());
     const std::optional<TaskOut> created = co_await send(scope);
     if (!self || !created)
         co_return;

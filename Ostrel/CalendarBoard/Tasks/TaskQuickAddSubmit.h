@@ -48,7 +48,8 @@ public:
     // comes back unless something was typed meanwhile, and the error line says so). A queued
     // task whose outbox write fails later keeps its row; the error line says so until it is written.
     QCoro::Task<std::optional<TaskOut>> send(Scope scope);
-    // The Calendar page's submit: a send in no list and without a tag of its own; the capture
+    // The Calendar page's submit: a send in the list the task panel is scoped to (none when it
+    // shows no list or the meetings' list), without a tag of its own; the capture
     // row closes with its time, the drawer's task stays open, and the reminders, the lists and
     // the rows are read again.
     QCoro::Task<> submitOnCalendar(CalendarPageState *page);

@@ -194,21 +194,23 @@ TEST_F(WidgetFixture, TheHeaderBlockStacksItsRowsAndItsCaptionsAreMuted)
     EXPECT_EQ(header->layout()->contentsMargins(), QMargins(18, 0, 18, 0));
 }
 
-// Beside the tasks the load-status row and the calendar-access row take the contrast-aware
-// foreground too, in every appearance, not the muted caption colour.
+// Beside the tasks the load-status row, the calendar-access row and the "Nothing planned" hint
+// take the contrast-aware foreground too, in every appearance, not the muted caption colour.
 TEST_F(WidgetFixture, TheStatusRowsBesideTheTasksTakeTheContrastForeground)
 {
     model.setStandalone(false);
     QTest::qWait(0);
     auto *status = view->findChild<QLabel *>(QStringLiteral("calendar.status"));
     auto *access = view->findChild<QLabel *>(QStringLiteral("calendar.accessRow.text"));
-    ASSERT_TRUE(status && access);
+    auto *hint = view->findChild<QLabel *>(QStringLiteral("calendar.nothingPlanned"));
+    ASSERT_TRUE(status && access && hint);
     for (const Appearance &appearance : Appearance::all()) {
         SCOPED_TRACE(appearance.name().toStdString());
         AppearanceMonitor::shared().setOverride(appearance);
         QCoreApplication::processEvents();
         EXPECT_EQ(status->palette().color(QPalette::WindowText), ContrastForeground::color(status, false));
         EXPECT_EQ(access->palette().color(QPalette::WindowText), ContrastForeground::color(access, false));
+        EXPECT_EQ(hint->palette().color(QPalette::WindowText), ContrastForeground::color(hint, false));
     }
     AppearanceMonitor::shared().setOverride(std::nullopt);
 }

@@ -1,4 +1,5 @@
 #include "Ostrel/CalendarBoard/Events/TaskCalendarEventDetailsModel.h"
+#include "OstrelKit/Calendar/CalendarEventText.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>

@@ -1004,6 +1004,47 @@ TEST(TaskOverdue, RescheduleCountsFailuresAndUndoesWhatMoved)
     EXPECT_EQ(bed.service.sent, QStringList({"patch l {\"due_at\":\"2026-03-08T08:00:00Z\"}"})) << "only what moved goes back";
 }
 
+// A reschedule and its Undo belong to the account they began in: after another account signs in
+// no further deadline is sent, no notice or error of the old account shows, and the button comes
+// back.
+TEST(TaskOverdue, RescheduleAndItsUndoStopWhenTheAccountChanges)
+{
+    std::vector<TaskOut> late;
+    for (const char *id : {"l", "m", "n"}) {
+        TaskOut t = task(id);
+        t.dueAt = at(2026, 3, 8, 9);
+        late.push_back(t);
+    }
+    {
+        CommandBed bed(late, Selection::today());
+        bed.model.setShowOverdue(true);
+        bed.service.beforePatch = [&] {
+            bed.service.beforePatch = nullptr;
+            bed.service.account = QStringLiteral("other");
+        };
+        bed.model.commands().rescheduleOverdueToToday();
+        QTest::qWait(0);
+        EXPECT_EQ(bed.service.sent.size(), 1) << bed.service.sent.join('\n').toStdString();
+        EXPECT_TRUE(bed.toast().isEmpty()) << "no notice of the old account's moves";
+        EXPECT_FALSE(bed.model.reads().loadError());
+        EXPECT_FALSE(bed.model.commands().reschedulingOverdue());
+    }
+    {
+        CommandBed bed(late, Selection::today());
+        bed.model.setShowOverdue(true);
+        bed.model.commands().rescheduleOverdueToToday();
+        ASSERT_EQ(bed.toast(), QStringLiteral("3 tasks now due today"));
+        bed.service.sent.clear();
+        bed.service.beforePatch = [&] {
+            bed.service.beforePatch = nullptr;
+            bed.service.account = QStringLiteral("other");
+        };
+        bed.model.commands().triggerToastAction();
+        QTest::qWait(0);
+        EXPECT_EQ(bed.service.sent.size(), 1) << "the Undo stops at the change: " << bed.service.sent.join('\n').toStdString();
+    }
+}
+
 TEST(TaskSelectionCommandsTable, CommandsAndSummaryButtons)
 {
     const auto ids = [](const std::vector<SelectionCommand> &commands) {

@@ -36,7 +36,8 @@ struct SubmitBed {
     QTemporaryDir dir;
     UserDefaults defaults{dir.filePath(QStringLiteral("defaults.json"))};
     ReadCache cache{dir.filePath(QStringLiteral("cache"))};
-    std::vector<TaskListOut> lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("Work"))};
+    std::vector<TaskListOut> lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("Work")),
+                                      list(3, QStringLiteral("From meetings"), QStringLiteral("from_meetings"))};
     std::vector<TaskWritePort::NewTask> created;
     std::vector<TaskWritePort::NewTask> queued;
     bool failCreate = false;
@@ -131,8 +132,8 @@ struct SubmitBed {
 
 } // namespace
 
-// The Calendar page's submit: the task goes to the list its words name, else the Inbox, with no
-// start of its own; once made the capture row closes with its time, the task joins the rows and
+// The Calendar page's submit: the task goes to the list its words name, else the list the task
+// panel is scoped to (never the meetings' list), else the Inbox, with no start of its own; once made the capture row closes with its time, the task joins the rows and
 // the reminders, lists and rows are read again. A failure puts the text back and says the change
 // is kept; nothing closes.
 TEST(TaskQuickAddSubmit, TheCalendarPagesSubmit)
@@ -143,10 +144,15 @@ TEST(TaskQuickAddSubmit, TheCalendarPagesSubmit)
         bool fail;
         std::optional<std::int64_t> listID;   // none: nothing made
         QString title;
+        std::optional<std::int64_t> panelList = std::nullopt;
     };
     const std::vector<Case> cases = {
         {"the Inbox", QStringLiteral("Plan sprint"), false, 1, QStringLiteral("Plan sprint")},
         {"a named list", QStringLiteral("Plan sprint #Work"), false, 2, QStringLiteral("Plan sprint")},
+        {"the panel's list", QStringLiteral("Plan sprint"), false, 2, QStringLiteral("Plan sprint"), 2},
+        {"a named list over the panel's", QStringLiteral("Plan sprint #Inbox"), false, 1, QStringLiteral("Plan sprint"), 2},
+        {"the panel on the meetings' list", QStringLiteral("Plan sprint"), false, 1, QStringLiteral("Plan sprint"), 3},
+        {"the panel on a list no longer read", QStringLiteral("Plan sprint"), false, 1, QStringLiteral("Plan sprint"), 9},
         {"a failed create", QStringLiteral("Plan sprint"), true, std::nullopt, {}},
         {"no title", QStringLiteral("   "), false, std::nullopt, {}},
     };
@@ -154,6 +160,8 @@ TEST(TaskQuickAddSubmit, TheCalendarPagesSubmit)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         SubmitBed bed;
+        if (c.panelList)
+            bed.page->setTaskScope(calendar::CalendarTaskScope{calendar::CalendarTaskScope::List{*c.panelList}});
         bed.failCreate = c.fail;
         bed.page->setCaptureDate(slot);
         bed.quickAdd.setNewTaskTitle(c.text);

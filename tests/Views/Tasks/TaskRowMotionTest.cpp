@@ -204,20 +204,31 @@ TEST(TaskRowMotion, CommandsWithoutAKeyEventMoveTheRows)
     }
 }
 
-// A task moved to another list leaves the rows along 0.15 seconds, not the 0.16 of other commands.
-TEST(TaskRowMotion, AMoveToAnotherListLeavesAlongItsOwnTime)
+// A task that leaves the view, moved to another list or postponed out of Today, leaves the rows
+// along 0.15 seconds, not the 0.16 of other commands.
+TEST(TaskRowMotion, ATaskLeavingTheViewLeavesAlongItsOwnTime)
 {
-    MotionBed bed({task("a"), task("b"), task("c")});
-    const std::optional<TaskOut> moved = bed.page->model().commands().loadedTask(QStringLiteral("a"));
-    ASSERT_TRUE(moved);
-    // The service's list once the move is in.
-    bed.service.rows[QStringLiteral("1")] = {*bed.page->model().commands().loadedTask(QStringLiteral("b")),
-                                             *bed.page->model().commands().loadedTask(QStringLiteral("c"))};
-    bed.page->model().commands().moveTaskToList(*moved, 2, true);
-    settlePage();
-    ASSERT_FALSE(bed.taskItem(QStringLiteral("a")));
-    ASSERT_TRUE(bed.rows->rearranging());
-    EXPECT_EQ(bed.rows->rearrangement().duration(), 150);
+    for (const bool postponed : {false, true}) {
+        SCOPED_TRACE(postponed ? "postponed out of Today" : "moved to another list");
+        MotionBed bed({task("a"), task("b"), task("c")},
+                      postponed ? TasksPageModel::ListSelection::today() : TasksPageModel::ListSelection::list(1));
+        const std::optional<TaskOut> leaving = bed.page->model().commands().loadedTask(QStringLiteral("a"));
+        ASSERT_TRUE(leaving);
+        ASSERT_TRUE(bed.taskItem(QStringLiteral("a")));
+        // The service's rows once the change is in.
+        const std::vector<TaskOut> rest = {*bed.page->model().commands().loadedTask(QStringLiteral("b")),
+                                           *bed.page->model().commands().loadedTask(QStringLiteral("c"))};
+        bed.service.rows[QStringLiteral("1")] = rest;
+        bed.service.rows[QStringLiteral("today")] = rest;
+        if (postponed)
+            bed.page->model().commands().deferTask(*leaving, bed.page->model().commands().postponeDate(), true);
+        else
+            bed.page->model().commands().moveTaskToList(*leaving, 2, true);
+        settlePage();
+        ASSERT_FALSE(bed.taskItem(QStringLiteral("a")));
+        ASSERT_TRUE(bed.rows->rearranging());
+        EXPECT_EQ(bed.rows->rearrangement().duration(), 150);
+    }
 }
 
 // Unfolding a parent by its chevron brings its subtasks in along 0.15 seconds: they fade in while

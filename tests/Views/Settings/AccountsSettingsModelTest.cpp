@@ -77,6 +77,8 @@ struct Service {
     std::exception_ptr consentError;
     // Keeps the consent page open until cleared.
     bool holdConsent = false;
+    // Keeps a calendar link's request running until cleared.
+    bool holdAdd = false;
     // Keeps a calendar's flag write running until cleared.
     bool holdSourceWrite = false;
     std::vector<std::pair<std::int64_t, bool>> sourceWrites;
@@ -165,6 +167,8 @@ struct Service {
         s.deleteSource = [](std::int64_t) -> QCoro::Task<void> { co_return; };
         s.addSource = [this](QString name, QString url) -> QCoro::Task<QString> {
             added.emplace_back(name, url);
+            while (holdAdd)
+                co_await pause();
             co_return QStringLiteral("Calendar added. Synced 3 events.");
         };
         s.signedIn = [this] { return signedIn; };
@@ -393,6 +397,31 @@ TEST(AccountsSettingsModel, DisconnectAndCalendarLinks)
     EXPECT_EQ(service.added[0], std::make_pair(QStringLiteral("Team"), QStringLiteral("webcal://example.com/cal.ics")));
     EXPECT_EQ(model.statusMessage(), QStringLiteral("Calendar added. Synced 3 events."));
     EXPECT_FALSE(model.showingLinkEditor());
+}
+
+// A link still being sent when the form goes away (another settings page, the window closed)
+// lands under the old generation: shown again, the editor is not left sending with every field
+// and button disabled.
+TEST(AccountsSettingsModel, ALinkSentWhileTheFormWasAwayLeavesTheEditorUsable)
+{
+    Service service;
+    AccountsSettingsModel model(service.services(), true);
+    model.appear();
+    settle([&] { return !model.loading(); });
+    model.showLinkEditor();
+    model.setLinkDraft(QStringLiteral("Team"), QStringLiteral("https://example.com/cal.ics"));
+    service.holdAdd = true;
+    model.submitLink();
+    EXPECT_TRUE(model.linkSubmitting());
+    model.disappear();
+    service.holdAdd = false;
+    settle([&] { return service.waiting == 0 && service.added.size() == 1; });
+    QTest::qWait(20);
+    model.appear();
+    settle([&] { return !model.loading(); });
+    EXPECT_FALSE(model.linkSubmitting()) << "the editor would stay \"Subscribing…\"";
+    EXPECT_FALSE(model.statusMessage()) << "a late answer changes nothing of the form";
+    EXPECT_EQ(model.linkDraft().name, QStringLiteral("Team"));
 }
 
 // Syncing a calendar again while its first sync is still waited for replaces that wait: the

@@ -772,6 +772,21 @@ TEST(AccountsSettingsForm, ReturnInTheLinkEditorIsTheEditorsInTheSetupsCalendarS
     settle([&] { return !model.linkSubmitting(); });
     ASSERT_EQ(service.added.size(), 1u);
     EXPECT_EQ(service.added[0], std::make_pair(QStringLiteral("Team"), QStringLiteral("https://example.com/team.ics")));
+
+    // The key as the window system hands it over, to the window: a refused link keeps the step too.
+    add->setFocus();
+    QTest::keyClick(add, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return name->hasFocus(); }, 1000));
+    QTest::keyClicks(name, QStringLiteral("Team"));
+    url->setFocus();
+    QTest::keyClicks(url, QStringLiteral("ftp://example.com/team.ics"));
+    QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(flow.step(), OnboardingFlow::kCalendar) << "Return in the link field moved the step on";
+    EXPECT_TRUE(model.linkDraft().error) << "Return in the link field did not submit it";
+    name->setFocus();
+    QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(flow.step(), OnboardingFlow::kCalendar) << "Return in the name field moved the step on";
+    EXPECT_EQ(service.added.size(), 1u);
 }
 
 // How one account's group reads: its header status, the line under its calendars and the

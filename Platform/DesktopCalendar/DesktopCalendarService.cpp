@@ -68,6 +68,7 @@ DesktopCalendarService::DesktopCalendarService(DesktopCalendarStore &store, Sett
         if (const bool nowAuthorized = authorized(); nowAuthorized != m_wasAuthorized) {
             m_wasAuthorized = nowAuthorized;
             ++m_recurringRevision;
+            Q_EMIT recurringSnapshotKeyChanged();
         }
         if (m_store && m_store->state() != DesktopCalendarStore::State::opening && !m_accessWaiters.empty()) {
             const bool granted = authorized();
@@ -97,6 +98,7 @@ DesktopCalendarService::DesktopCalendarService(DesktopCalendarStore &store, Sett
     });
     connect(&store, &DesktopCalendarStore::entriesChanged, this, [this] {
         ++m_recurringRevision;
+        Q_EMIT recurringSnapshotKeyChanged();
         reload();
     });
     connect(&store, &DesktopCalendarStore::calendarsChanged, this, [this] {
@@ -104,9 +106,13 @@ DesktopCalendarService::DesktopCalendarService(DesktopCalendarStore &store, Sett
         m_heldEventMade.assign(m_held.size(), false);
         reload();
     });
-    connect(&settings, &SettingsStore::watchedCalendarIDsChanged, this, [this] { reload(); });
+    connect(&settings, &SettingsStore::watchedCalendarIDsChanged, this, [this] {
+        Q_EMIT recurringSnapshotKeyChanged();
+        reload();
+    });
     connect(&settings, &SettingsStore::macCalendarsEnabledChanged, this, [this] {
         ++m_recurringRevision;
+        Q_EMIT recurringSnapshotKeyChanged();
         reload();
     });
 }

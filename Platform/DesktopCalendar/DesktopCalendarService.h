@@ -76,6 +76,9 @@ public:
 
 Q_SIGNALS:
     void snapshotsChanged();
+    // Every move of the recurring revision (a store change, a change of access) and every change
+    // of the settings the key names, also when the snapshot's contents stay the same.
+    void recurringSnapshotKeyChanged();
 
 private:
     void reload();

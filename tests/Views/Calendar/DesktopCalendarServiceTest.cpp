@@ -399,12 +399,36 @@ TEST(DesktopCalendarService, AChangeOfAccessMovesTheRecurringKey)
     desk.service->start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return desk.store->state() == DesktopCalendarStore::State::unavailable; }, 5000));
     const QString without = desk.service->recurringSnapshotKey();
+    QSignalSpy announced(desk.service.get(), &DesktopCalendarService::recurringSnapshotKeyChanged);
     desk.shared->opens = true;
     std::optional<bool> granted;
     desk.service->requestAccess([&](bool g) { granted = g; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return granted.has_value(); }, 5000));
     EXPECT_EQ(granted, std::optional<bool>(true));
     EXPECT_NE(desk.service->recurringSnapshotKey(), without);
+    EXPECT_FALSE(announced.isEmpty()) << "readers of the key were not told it moved";
+}
+
+// A change in the store moves the key and says so even when no recurring meeting changed, so
+// that a series read for a longer span than the snapshot's is read again; so does another
+// choice of watched calendars.
+TEST(DesktopCalendarService, TheRecurringKeyAnnouncesEveryMove)
+{
+    Desk desk;
+    desk.shared->events = {occurrence(QStringLiteral("single"), desk.clock.addingSeconds(3600), 30)};
+    desk.settings.setMeetingNudgeEnabled(false);
+    desk.start();
+    QTest::qWait(50);
+    QSignalSpy announced(desk.service.get(), &DesktopCalendarService::recurringSnapshotKeyChanged);
+    const QString before = desk.service->recurringSnapshotKey();
+    desk.shared->edit([](FakeBackend::Shared &shared) { shared.events[0].title = QStringLiteral("renamed"); });
+    Q_EMIT desk.store->entriesChanged();
+    EXPECT_EQ(announced.size(), 1);
+    EXPECT_NE(desk.service->recurringSnapshotKey(), before);
+    const QString afterEdit = desk.service->recurringSnapshotKey();
+    desk.settings.setWatchedCalendarIDs({QStringLiteral("work")});
+    EXPECT_EQ(announced.size(), 2);
+    EXPECT_NE(desk.service->recurringSnapshotKey(), afterEdit);
 }
 
 // Asking for the calendars when the store cannot be opened answers "no" and is a failure of its

@@ -442,8 +442,8 @@ void OstrelApp::makeMeetingStores()
     QPointer<calendar::DesktopCalendarService> desktop(m_desktopCalendars.get());
     m_upcomingMeetings = std::make_unique<UpcomingMeetingStore>(
         ReadCache::shared(), [] { return AppIdentity::serverURLString(); }, [] { return Date::now(); },
-        [desktop] { return desktop ? desktop->upcomingSnapshot() : std::vector<UpcomingEvent>(); },
-        [desktop] { return desktop ? desktop->recurringSnapshot() : std::vector<UpcomingEvent>(); });
+        [desktop] { return desktop ? desktop->currentUpcomingSnapshot() : std::vector<UpcomingEvent>(); },
+        [desktop] { return desktop ? desktop->currentRecurringSnapshot() : std::vector<UpcomingEvent>(); });
     connect(m_desktopCalendars.get(), &calendar::DesktopCalendarService::snapshotsChanged, m_upcomingMeetings.get(),
             [store = m_upcomingMeetings.get()] { Q_EMIT store->changed(); });
     // A selection is confirmed against the calendar's own reading of the pages around it.

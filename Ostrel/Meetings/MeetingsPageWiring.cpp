@@ -531,7 +531,7 @@ MeetingsPage::Services meetingsPageServices(AppState *state, WindowRequests *req
                     return std::nullopt;
                 return desktop->recurringSnapshotKey();
             };
-            reader.snapshot = [desktop] { return desktop ? desktop->recurringSnapshot() : std::vector<UpcomingEvent>(); };
+            reader.snapshot = [desktop] { return desktop ? desktop->currentRecurringSnapshot() : std::vector<UpcomingEvent>(); };
             return reader;
         };
     }

@@ -1,5 +1,7 @@
 #include "Ostrel/Settings/AccountsSettingsForm.h"
 
+#include <QtGui/QKeyEvent>
+
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/DesignAccessibility.h"
@@ -171,8 +173,10 @@ AccountsSettingsForm::AccountsSettingsForm(AccountsSettingsModel *model, QWidget
     const auto edited = [this] { m_model->setLinkDraft(m_linkName->text(), m_linkURL->text()); };
     connect(m_linkName, &QLineEdit::textEdited, this, edited);
     connect(m_linkURL, &QLineEdit::textEdited, this, edited);
-    connect(m_linkName, &QLineEdit::returnPressed, this, &AccountsSettingsForm::submitLink);
-    connect(m_linkURL, &QLineEdit::returnPressed, this, &AccountsSettingsForm::submitLink);
+    // Return in either field submits the link and goes no further: a line edit passes the key on
+    // to its parents, where a host (the setup's calendar step) would take it as its own.
+    m_linkName->installEventFilter(this);
+    m_linkURL->installEventFilter(this);
     // Escape closes the editor as its cancel button does, except while the link is being sent.
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_editor);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
@@ -247,6 +251,20 @@ void AccountsSettingsForm::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     m_model->disappear();
+}
+
+bool AccountsSettingsForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == m_linkName || watched == m_linkURL) && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & ~Qt::KeypadModifier)) {
+            event->accept();
+            if (!key->isAutoRepeat())
+                submitLink();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void AccountsSettingsForm::resizeEvent(QResizeEvent *event)

@@ -404,6 +404,9 @@ void AccountsSettingsModel::disappear()
     m_gate = std::make_unique<calendar::CalendarSettingsReadGate>();
     cancelAccountWork();
     stopPolls();
+    // A link still being sent finishes under the old generation and changes nothing here: the
+    // editor must not stay "Subscribing…" when the form shows again.
+    m_linkSubmitting = false;
     m_eventAccessSelection.reset();
     emitChanged();
 }

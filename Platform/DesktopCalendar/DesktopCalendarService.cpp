@@ -15,6 +15,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QHash>
 #include <QtCore/QSet>
+#include <QtGui/QGuiApplication>
 
 #include <cmath>
 
@@ -67,6 +68,7 @@ DesktopCalendarService::DesktopCalendarService(DesktopCalendarStore &store, Sett
         if (const bool nowAuthorized = authorized(); nowAuthorized != m_wasAuthorized) {
             m_wasAuthorized = nowAuthorized;
             ++m_recurringRevision;
+            Q_EMIT recurringSnapshotKeyChanged();
         }
         if (m_store && m_store->state() != DesktopCalendarStore::State::opening && !m_accessWaiters.empty()) {
             const bool granted = authorized();
@@ -96,6 +98,7 @@ DesktopCalendarService::DesktopCalendarService(DesktopCalendarStore &store, Sett
     });
     connect(&store, &DesktopCalendarStore::entriesChanged, this, [this] {
         ++m_recurringRevision;
+        Q_EMIT recurringSnapshotKeyChanged();
         reload();
     });
     connect(&store, &DesktopCalendarStore::calendarsChanged, this, [this] {
@@ -103,9 +106,13 @@ DesktopCalendarService::DesktopCalendarService(DesktopCalendarStore &store, Sett
         m_heldEventMade.assign(m_held.size(), false);
         reload();
     });
-    connect(&settings, &SettingsStore::watchedCalendarIDsChanged, this, [this] { reload(); });
+    connect(&settings, &SettingsStore::watchedCalendarIDsChanged, this, [this] {
+        Q_EMIT recurringSnapshotKeyChanged();
+        reload();
+    });
     connect(&settings, &SettingsStore::macCalendarsEnabledChanged, this, [this] {
         ++m_recurringRevision;
+        Q_EMIT recurringSnapshotKeyChanged();
         reload();
     });
 }
@@ -122,6 +129,12 @@ void DesktopCalendarService::start()
     if (m_store)
         m_store->start();
     m_refresh.start();
+    // Coming to the front works out the current and next event again, between the timer's beats.
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+                QMetaObject::invokeMethod(this, &DesktopCalendarService::refreshCurrentEvents, Qt::QueuedConnection);
+        });
     refreshCurrentEvents();
 }
 
@@ -352,6 +365,20 @@ std::vector<UpcomingEvent> DesktopCalendarService::recurringEvents(Date from, Da
     return result;
 }
 
+std::vector<UpcomingEvent> DesktopCalendarService::currentUpcomingSnapshot() const
+{
+    if (!canReadCalendars() || m_upcomingCalendarIDs != m_settings.watchedCalendarIDs())
+        return {};
+    return m_upcoming;
+}
+
+std::vector<UpcomingEvent> DesktopCalendarService::currentRecurringSnapshot() const
+{
+    if (!canReadCalendars() || m_recurringCalendarIDs != m_settings.watchedCalendarIDs())
+        return {};
+    return m_recurring;
+}
+
 QString DesktopCalendarService::recurringSnapshotKey() const
 {
     QStringList watched = m_settings.watchedCalendarIDs();
@@ -399,7 +426,9 @@ void DesktopCalendarService::refreshCurrentEvents()
             upcoming.push_back(std::move(*u));
     const std::vector<UpcomingEvent> recurringBefore = m_recurring;
     refreshRecurringSnapshotIfStale(t);
-    const bool snapshots = upcoming != m_upcoming || recurringBefore != m_recurring;
+    const QStringList watchedNow = m_settings.watchedCalendarIDs();
+    const bool snapshots = upcoming != m_upcoming || recurringBefore != m_recurring || watchedNow != m_upcomingCalendarIDs;
+    m_upcomingCalendarIDs = watchedNow;
     m_upcoming = std::move(upcoming);
 
     std::optional<DesktopCalendarEvent> current, next;

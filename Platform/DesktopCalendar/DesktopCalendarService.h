@@ -56,6 +56,13 @@ public:
     const std::optional<platform::DesktopCalendarEvent> &nextEvent() const { return m_next; }
     const std::vector<UpcomingEvent> &upcomingSnapshot() const { return m_upcoming; }
     const std::vector<UpcomingEvent> &recurringSnapshot() const { return m_recurring; }
+    // The watched list each snapshot was built for.
+    const QStringList &upcomingCalendarIDs() const { return m_upcomingCalendarIDs; }
+    const QStringList &recurringCalendarIDs() const { return m_recurringCalendarIDs; }
+    // The snapshots as readers take them: empty while the calendars may not be read or while a
+    // snapshot was built for another choice of watched calendars than the settings' one.
+    std::vector<UpcomingEvent> currentUpcomingSnapshot() const;
+    std::vector<UpcomingEvent> currentRecurringSnapshot() const;
     // How often the recurring snapshot was built; it is built again only when stale.
     int recurringBuilds() const { return m_recurringBuilds; }
     std::vector<UpcomingEvent> recurringEvents(Date from, Date to, const std::optional<QString> &seriesKey);
@@ -69,6 +76,9 @@ public:
 
 Q_SIGNALS:
     void snapshotsChanged();
+    // Every move of the recurring revision (a store change, a change of access) and every change
+    // of the settings the key names, also when the snapshot's contents stay the same.
+    void recurringSnapshotKeyChanged();
 
 private:
     void reload();
@@ -107,6 +117,7 @@ private:
     std::optional<platform::DesktopCalendarEvent> m_current;
     std::optional<platform::DesktopCalendarEvent> m_next;
     std::vector<UpcomingEvent> m_upcoming;
+    QStringList m_upcomingCalendarIDs;
     std::vector<UpcomingEvent> m_recurring;
     QSet<QString> m_nudged;
     // Join links found in event texts, by those texts; at most 128.

@@ -93,7 +93,7 @@ void DesktopCalendarStore::open()
             calendars = (*backend)->collections(DesktopCollectionKind::events);
             lists = (*backend)->collections(DesktopCollectionKind::tasks);
             (*backend)->watch([self] {
-                QMetaObject::invokeMethod(qApp, [self] {
+                QMetaObject::invokeMethod(QCoreApplication::instance(), [self] {
                     if (self)
                         self->m_burst.start();
                 });
@@ -112,7 +112,7 @@ void DesktopCalendarStore::open()
         } else {
             backend->reset();
         }
-        QMetaObject::invokeMethod(qApp, [self, opened, error, calendars = std::move(calendars), lists = std::move(lists)]() mutable {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, opened, error, calendars = std::move(calendars), lists = std::move(lists)]() mutable {
             if (!self)
                 return;
             self->m_state = opened ? State::open : State::unavailable;
@@ -135,7 +135,7 @@ void DesktopCalendarStore::refreshCollections()
             return;
         auto calendars = (*backend)->collections(DesktopCollectionKind::events);
         auto lists = (*backend)->collections(DesktopCollectionKind::tasks);
-        QMetaObject::invokeMethod(qApp, [self, calendars = std::move(calendars), lists = std::move(lists)]() mutable {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, calendars = std::move(calendars), lists = std::move(lists)]() mutable {
             if (!self || (self->m_calendars == calendars && self->m_taskLists == lists))
                 return;
             self->m_calendars = std::move(calendars);

@@ -11,6 +11,7 @@
 #include "tests/support/TempFolder.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtGui/QGuiApplication>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -300,6 +301,65 @@ TEST(DesktopCalendarService, CurrentNextAndSnapshots)
     EXPECT_TRUE(desk.service->recurringSnapshotKey().endsWith(QLatin1String(":false:a,b")));
 }
 
+// Readers are handed a snapshot only while it was built for the watched calendars the settings
+// name now: right after the choice changes, the old choice's meetings are not shown.
+TEST(DesktopCalendarService, ASnapshotBuiltForOtherCalendarsIsNotHandedOut)
+{
+    Desk desk;
+    DesktopCalendarEvent work = occurrence(QStringLiteral("w"), desk.clock.addingSeconds(3600), 30);
+    DesktopCalendarEvent home = occurrence(QStringLiteral("h"), desk.clock.addingSeconds(7200), 30, QStringLiteral("home"));
+    work.hasRecurrenceRules = home.hasRecurrenceRules = true;
+    desk.shared->events = {work, home};
+    desk.settings.setMeetingNudgeEnabled(false);
+    desk.start();
+    const auto ids = [](const std::vector<UpcomingEvent> &events) {
+        QStringList out;
+        for (const UpcomingEvent &e : events)
+            out << e.localEventID.value_or(QString());
+        return out;
+    };
+    const QStringList both{QStringLiteral("w"), QStringLiteral("h")};
+    EXPECT_EQ(ids(desk.service->currentUpcomingSnapshot()), both);
+    EXPECT_EQ(ids(desk.service->currentRecurringSnapshot()), both);
+    QTest::qWait(50);
+
+    {
+        // The store's read of the new choice waits on the backend until this block ends.
+        const std::lock_guard<std::mutex> readsWait(desk.shared->mutex);
+        desk.settings.setWatchedCalendarIDs({QStringLiteral("home")});
+        QTest::qWait(20);
+        EXPECT_EQ(ids(desk.service->currentUpcomingSnapshot()), QStringList()) << "built for every calendar, not for home";
+        EXPECT_EQ(ids(desk.service->currentRecurringSnapshot()), QStringList());
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ids(desk.service->currentUpcomingSnapshot()) == QStringList{QStringLiteral("h")}; }, 5000));
+    EXPECT_EQ(ids(desk.service->currentRecurringSnapshot()), QStringList{QStringLiteral("h")});
+    EXPECT_EQ(desk.service->upcomingCalendarIDs(), QStringList{QStringLiteral("home")});
+    EXPECT_EQ(desk.service->recurringCalendarIDs(), QStringList{QStringLiteral("home")});
+
+    desk.settings.setMacCalendarsEnabled(false);
+    EXPECT_TRUE(desk.service->currentUpcomingSnapshot().empty());
+    EXPECT_TRUE(desk.service->currentRecurringSnapshot().empty());
+}
+
+// Coming to the front works out the event happening now without waiting for the 30-second timer.
+TEST(DesktopCalendarService, BecomingActiveRefreshesTheCurrentEvent)
+{
+    Desk desk;
+    desk.shared->events = {occurrence(QStringLiteral("standup"), desk.clock.addingSeconds(600), 30)};
+    desk.settings.setMeetingNudgeEnabled(false);
+    desk.start();
+    // Reads of the start may still land and refresh; after them only a refresh moves the event.
+    QTest::qWait(50);
+    ASSERT_TRUE(desk.service->nextEvent().has_value());
+    EXPECT_FALSE(desk.service->currentEvent().has_value());
+    desk.clock = desk.clock.addingSeconds(700);
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(desk.service->currentEvent().has_value());
+    EXPECT_EQ(desk.service->currentEvent()->itemID, QStringLiteral("standup"));
+    EXPECT_FALSE(desk.service->nextEvent().has_value());
+}
+
 // The recurring snapshot is built again only when it is 300 seconds old, when the watched
 // calendars change, or when the store's occurrences do.
 TEST(DesktopCalendarService, RecurringSnapshotIsRebuiltOnlyWhenStale)
@@ -339,12 +399,36 @@ TEST(DesktopCalendarService, AChangeOfAccessMovesTheRecurringKey)
     desk.service->start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return desk.store->state() == DesktopCalendarStore::State::unavailable; }, 5000));
     const QString without = desk.service->recurringSnapshotKey();
+    QSignalSpy announced(desk.service.get(), &DesktopCalendarService::recurringSnapshotKeyChanged);
     desk.shared->opens = true;
     std::optional<bool> granted;
     desk.service->requestAccess([&](bool g) { granted = g; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return granted.has_value(); }, 5000));
     EXPECT_EQ(granted, std::optional<bool>(true));
     EXPECT_NE(desk.service->recurringSnapshotKey(), without);
+    EXPECT_FALSE(announced.isEmpty()) << "readers of the key were not told it moved";
+}
+
+// A change in the store moves the key and says so even when no recurring meeting changed, so
+// that a series read for a longer span than the snapshot's is read again; so does another
+// choice of watched calendars.
+TEST(DesktopCalendarService, TheRecurringKeyAnnouncesEveryMove)
+{
+    Desk desk;
+    desk.shared->events = {occurrence(QStringLiteral("single"), desk.clock.addingSeconds(3600), 30)};
+    desk.settings.setMeetingNudgeEnabled(false);
+    desk.start();
+    QTest::qWait(50);
+    QSignalSpy announced(desk.service.get(), &DesktopCalendarService::recurringSnapshotKeyChanged);
+    const QString before = desk.service->recurringSnapshotKey();
+    desk.shared->edit([](FakeBackend::Shared &shared) { shared.events[0].title = QStringLiteral("renamed"); });
+    Q_EMIT desk.store->entriesChanged();
+    EXPECT_EQ(announced.size(), 1);
+    EXPECT_NE(desk.service->recurringSnapshotKey(), before);
+    const QString afterEdit = desk.service->recurringSnapshotKey();
+    desk.settings.setWatchedCalendarIDs({QStringLiteral("work")});
+    EXPECT_EQ(announced.size(), 2);
+    EXPECT_NE(desk.service->recurringSnapshotKey(), afterEdit);
 }
 
 // Asking for the calendars when the store cannot be opened answers "no" and is a failure of its

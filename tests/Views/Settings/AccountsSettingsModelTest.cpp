@@ -77,6 +77,8 @@ struct Service {
     std::exception_ptr consentError;
     // Keeps the consent page open until cleared.
     bool holdConsent = false;
+    // Keeps a calendar link's request running until cleared.
+    bool holdAdd = false;
     // Keeps a calendar's flag write running until cleared.
     bool holdSourceWrite = false;
     std::vector<std::pair<std::int64_t, bool>> sourceWrites;
@@ -165,6 +167,8 @@ struct Service {
         s.deleteSource = [](std::int64_t) -> QCoro::Task<void> { co_return; };
         s.addSource = [this](QString name, QString url) -> QCoro::Task<QString> {
             added.emplace_back(name, url);
+            while (holdAdd)
+                co_await pause();
             co_return QStringLiteral("Calendar added. Synced 3 events.");
         };
         s.signedIn = [this] { return signedIn; };
@@ -393,6 +397,31 @@ TEST(AccountsSettingsModel, DisconnectAndCalendarLinks)
     EXPECT_EQ(service.added[0], std::make_pair(QStringLiteral("Team"), QStringLiteral("webcal://example.com/cal.ics")));
     EXPECT_EQ(model.statusMessage(), QStringLiteral("Calendar added. Synced 3 events."));
     EXPECT_FALSE(model.showingLinkEditor());
+}
+
+// A link still being sent when the form goes away (another settings page, the window closed)
+// lands under the old generation: shown again, the editor is not left sending with every field
+// and button disabled.
+TEST(AccountsSettingsModel, ALinkSentWhileTheFormWasAwayLeavesTheEditorUsable)
+{
+    Service service;
+    AccountsSettingsModel model(service.services(), true);
+    model.appear();
+    settle([&] { return !model.loading(); });
+    model.showLinkEditor();
+    model.setLinkDraft(QStringLiteral("Team"), QStringLiteral("https://example.com/cal.ics"));
+    service.holdAdd = true;
+    model.submitLink();
+    EXPECT_TRUE(model.linkSubmitting());
+    model.disappear();
+    service.holdAdd = false;
+    settle([&] { return service.waiting == 0 && service.added.size() == 1; });
+    QTest::qWait(20);
+    model.appear();
+    settle([&] { return !model.loading(); });
+    EXPECT_FALSE(model.linkSubmitting()) << "the editor would stay \"Subscribing…\"";
+    EXPECT_FALSE(model.statusMessage()) << "a late answer changes nothing of the form";
+    EXPECT_EQ(model.linkDraft().name, QStringLiteral("Team"));
 }
 
 // Syncing a calendar again while its first sync is still waited for replaces that wait: the
@@ -743,6 +772,21 @@ TEST(AccountsSettingsForm, ReturnInTheLinkEditorIsTheEditorsInTheSetupsCalendarS
     settle([&] { return !model.linkSubmitting(); });
     ASSERT_EQ(service.added.size(), 1u);
     EXPECT_EQ(service.added[0], std::make_pair(QStringLiteral("Team"), QStringLiteral("https://example.com/team.ics")));
+
+    // The key as the window system hands it over, to the window: a refused link keeps the step too.
+    add->setFocus();
+    QTest::keyClick(add, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return name->hasFocus(); }, 1000));
+    QTest::keyClicks(name, QStringLiteral("Team"));
+    url->setFocus();
+    QTest::keyClicks(url, QStringLiteral("ftp://example.com/team.ics"));
+    QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(flow.step(), OnboardingFlow::kCalendar) << "Return in the link field moved the step on";
+    EXPECT_TRUE(model.linkDraft().error) << "Return in the link field did not submit it";
+    name->setFocus();
+    QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(flow.step(), OnboardingFlow::kCalendar) << "Return in the name field moved the step on";
+    EXPECT_EQ(service.added.size(), 1u);
 }
 
 // How one account's group reads: its header status, the line under its calendars and the

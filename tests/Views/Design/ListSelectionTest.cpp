@@ -10,6 +10,7 @@
 #include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
@@ -388,6 +389,37 @@ TEST(ListSelectionSummary, SpecAndPane)
         if (qobject_cast<QAbstractButton *>(entry))
             EXPECT_EQ(entry->width(), 240) << entry->objectName().toStdString();
     }
+}
+
+// Squeezed to its least height, the pane still keeps 16 points above and below its middle stack,
+// and a divider of the actions column keeps 4 points above and below its rule.
+TEST(ListSelectionSummary, SpacesHoldTheirLeastSizes)
+{
+    ListSelectionSummary pane;
+    pane.setContent(QStringLiteral("2 notes"), QStringLiteral("note"),
+                    {command("Open", "open"), Command::separatorLine(), command("Delete", "delete")}, {}, false);
+    pane.resize(400, 1);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    QCoreApplication::processEvents();
+    const ListSelectionSummarySpec metrics;
+    auto *close = pane.findChild<QWidget *>(QStringLiteral("listSelectionClear"));
+    auto *icon = pane.findChild<QWidget *>(QStringLiteral("listSelectionIcon"));
+    ASSERT_TRUE(close && icon);
+    ASSERT_EQ(pane.entryWidgets().size(), 3u);
+    QWidget *column = pane.entryWidgets()[0]->parentWidget();
+    const int headerBottom = close->geometry().bottom() + 1 + int(metrics.headerPadding);
+    const int stackTop = icon->y() - int(metrics.stackPadding);
+    const int stackBottom = column->geometry().bottom() + 1 + int(metrics.stackPadding);
+    EXPECT_GE(stackTop - headerBottom, 16);
+    EXPECT_GE(pane.height() - int(metrics.bottomSpace) - stackBottom, 16);
+
+    QWidget *divider = pane.entryWidgets()[1];
+    auto *rule = divider->findChild<QFrame *>();
+    ASSERT_TRUE(rule);
+    EXPECT_EQ(rule->frameShape(), QFrame::HLine);
+    EXPECT_EQ(rule->y(), 4);
+    EXPECT_EQ(divider->height() - rule->geometry().bottom() - 1, 4);
 }
 
 TEST(MarkdownExport, WritesWholeFilesAndReportsFailures)

@@ -307,6 +307,8 @@ ListSelectionSummary::ListSelectionSummary(QWidget *parent) : QWidget(parent)
     stack->setSpacing(int(metrics.stackSpacing));
     m_iconLabel = new QLabel(this);
     m_iconLabel->setObjectName(QStringLiteral("listSelectionIcon"));
+    // The title says what the symbol shows: no unnamed image for a screen reader.
+    DesignAccessibility::setDecorative(m_iconLabel);
     m_iconLabel->setAlignment(Qt::AlignCenter);
     m_titleLabel = new QLabel(this);
     m_titleLabel->setObjectName(QStringLiteral("listSelectionTitle"));

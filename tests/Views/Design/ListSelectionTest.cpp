@@ -17,6 +17,7 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
+#include <functional>
 
 namespace ostrel::test {
 
@@ -378,6 +379,18 @@ TEST(ListSelectionSummary, SpecAndPane)
     ASSERT_TRUE(heading);
     EXPECT_EQ(heading->role(), QAccessible::Heading);
     EXPECT_EQ(heading->text(QAccessible::Name), QStringLiteral("3 notes"));
+    // Nothing in the pane reads as an unnamed picture (the symbol says what the title says).
+    std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *at) {
+        for (int i = 0; i < at->childCount(); ++i) {
+            QAccessibleInterface *child = at->child(i);
+            if (!child || child->state().invisible)
+                continue;
+            EXPECT_FALSE(child->role() == QAccessible::Graphic && child->text(QAccessible::Name).trimmed().isEmpty())
+                << (child->object() ? child->object()->objectName().toStdString() : "painted");
+            walk(child);
+        }
+    };
+    walk(QAccessible::queryAccessibleInterface(&pane));
 
     // The pane is the content surface, and its actions column takes its 240 points whatever the
     // titles' widths: the expanding buttons fill it.

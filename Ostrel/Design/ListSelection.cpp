@@ -187,8 +187,11 @@ bool ListSelectionContextMenu::eventFilter(QObject *watched, QEvent *event)
         const bool shiftF10 = key && key->key() == Qt::Key_F10
                               && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier;
         // From the keyboard the menu is the current row's, under that row.
-        if ((menuKey || shiftF10) && m_list->currentIndex().isValid())
+        if ((menuKey || shiftF10) && m_list->currentIndex().isValid()) {
+            // A current row scrolled out of sight is brought back, so the menu opens beside it.
+            m_list->scrollTo(m_list->currentIndex());
             return present(m_list->visualRect(m_list->currentIndex()).center());
+        }
     }
     return false;
 }

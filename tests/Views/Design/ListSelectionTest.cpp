@@ -15,6 +15,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
 #include <functional>
@@ -293,6 +294,35 @@ TEST(ListSelectionContextMenu, TheMenuKeyOpensTheCurrentRowsMenu)
     menuKey();
     QTest::keyClick(&list, Qt::Key_F10);   // F10 alone is no menu key
     EXPECT_EQ(prepared.size(), 2);
+}
+
+// The current row scrolled out of sight: the menu key brings it back and opens the menu beside it,
+// not above or below the list.
+TEST(ListSelectionContextMenu, TheMenuKeyOpensBesideACurrentRowOutOfSight)
+{
+    constexpr int idRole = Qt::UserRole + 7;
+    QListWidget list;
+    for (int i = 0; i < 60; ++i) {
+        auto *item = new QListWidgetItem(QStringLiteral("Row %1").arg(i));
+        item->setData(idRole, QStringLiteral("r%1").arg(i));
+        list.addItem(item);
+    }
+    auto *menu = new ListSelectionContextMenu(&list, idRole);
+    menu->rowCommands = [](const QString &) { return std::vector<Command>{command("Pin", "pin")}; };
+    list.resize(200, 120);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    list.setCurrentRow(0);
+    list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
+    ASSERT_FALSE(list.viewport()->rect().intersects(list.visualItemRect(list.item(0))));
+
+    QTest::keyClick(&list, Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_NE(menu->openMenu(), nullptr);
+    const QRect row = list.visualItemRect(list.item(0));
+    EXPECT_TRUE(list.viewport()->rect().contains(row.center()));
+    const QRect shown(list.viewport()->mapToGlobal(QPoint(0, 0)), list.viewport()->size());
+    EXPECT_TRUE(shown.contains(menu->openMenu()->pos())) << menu->openMenu()->pos().y() << " outside " << shown.top() << "-" << shown.bottom();
+    menu->openMenu()->close();
 }
 
 // Choosing a command often rebuilds the list: the open menu and what it runs outlive the row.

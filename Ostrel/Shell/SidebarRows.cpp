@@ -280,6 +280,8 @@ void SidebarCollectionPicker::rebuildList()
             paint();
             connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, check, paint);
         }
+        // The check mark's meaning for a screen reader: the current collection reads as checked.
+        DesignAccessibility::setChecked(row, current);
         row->setProperty("collectionID", o.id);
         row->setToolTip(o.title);
         row->setFocusPolicy(Qt::NoFocus);

@@ -176,6 +176,12 @@ TEST(SidebarCollectionPicker, TheListReadsAsAListWhoseFocusIsTheHighlightedRow)
     ASSERT_TRUE(row);
     EXPECT_TRUE(row->state().focused);
     EXPECT_TRUE(row->state().selected);
+    // The check mark reads too: the current collection, and only it, is checked.
+    for (const char *id : {"inbox", "mkt", "sum", "home"}) {
+        QAccessibleInterface *option = QAccessible::queryAccessibleInterface(picker.rowFor(QString::fromLatin1(id)));
+        ASSERT_TRUE(option);
+        EXPECT_EQ(option->state().checked, qstrcmp(id, "sum") == 0) << id;
+    }
 }
 
 // The count, the empty text and the check mark take the contrast foreground and the contrast

@@ -61,4 +61,21 @@ void draw(QPainter &painter, const QPointF &topLeft, const QPixmap &glyph, const
     draw(painter, topLeft, glyph, Environment::role(view), ContrastForeground::effectiveAmount(view));
 }
 
+QPixmap rendered(const QPixmap &glyph, std::optional<ContrastRole> role, double amount)
+{
+    const double dpr = std::max(1.0, glyph.devicePixelRatio());
+    const int margin = int(std::ceil(dpr));
+    QPixmap out(glyph.size() + QSize(2 * margin, 2 * margin));
+    out.setDevicePixelRatio(dpr);
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    draw(painter, QPointF(margin / dpr, margin / dpr), glyph, role, amount);
+    return out;
+}
+
+QPixmap rendered(const QPixmap &glyph, const QWidget *view)
+{
+    return rendered(glyph, Environment::role(view), ContrastForeground::effectiveAmount(view));
+}
+
 } // namespace ostrel::ContrastIcon

@@ -24,6 +24,9 @@ double edge(std::optional<ContrastRole> role, double amount);
 void draw(QPainter &painter, const QPointF &topLeft, const QPixmap &glyph, std::optional<ContrastRole> role, double amount);
 // The view's inherited role and effective amount (0 while disabled or inactive).
 void draw(QPainter &painter, const QPointF &topLeft, const QPixmap &glyph, const QWidget *view);
+// For a label: `glyph` drawn as above on a pixmap one point larger on every side, room for the copies.
+QPixmap rendered(const QPixmap &glyph, std::optional<ContrastRole> role, double amount);
+QPixmap rendered(const QPixmap &glyph, const QWidget *view);
 
 } // namespace ContrastIcon
 } // namespace ostrel

@@ -33,6 +33,7 @@ namespace {
 constexpr char kRoleProperty[] = "ostrel.accessibleRole";
 constexpr char kExpandedProperty[] = "ostrel.accessibleExpanded";
 constexpr char kSelectedProperty[] = "ostrel.accessibleSelected";
+constexpr char kCheckedProperty[] = "ostrel.accessibleChecked";
 constexpr char kUnavailableProperty[] = "ostrel.accessibleUnavailable";
 constexpr char kValueTextProperty[] = "ostrel.accessibleValueText";
 constexpr char kCurrentRowProperty[] = "ostrel.accessibleCurrentRow";
@@ -167,6 +168,10 @@ public:
             s.selectable = true;
             s.selected = selected.toBool();
         }
+        if (const QVariant checked = widget()->property(kCheckedProperty); checked.isValid()) {
+            s.checkable = true;
+            s.checked = checked.toBool();
+        }
         if (isFocusedCurrentRow(widget()))
             s.focused = true;
         if (unavailable())
@@ -279,6 +284,10 @@ public:
         auto *row = static_cast<RowPillWidget *>(widget());
         s.selectable = true;
         s.selected = row->selected();
+        if (const QVariant checked = row->property(kCheckedProperty); checked.isValid()) {
+            s.checkable = true;
+            s.checked = checked.toBool();
+        }
         if (isFocusedCurrentRow(row))
             s.focused = true;
         return s;
@@ -525,7 +534,8 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
     // Read first as the object's own class: a later, more general name finds the same answer.
     if (className == QLatin1String(object->metaObject()->className())
         && (qobject_cast<SettingsSwitch *>(widget) || widget->property(kRoleProperty).isValid() || widget->property(kExpandedProperty).isValid()
-            || widget->property(kSelectedProperty).isValid() || widget->property(kUnavailableProperty).isValid()))
+            || widget->property(kSelectedProperty).isValid() || widget->property(kCheckedProperty).isValid()
+            || widget->property(kUnavailableProperty).isValid()))
         return new ControlAccessible(widget);
     if (className == QLatin1String("ostrel::InputLevelMeter")
         || (className == QLatin1String(object->metaObject()->className()) && widget->property(kValueTextProperty).isValid()))
@@ -684,6 +694,14 @@ void setSelected(QWidget *control, bool selected)
 {
     const bool first = !control->property(kSelectedProperty).isValid();
     control->setProperty(kSelectedProperty, selected);
+    if (first)
+        remake(control);
+}
+
+void setChecked(QWidget *control, bool checked)
+{
+    const bool first = !control->property(kCheckedProperty).isValid();
+    control->setProperty(kCheckedProperty, checked);
     if (first)
         remake(control);
 }

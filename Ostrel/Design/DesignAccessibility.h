@@ -50,6 +50,10 @@ void setConcealed(QWidget *content, bool concealed);
 // or not.
 void setSelected(QWidget *control, bool selected);
 
+// A row or button that stands for the current choice (a picker's current collection, shown by a
+// check mark): read as checked, or not.
+void setChecked(QWidget *control, bool checked);
+
 // A control that keeps the keyboard while it takes no press (a test under way): read as
 // unavailable, with no press action. A change is announced.
 void setUnavailable(QWidget *control, bool unavailable);

@@ -4,6 +4,7 @@
 
 #include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ContrastIcon.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Icons.h"
@@ -186,8 +187,11 @@ bool ListSelectionContextMenu::eventFilter(QObject *watched, QEvent *event)
         const bool shiftF10 = key && key->key() == Qt::Key_F10
                               && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier;
         // From the keyboard the menu is the current row's, under that row.
-        if ((menuKey || shiftF10) && m_list->currentIndex().isValid())
+        if ((menuKey || shiftF10) && m_list->currentIndex().isValid()) {
+            // A current row scrolled out of sight is brought back, so the menu opens beside it.
+            m_list->scrollTo(m_list->currentIndex());
             return present(m_list->visualRect(m_list->currentIndex()).center());
+        }
     }
     return false;
 }
@@ -297,13 +301,17 @@ ListSelectionSummary::ListSelectionSummary(QWidget *parent) : QWidget(parent)
     connect(close, &QAbstractButton::clicked, this, [this] { clear(); });
     header->addWidget(close);
     outer->addLayout(header);
-    outer->addStretch(1);
+    // Flexible, but never under 16 points.
+    outer->addSpacerItem(new QSpacerItem(0, 16, QSizePolicy::Minimum, QSizePolicy::MinimumExpanding));
 
     auto *stack = new QVBoxLayout;
     stack->setContentsMargins(int(metrics.stackPadding), int(metrics.stackPadding), int(metrics.stackPadding),
                               int(metrics.stackPadding));
     stack->setSpacing(int(metrics.stackSpacing));
     m_iconLabel = new QLabel(this);
+    m_iconLabel->setObjectName(QStringLiteral("listSelectionIcon"));
+    // The title says what the symbol shows: no unnamed image for a screen reader.
+    DesignAccessibility::setDecorative(m_iconLabel);
     m_iconLabel->setAlignment(Qt::AlignCenter);
     m_titleLabel = new QLabel(this);
     m_titleLabel->setObjectName(QStringLiteral("listSelectionTitle"));
@@ -320,7 +328,7 @@ ListSelectionSummary::ListSelectionSummary(QWidget *parent) : QWidget(parent)
     stack->addWidget(m_titleLabel, 0, Qt::AlignHCenter);
     stack->addWidget(m_column, 0, Qt::AlignHCenter);
     outer->addLayout(stack);
-    outer->addStretch(1);
+    outer->addSpacerItem(new QSpacerItem(0, 16, QSizePolicy::Minimum, QSizePolicy::MinimumExpanding));
     outer->addSpacing(int(metrics.bottomSpace));
     connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &ListSelectionSummary::rebuild);
 }
@@ -347,7 +355,7 @@ void ListSelectionSummary::rebuild()
     const ListSelectionSummarySpec spec = listSelectionSummarySpec(m_actions, m_more, m_busy);
     const QColor tint = AppPrimaryColor::shared().pairColor().resolve(appearance);
     const int side = int(spec.iconPointSize * 4 / 3);
-    m_iconLabel->setPixmap(Icons::pixmap(m_icon, side, tint, false, devicePixelRatioF()));
+    m_iconLabel->setPixmap(ContrastIcon::rendered(Icons::pixmap(m_icon, side, tint, false, devicePixelRatioF()), this));
     m_titleLabel->setText(m_title);
     m_titleLabel->setAccessibleName(m_title);
     QPalette p = m_titleLabel->palette();
@@ -361,10 +369,14 @@ void ListSelectionSummary::rebuild()
         const auto &e = spec.entries[i];
         QWidget *widget = nullptr;
         if (e.kind == ListSelectionSummarySpec::Kind::divider) {
-            auto *line = new QFrame(m_column);
+            // The rule with its 4 points above and below.
+            auto *divider = new QWidget(m_column);
+            auto *inset = new QVBoxLayout(divider);
+            inset->setContentsMargins(0, 4, 0, 4);
+            auto *line = new QFrame(divider);
             line->setFrameShape(QFrame::HLine);
-            line->setContentsMargins(0, 4, 0, 4);
-            widget = line;
+            inset->addWidget(line);
+            widget = divider;
         } else if (e.kind == ListSelectionSummarySpec::Kind::menu) {
             auto *menu = new DetailCommandMenu(e.icon, e.title, m_column);
             menu->setTitle(e.title);

@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ContrastForeground.h"
+#include "Ostrel/Design/ContrastIcon.h"
 #include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Environment.h"
@@ -169,7 +170,8 @@ void QuietStateView::refresh()
     const bool symbol = !m_loading && !m_symbol.isEmpty() && Icons::has(m_symbol);
     if (symbol) {
         const int side = detail ? 28 : 16;
-        m_icon->setPixmap(Icons::pixmap(m_symbol, side, ContrastForeground::color(m_icon, true), false, devicePixelRatioF()));
+        m_icon->setPixmap(ContrastIcon::rendered(
+            Icons::pixmap(m_symbol, side, ContrastForeground::color(m_icon, true), false, devicePixelRatioF()), m_icon));
     }
     m_icon->setVisible(symbol);
     // Named by its text alone: a name of its own set beside it would be said twice.

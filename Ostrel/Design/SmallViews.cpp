@@ -211,11 +211,20 @@ void ForegroundReadActivity::setForeground(bool foreground)
 {
     if (foreground && !m_foreground)
         recordInteraction(now());
-    m_foreground = foreground;
+    if (foreground != m_foreground) {
+        m_foreground = foreground;
+        emit foregroundChanged(foreground);
+    }
     refreshAllowance();
 }
 
-void ForegroundReadActivity::recordInteraction(const QDateTime &at) { m_lastInteraction = at; }
+void ForegroundReadActivity::recordInteraction(const QDateTime &at)
+{
+    if (at == m_lastInteraction)
+        return;
+    m_lastInteraction = at;
+    emit lastInteractionChanged(at);
+}
 
 void ForegroundReadActivity::refreshAllowance()
 {

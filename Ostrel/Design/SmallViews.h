@@ -79,6 +79,9 @@ public:
 
 signals:
     void allowsRefreshChanged(bool allows);
+    // Each told only on a real change.
+    void foregroundChanged(bool foreground);
+    void lastInteractionChanged(const QDateTime &at);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

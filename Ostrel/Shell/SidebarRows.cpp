@@ -4,6 +4,9 @@
 
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/AppearanceTextColor.h"
+#include "Ostrel/Design/ContrastIcon.h"
+#include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -239,7 +242,6 @@ void SidebarCollectionPicker::rebuildList()
     }
     while (QLayoutItem *item = m_listLayout->takeAt(0))
         delete item;
-    const Appearance a = AppearanceMonitor::shared().current();
     const auto shown = filtered();
     for (const SidebarCollectionOption &o : shown) {
         QWidget *trailing = nullptr;
@@ -251,17 +253,13 @@ void SidebarCollectionPicker::rebuildList()
             h->setSpacing(6);
             if (o.count) {
                 auto *count = new QLabel(QLocale().toString(*o.count), trailing);
+                count->setObjectName(QStringLiteral("ostrel.collectionPicker.count"));
                 count->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
-                QPalette p = count->palette();
-                p.setColor(QPalette::WindowText, SystemAppearance::metadataLabel(a));
-                count->setPalette(p);
                 h->addWidget(count);
             }
             if (current) {
                 auto *check = new QLabel(trailing);
                 check->setObjectName(QStringLiteral("ostrel.collectionPicker.check"));
-                check->setPixmap(Icons::pixmap(QStringLiteral("checkmark"), 11, SystemColors::color(SystemColor::label, a),
-                                               false, devicePixelRatioF()));
                 h->addWidget(check);
             }
         }
@@ -270,6 +268,20 @@ void SidebarCollectionPicker::rebuildList()
             if (m_select)
                 m_select(id);
         }, trailing, m_list);
+        // Coloured once in the row, whose contrast role they take, and again at each appearance switch.
+        if (auto *count = row->findChild<QLabel *>(QStringLiteral("ostrel.collectionPicker.count")))
+            followContrastForeground(count);
+        if (auto *check = row->findChild<QLabel *>(QStringLiteral("ostrel.collectionPicker.check"))) {
+            const auto paint = [check] {
+                const QColor label = SystemColors::color(SystemColor::label, Environment::appearance(check));
+                check->setPixmap(ContrastIcon::rendered(
+                    Icons::pixmap(QStringLiteral("checkmark"), 11, label, false, check->devicePixelRatioF()), check));
+            };
+            paint();
+            connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, check, paint);
+        }
+        // The check mark's meaning for a screen reader: the current collection reads as checked.
+        DesignAccessibility::setChecked(row, current);
         row->setProperty("collectionID", o.id);
         row->setToolTip(o.title);
         row->setFocusPolicy(Qt::NoFocus);
@@ -280,6 +292,7 @@ void SidebarCollectionPicker::rebuildList()
     if (shown.empty()) {
         m_empty = new QLabel(Strings::TextLookup::localizedText("No matching collections"), m_list);
         m_empty->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal)));
+        followContrastForeground(m_empty);
         m_empty->setContentsMargins(16, 16, 16, 16);
         m_listLayout->addWidget(m_empty);
     }

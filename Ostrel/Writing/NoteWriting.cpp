@@ -27,14 +27,14 @@ bool startsWithHeadingMark(const QString &line)
 
 QString validatedWritingTitle(const QString &proposed)
 {
-    QString title = proposed.trimmed();
-    const auto isMark = [](QChar c) { return c == u'#' || c == u'"' || c == u'\''; };
-    qsizetype from = 0, to = title.size();
-    while (from < to && isMark(title[from]))
+    // One set trimmed together: `# "Plan"` loses the blank between the mark and the quote too.
+    const auto trimmable = [](QChar c) { return c.isSpace() || c == u'#' || c == u'"' || c == u'\''; };
+    qsizetype from = 0, to = proposed.size();
+    while (from < to && trimmable(proposed[from]))
         ++from;
-    while (to > from && isMark(title[to - 1]))
+    while (to > from && trimmable(proposed[to - 1]))
         --to;
-    title = title.mid(from, to - from).trimmed();
+    const QString title = proposed.mid(from, to - from);
     if (title.isEmpty() || graphemeCount(title) > 500 || title.contains(u'\n') || title.contains(u'\r'))
         throw WritingChangeError(WritingChangeError::Kind::invalidTitle);
     return title;

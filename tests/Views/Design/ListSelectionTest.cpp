@@ -10,12 +10,15 @@
 #include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
+#include <functional>
 
 namespace ostrel::test {
 
@@ -293,6 +296,35 @@ TEST(ListSelectionContextMenu, TheMenuKeyOpensTheCurrentRowsMenu)
     EXPECT_EQ(prepared.size(), 2);
 }
 
+// The current row scrolled out of sight: the menu key brings it back and opens the menu beside it,
+// not above or below the list.
+TEST(ListSelectionContextMenu, TheMenuKeyOpensBesideACurrentRowOutOfSight)
+{
+    constexpr int idRole = Qt::UserRole + 7;
+    QListWidget list;
+    for (int i = 0; i < 60; ++i) {
+        auto *item = new QListWidgetItem(QStringLiteral("Row %1").arg(i));
+        item->setData(idRole, QStringLiteral("r%1").arg(i));
+        list.addItem(item);
+    }
+    auto *menu = new ListSelectionContextMenu(&list, idRole);
+    menu->rowCommands = [](const QString &) { return std::vector<Command>{command("Pin", "pin")}; };
+    list.resize(200, 120);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    list.setCurrentRow(0);
+    list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
+    ASSERT_FALSE(list.viewport()->rect().intersects(list.visualItemRect(list.item(0))));
+
+    QTest::keyClick(&list, Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_NE(menu->openMenu(), nullptr);
+    const QRect row = list.visualItemRect(list.item(0));
+    EXPECT_TRUE(list.viewport()->rect().contains(row.center()));
+    const QRect shown(list.viewport()->mapToGlobal(QPoint(0, 0)), list.viewport()->size());
+    EXPECT_TRUE(shown.contains(menu->openMenu()->pos())) << menu->openMenu()->pos().y() << " outside " << shown.top() << "-" << shown.bottom();
+    menu->openMenu()->close();
+}
+
 // Choosing a command often rebuilds the list: the open menu and what it runs outlive the row.
 TEST(ListSelectionContextMenu, TheOpenMenuStillRunsItsCommandAfterTheRowIsGone)
 {
@@ -377,6 +409,18 @@ TEST(ListSelectionSummary, SpecAndPane)
     ASSERT_TRUE(heading);
     EXPECT_EQ(heading->role(), QAccessible::Heading);
     EXPECT_EQ(heading->text(QAccessible::Name), QStringLiteral("3 notes"));
+    // Nothing in the pane reads as an unnamed picture (the symbol says what the title says).
+    std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *at) {
+        for (int i = 0; i < at->childCount(); ++i) {
+            QAccessibleInterface *child = at->child(i);
+            if (!child || child->state().invisible)
+                continue;
+            EXPECT_FALSE(child->role() == QAccessible::Graphic && child->text(QAccessible::Name).trimmed().isEmpty())
+                << (child->object() ? child->object()->objectName().toStdString() : "painted");
+            walk(child);
+        }
+    };
+    walk(QAccessible::queryAccessibleInterface(&pane));
 
     // The pane is the content surface, and its actions column takes its 240 points whatever the
     // titles' widths: the expanding buttons fill it.
@@ -388,6 +432,37 @@ TEST(ListSelectionSummary, SpecAndPane)
         if (qobject_cast<QAbstractButton *>(entry))
             EXPECT_EQ(entry->width(), 240) << entry->objectName().toStdString();
     }
+}
+
+// Squeezed to its least height, the pane still keeps 16 points above and below its middle stack,
+// and a divider of the actions column keeps 4 points above and below its rule.
+TEST(ListSelectionSummary, SpacesHoldTheirLeastSizes)
+{
+    ListSelectionSummary pane;
+    pane.setContent(QStringLiteral("2 notes"), QStringLiteral("note"),
+                    {command("Open", "open"), Command::separatorLine(), command("Delete", "delete")}, {}, false);
+    pane.resize(400, 1);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    QCoreApplication::processEvents();
+    const ListSelectionSummarySpec metrics;
+    auto *close = pane.findChild<QWidget *>(QStringLiteral("listSelectionClear"));
+    auto *icon = pane.findChild<QWidget *>(QStringLiteral("listSelectionIcon"));
+    ASSERT_TRUE(close && icon);
+    ASSERT_EQ(pane.entryWidgets().size(), 3u);
+    QWidget *column = pane.entryWidgets()[0]->parentWidget();
+    const int headerBottom = close->geometry().bottom() + 1 + int(metrics.headerPadding);
+    const int stackTop = icon->y() - int(metrics.stackPadding);
+    const int stackBottom = column->geometry().bottom() + 1 + int(metrics.stackPadding);
+    EXPECT_GE(stackTop - headerBottom, 16);
+    EXPECT_GE(pane.height() - int(metrics.bottomSpace) - stackBottom, 16);
+
+    QWidget *divider = pane.entryWidgets()[1];
+    auto *rule = divider->findChild<QFrame *>();
+    ASSERT_TRUE(rule);
+    EXPECT_EQ(rule->frameShape(), QFrame::HLine);
+    EXPECT_EQ(rule->y(), 4);
+    EXPECT_EQ(divider->height() - rule->geometry().bottom() - 1, 4);
 }
 
 TEST(MarkdownExport, WritesWholeFilesAndReportsFailures)

@@ -483,6 +483,33 @@ TEST(SmallViews, ForegroundGateAndMinuteClock)
     EXPECT_EQ(changes, 1);
 }
 
+// Observers of the gate hear of its foreground state and of the last use, each only when it
+// really changes.
+TEST(SmallViews, ForegroundGateTellsItsObserversOfRealChangesOnly)
+{
+    ForegroundReadActivity gate;
+    QDateTime clock = QDateTime::fromSecsSinceEpoch(1'000'000, Qt::UTC);
+    gate.now = [&] { return clock; };
+    gate.recordInteraction(clock);
+    std::vector<bool> foreground;
+    std::vector<QDateTime> used;
+    QObject::connect(&gate, &ForegroundReadActivity::foregroundChanged, [&](bool f) { foreground.push_back(f); });
+    QObject::connect(&gate, &ForegroundReadActivity::lastInteractionChanged, [&](const QDateTime &at) { used.push_back(at); });
+
+    gate.recordInteraction(clock);
+    gate.setForeground(true);
+    EXPECT_TRUE(foreground.empty() && used.empty()) << "the same values are no change";
+
+    gate.setForeground(false);
+    gate.setForeground(false);
+    clock = clock.addSecs(90);
+    gate.setForeground(true);   // coming back is use
+    EXPECT_EQ(foreground, (std::vector<bool>{false, true}));
+    EXPECT_EQ(used, std::vector<QDateTime>{clock});
+    gate.recordInteraction(clock.addSecs(1));
+    EXPECT_EQ(used.size(), 2u);
+}
+
 // A periodic re-read runs only while the gate is open: it stops when the gate closes after a
 // minute without use, and a new loop starts when the gate opens again.
 TEST(SmallViews, ForegroundRefreshLoopsRunOnlyWhileTheGateIsOpen)

@@ -155,6 +155,10 @@ TEST(NoteWritingTitles, ValidatedTitlesAndTheTitleLineBothWays)
     } titles[] = {
         {QStringLiteral("  \"# Plan for May\"  "), QStringLiteral("Plan for May")},
         {QStringLiteral("'Trip'"), QStringLiteral("Trip")},
+        // Blanks between the marks are trimmed with them, as one set.
+        {QStringLiteral("# \"Plan for May\""), QStringLiteral("Plan for May")},
+        {QStringLiteral("\" 'Trip' \" #"), QStringLiteral("Trip")},
+        {QStringLiteral("# \" \n"), std::nullopt},
         {QStringLiteral("## \n"), std::nullopt},
         {QStringLiteral("two\nlines"), std::nullopt},
         {QStringLiteral("a\rb"), std::nullopt},

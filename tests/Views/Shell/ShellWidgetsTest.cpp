@@ -9,7 +9,10 @@
 #include "Ostrel/Design/Environment.h"
 #include "OstrelKit/Help/URLSchemes.h"
 #include "Ostrel/Design/QuietStateView.h"
+#include "Ostrel/Design/AppContrast.h"
 #include "Ostrel/Design/ContrastForeground.h"
+#include "Ostrel/Design/ContrastIcon.h"
+#include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SectionFocusRestoring.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Shell/ShellMenuCommands.h"
@@ -36,6 +39,7 @@
 #include "tests/support/accessibility/AccessibilityBus.h"
 
 #include "Ostrel/Design/DesignAccessibility.h"
+#include <QtCore/QScopeGuard>
 #include <QtGui/QAccessible>
 #include <QtGui/QScreen>
 #include <QtTest/QTest>
@@ -188,6 +192,23 @@ TEST(QuietStateViewWidget, SymbolAndBodyTakeTheContrastForeground)
         EXPECT_NEAR(strongest.alphaF(), icon.alphaF(), 0.02) << "the icon form is the label at 0.85";
         EXPECT_EQ(view.bodyLabel()->palette().color(QPalette::WindowText), ContrastForeground::color(view.bodyLabel(), false));
     }
+}
+
+// With the interface contrast raised, the symbol is the contrast icon: the glyph with its halo.
+TEST(QuietStateViewWidget, TheSymbolIsTheContrastIcon)
+{
+    const double before = AppContrast::shared().amount();
+    AppContrast::shared().setAmount(1);
+    const auto restore = qScopeGuard([before] { AppContrast::shared().setAmount(before); });
+    QuietStateView view({QStringLiteral("No archived notes"), QString()}, QStringLiteral("archivebox"),
+                        QuietStateView::Placement::detail, false);
+    view.show();
+    auto *symbol = view.findChild<QLabel *>(QStringLiteral("ostrel.quietState.symbol"));
+    ASSERT_TRUE(symbol);
+    const QPixmap glyph = Icons::pixmap(QStringLiteral("archivebox"), 28, ContrastForeground::color(symbol, true), false,
+                                        symbol->devicePixelRatioF());
+    EXPECT_EQ(symbol->pixmap().toImage().convertToFormat(QImage::Format_ARGB32),
+              ContrastIcon::rendered(glyph, symbol).toImage().convertToFormat(QImage::Format_ARGB32));
 }
 
 // The buttons a quiet state holds know they stand there (the styles give them the quiet state's

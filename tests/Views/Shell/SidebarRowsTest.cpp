@@ -1,5 +1,9 @@
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/AppContrast.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/ContrastIcon.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/SidebarRowDelegate.h"
@@ -15,6 +19,7 @@
 #include "Ostrel/Design/Layouts.h"
 #include "Ostrel/Design/Typography.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtGui/QAccessible>
 #include <QtGui/QStandardItemModel>
 #include <QtTest/QTest>
@@ -171,6 +176,62 @@ TEST(SidebarCollectionPicker, TheListReadsAsAListWhoseFocusIsTheHighlightedRow)
     ASSERT_TRUE(row);
     EXPECT_TRUE(row->state().focused);
     EXPECT_TRUE(row->state().selected);
+    // The check mark reads too: the current collection, and only it, is checked.
+    for (const char *id : {"inbox", "mkt", "sum", "home"}) {
+        QAccessibleInterface *option = QAccessible::queryAccessibleInterface(picker.rowFor(QString::fromLatin1(id)));
+        ASSERT_TRUE(option);
+        EXPECT_EQ(option->state().checked, qstrcmp(id, "sum") == 0) << id;
+    }
+}
+
+// The count, the empty text and the check mark take the contrast foreground and the contrast
+// icon (stronger as the interface contrast rises), and follow a switch of appearance.
+TEST(SidebarCollectionPicker, CountsEmptyTextAndCheckTakeTheContrastLooks)
+{
+    const double before = AppContrast::shared().amount();
+    AppContrast::shared().setAmount(1);
+    const auto restore = qScopeGuard([before] {
+        AppContrast::shared().setAmount(before);
+        AppearanceMonitor::shared().setOverride(std::nullopt);
+    });
+    AppearanceMonitor::shared().setOverride(Appearance::named(false, false));
+    SidebarCollectionPicker picker(QStringLiteral("Show list"), sidebarOptions(), QStringLiteral("sum"), [](const QString &) {});
+    picker.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+    const auto expectLooks = [&] {
+        auto *count = picker.rowFor(QStringLiteral("sum"))->findChild<QLabel *>(QStringLiteral("ostrel.collectionPicker.count"));
+        auto *check = picker.rowFor(QStringLiteral("sum"))->findChild<QLabel *>(QStringLiteral("ostrel.collectionPicker.check"));
+        ASSERT_TRUE(count && check);
+        EXPECT_EQ(count->palette().color(QPalette::WindowText), ContrastForeground::color(count, false));
+        const QColor label = SystemColors::color(SystemColor::label, Environment::appearance(check));
+        const QImage drawn = check->pixmap().toImage();
+        const QImage expected =
+            ContrastIcon::rendered(Icons::pixmap(QStringLiteral("checkmark"), 11, label, false, check->devicePixelRatioF()), check).toImage();
+        EXPECT_EQ(drawn.convertToFormat(QImage::Format_ARGB32), expected.convertToFormat(QImage::Format_ARGB32))
+            << drawn.width() << "x" << drawn.height() << " " << expected.width() << "x" << expected.height() << " dark " << Environment::appearance(check).dark;
+    };
+    expectLooks();
+    AppearanceMonitor::shared().setOverride(Appearance::named(true, false));
+    QCoreApplication::processEvents();
+    expectLooks();
+
+    picker.setQuery(QStringLiteral("zzz"));
+    ASSERT_TRUE(picker.emptyLabel());
+    EXPECT_EQ(picker.emptyLabel()->palette().color(QPalette::WindowText), ContrastForeground::color(picker.emptyLabel(), false));
+}
+
+// A contrast icon gains its halo of copies only with an interface contrast above 0.
+TEST(ContrastIcon, RenderedGlyphHasItsHaloOnlyWithContrast)
+{
+    QPixmap dot(4, 4);
+    dot.fill(Qt::black);
+    const QImage plain = ContrastIcon::rendered(dot, ContrastRole::navigation, 0).toImage();
+    const QImage strong = ContrastIcon::rendered(dot, ContrastRole::navigation, 1).toImage();
+    ASSERT_EQ(plain.size(), QSize(6, 6));
+    EXPECT_EQ(plain.pixelColor(1, 1).alpha(), 255) << "the glyph sits inside the margin";
+    EXPECT_EQ(plain.pixelColor(0, 2).alpha(), 0);
+    EXPECT_GT(strong.pixelColor(0, 2).alpha(), 0) << "a copy reaches into the margin";
+    EXPECT_EQ(strong.pixelColor(0, 0).alpha(), 0) << "copies move along the axes only";
 }
 
 // The summary under a filtered sidebar: chips on the metadata chip's fill, the result line in the

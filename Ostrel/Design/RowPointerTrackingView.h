@@ -63,6 +63,23 @@ private:
     RowHoverRegion *m_region;
 };
 
+// A floating panel over rows (the toolbar's search): while the pointer is inside `rect(view)`,
+// only rows inside the view may be hovered. Registered while the view is shown.
+class RowHoverBoundary : public QObject {
+    Q_OBJECT
+public:
+    RowHoverBoundary(QWidget *view, std::function<QRect(QWidget *)> rect, RowHoverCoordinator *coordinator = nullptr);
+    ~RowHoverBoundary() override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *m_view;
+    std::function<QRect(QWidget *)> m_rect;
+    RowHoverCoordinator *m_coordinator;
+};
+
 class RowHoverCoordinator : public QObject {
     Q_OBJECT
 public:

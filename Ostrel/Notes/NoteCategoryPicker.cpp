@@ -19,6 +19,7 @@
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Support/FriendlyError.h"
 
+#include <QtCore/QLocale>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
@@ -147,9 +148,12 @@ std::vector<NoteCategoryOut> NoteCategoryPicker::filtered(const std::vector<Note
     const QString q = NoteCategoryName::normalized(query);
     if (q.isEmpty())
         return categories;
+    // Letter case by the person's language (a Turkish İ is an i), diacritics kept.
+    const QLocale locale;
+    const QString needle = locale.toLower(q);
     std::vector<NoteCategoryOut> out;
     for (const NoteCategoryOut &c : categories)
-        if (c.name.contains(q, Qt::CaseInsensitive))
+        if (locale.toLower(c.name).contains(needle))
             out.push_back(c);
     return out;
 }

@@ -28,7 +28,7 @@ NoteCategoryOut pickerCategory(const char *id, const char *name)
 {
     NoteCategoryOut c;
     c.id = QString::fromLatin1(id);
-    c.name = QString::fromLatin1(name);
+    c.name = QString::fromUtf8(name);
     c.key = c.name.toLower();
     return c;
 }
@@ -75,6 +75,24 @@ TEST(NoteCategoryPicker, ListsWhatTheSearchHoldsAndOffersOnlyNewValidNames)
     for (const Case &c : cases) {
         EXPECT_EQ(names(NoteCategoryPicker::filtered(categories, c.query)), c.listed) << c.query.toStdString();
         EXPECT_EQ(NoteCategoryPicker::canCreate(categories, c.query), c.create) << c.query.toStdString();
+    }
+    // Letter case goes by the person's language; diacritics count.
+    {
+        struct RestoreLocale {
+            QLocale saved;
+            ~RestoreLocale() { QLocale::setDefault(saved); }
+        } restoreLocale;
+        QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+        const std::vector<NoteCategoryOut> places{pickerCategory("p1", "\xC4\xB0zmir"), pickerCategory("p2", "Caf\xC3\xA9")};
+        const auto listed = [&](const char *query) {
+            QStringList out;
+            for (const auto &c : NoteCategoryPicker::filtered(places, QString::fromUtf8(query)))
+                out << c.id;
+            return out;
+        };
+        EXPECT_EQ(listed("izm"), QStringList{QStringLiteral("p1")});
+        EXPECT_EQ(listed("CAF\xC3\x89"), QStringList{QStringLiteral("p2")});
+        EXPECT_EQ(listed("cafe"), QStringList{});
     }
     // The list keeps its height by the number of all categories.
     const std::vector<std::pair<std::size_t, int>> heights{{0, 144}, {3, 144}, {4, 180}, {7, 288}, {8, 300}, {50, 300}};

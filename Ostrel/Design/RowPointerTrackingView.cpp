@@ -138,15 +138,20 @@ RowHoverCoordinator &RowHoverCoordinator::shared()
     return *coordinator;
 }
 
-std::optional<QPoint> RowHoverCoordinator::defaultPointer(QWidget *window)
+bool RowHoverCoordinator::showsHoverIn(QWidget *window)
 {
     const QWidget *active = QApplication::activeWindow();
     if (!active)
-        return std::nullopt;
+        return false;
     for (QWidget *w = window; w; w = ownerWindow(w))
         if (w == active)
-            return QCursor::pos();
-    return std::nullopt;
+            return true;
+    return false;
+}
+
+std::optional<QPoint> RowHoverCoordinator::defaultPointer(QWidget *window)
+{
+    return showsHoverIn(window) ? std::optional<QPoint>(QCursor::pos()) : std::nullopt;
 }
 
 bool RowHoverCoordinator::pointerReachesWindow(QWidget *window, QPoint global) const

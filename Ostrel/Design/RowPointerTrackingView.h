@@ -91,6 +91,8 @@ public:
     // Our top-level window under a global point; none over no window of ours.
     std::function<QWidget *(QPoint global)> windowAt;
     static std::optional<QPoint> defaultPointer(QWidget *window);
+    // Hover shows only in the active window and in the windows it owns (a popup's rows).
+    static bool showsHoverIn(QWidget *window);
     bool pointerReachesWindow(QWidget *window, QPoint global) const;
 
     void registerRow(RowHoverRegion *row);

@@ -14,12 +14,28 @@ RowDragFrameReporter::RowDragFrameReporter(QWidget *row, QString id, RowDragCoor
     , m_space(space)
 {
     row->installEventFilter(this);
+    watchContainers();
     report();
+}
+
+void RowDragFrameReporter::watchContainers()
+{
+    for (const QPointer<QWidget> &container : m_containers)
+        if (container)
+            container->removeEventFilter(this);
+    m_containers.clear();
+    if (!m_row || !m_space)
+        return;
+    // A container moving in the space moves the row there without a move event of the row's own.
+    for (QWidget *w = m_row->parentWidget(); w && w != m_space; w = w->parentWidget()) {
+        w->installEventFilter(this);
+        m_containers.emplace_back(w);
+    }
 }
 
 void RowDragFrameReporter::report()
 {
-    if (!m_row || !m_coordinator || !m_space)
+    if (!m_row || !m_coordinator || !m_space || !m_space->isAncestorOf(m_row))
         return;
     // Nothing removes an entry when its row goes: the next drag's plan reads only the rows it walks.
     const QPoint topLeft = m_row->mapTo(m_space, QPoint(0, 0));
@@ -28,8 +44,13 @@ void RowDragFrameReporter::report()
 
 bool RowDragFrameReporter::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_row && (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show))
+    if (watched == m_row && event->type() == QEvent::ParentChange) {
+        watchContainers();
         report();
+    } else if (event->type() == QEvent::Move || event->type() == QEvent::Show
+               || (watched == m_row && event->type() == QEvent::Resize)) {
+        report();
+    }
     return false;
 }
 

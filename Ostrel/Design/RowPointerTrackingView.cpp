@@ -95,6 +95,35 @@ RowPointerTrackingView::RowPointerTrackingView(QWidget *parent, RowHoverCoordina
 {
 }
 
+// --- RowHoverBoundary ---------------------------------------------------------------------------
+
+RowHoverBoundary::RowHoverBoundary(QWidget *view, std::function<QRect(QWidget *)> rect, RowHoverCoordinator *coordinator)
+    : QObject(view)
+    , m_view(view)
+    , m_rect(std::move(rect))
+    , m_coordinator(coordinator ? coordinator : &RowHoverCoordinator::shared())
+{
+    view->installEventFilter(this);
+    if (view->isVisible())
+        m_coordinator->setBoundary(view, m_rect);
+}
+
+RowHoverBoundary::~RowHoverBoundary()
+{
+    m_coordinator->removeBoundary(m_view);
+}
+
+bool RowHoverBoundary::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view) {
+        if (event->type() == QEvent::Show)
+            m_coordinator->setBoundary(m_view, m_rect);
+        else if (event->type() == QEvent::Hide)
+            m_coordinator->removeBoundary(m_view);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 // --- RowHoverCoordinator ------------------------------------------------------------------------
 
 RowHoverCoordinator::RowHoverCoordinator()
@@ -109,15 +138,20 @@ RowHoverCoordinator &RowHoverCoordinator::shared()
     return *coordinator;
 }
 
-std::optional<QPoint> RowHoverCoordinator::defaultPointer(QWidget *window)
+bool RowHoverCoordinator::showsHoverIn(QWidget *window)
 {
     const QWidget *active = QApplication::activeWindow();
     if (!active)
-        return std::nullopt;
+        return false;
     for (QWidget *w = window; w; w = ownerWindow(w))
         if (w == active)
-            return QCursor::pos();
-    return std::nullopt;
+            return true;
+    return false;
+}
+
+std::optional<QPoint> RowHoverCoordinator::defaultPointer(QWidget *window)
+{
+    return showsHoverIn(window) ? std::optional<QPoint>(QCursor::pos()) : std::nullopt;
 }
 
 bool RowHoverCoordinator::pointerReachesWindow(QWidget *window, QPoint global) const

@@ -63,6 +63,23 @@ private:
     RowHoverRegion *m_region;
 };
 
+// A floating panel over rows (the toolbar's search): while the pointer is inside `rect(view)`,
+// only rows inside the view may be hovered. Registered while the view is shown.
+class RowHoverBoundary : public QObject {
+    Q_OBJECT
+public:
+    RowHoverBoundary(QWidget *view, std::function<QRect(QWidget *)> rect, RowHoverCoordinator *coordinator = nullptr);
+    ~RowHoverBoundary() override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *m_view;
+    std::function<QRect(QWidget *)> m_rect;
+    RowHoverCoordinator *m_coordinator;
+};
+
 class RowHoverCoordinator : public QObject {
     Q_OBJECT
 public:
@@ -74,6 +91,8 @@ public:
     // Our top-level window under a global point; none over no window of ours.
     std::function<QWidget *(QPoint global)> windowAt;
     static std::optional<QPoint> defaultPointer(QWidget *window);
+    // Hover shows only in the active window and in the windows it owns (a popup's rows).
+    static bool showsHoverIn(QWidget *window);
     bool pointerReachesWindow(QWidget *window, QPoint global) const;
 
     void registerRow(RowHoverRegion *row);

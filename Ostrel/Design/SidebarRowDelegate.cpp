@@ -10,6 +10,7 @@
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/RowChrome.h"
+#include "Ostrel/Design/RowPointerTrackingView.h"
 #include "Ostrel/Design/SidebarColors.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Design/SystemAppearance.h"
@@ -20,6 +21,7 @@
 #include <QtGui/QPainterPath>
 #include <QtGui/QTextLayout>
 #include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
 #include <QtWidgets/QAbstractItemView>
 #include <cmath>
 
@@ -64,6 +66,19 @@ private:
     bool m_pending = false;
 };
 
+constexpr const char *kActivationWatchProperty = "ostrelSidebarRowsActivationWatched";
+
+// The item view keeps its hovered row while its window is not the active one: its rows are drawn
+// again when the active window changes, so the hover goes and comes back with the activation.
+void repaintOnActivation(const QWidget *widget)
+{
+    auto *view = qobject_cast<QAbstractItemView *>(const_cast<QWidget *>(widget));
+    if (!view || view->property(kActivationWatchProperty).toBool())
+        return;
+    view->setProperty(kActivationWatchProperty, true);
+    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, view, [view] { view->viewport()->update(); });
+}
+
 constexpr double kSymbolSide = 15;
 constexpr double kSpacing = 8;
 
@@ -74,7 +89,8 @@ RowPill::Input pillInput(const QStyleOptionViewItem *option, const Appearance *a
     in.organizer = true;
     if (option) {
         in.selected = option->state.testFlag(QStyle::State_Selected);
-        in.hovered = option->state.testFlag(QStyle::State_MouseOver);
+        in.hovered = option->state.testFlag(QStyle::State_MouseOver)
+            && (!option->widget || RowHoverCoordinator::showsHoverIn(option->widget->window()));
         // A page with a colour identity selects in its accent.
         in.hasIdentity = Environment::colorIdentity(option->widget).has_value();
     }
@@ -237,6 +253,7 @@ void SidebarRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         return;
     }
 
+    repaintOnActivation(option.widget);
     RowPill::Input input = pillInput(&option, &a);
     const QVariant highlight = index.data(dropHighlightRole);
     const double drop = highlight.isValid() ? std::clamp(highlight.toDouble(), 0.0, 1.0) : index.data(dropTargetedRole).toBool() ? 1.0 : 0.0;

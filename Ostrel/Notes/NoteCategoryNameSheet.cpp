@@ -59,7 +59,7 @@ NoteCategoryNameSheet::NoteCategoryNameSheet(std::optional<NoteCategoryOut> cate
 
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("ostrel.note-categories.name-message"));
-    m_message->setFont(Typography::font(11));
+    m_message->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
     m_message->setWordWrap(true);
     m_message->setMinimumHeight(36);
     m_message->setAlignment(Qt::AlignLeft | Qt::AlignTop);

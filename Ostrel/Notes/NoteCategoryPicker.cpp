@@ -3,6 +3,7 @@
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppSurface.h"
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/ListCardDelegate.h"
@@ -18,6 +19,7 @@
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Support/FriendlyError.h"
 
+#include <QtCore/QLocale>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
@@ -60,7 +62,8 @@ protected:
         if (m_creating) {
             DelayedProgressView::paintSpinner(painter, mark, label, ListCardDelegate::spinnerPhase());
         } else {
-            const QColor accent = AppPrimaryColor::shared().accentColor().resolve(AppearanceMonitor::shared().current());
+            // The primary colour's own pair: no high-contrast substitute here.
+            const QColor accent = AppPrimaryColor::shared().pairColor().resolve(AppearanceMonitor::shared().current());
             painter.drawPixmap(mark, Icons::pixmap(QStringLiteral("plus"), int(kMark), accent, false, devicePixelRatioF()),
                                QRectF());
         }
@@ -78,6 +81,10 @@ QLabel *pickerLine(const QString &text, ContrastTextStyle style, QWidget *parent
     label->setFont(Typography::font(Typography::contrastFont(style, QFont::Normal)));
     label->setWordWrap(true);
     label->setContentsMargins(8, 0, 8, 0);
+    // Made again at each render, and the picker renders at each appearance switch.
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, ContrastForeground::color(label, false));
+    label->setPalette(palette);
     return label;
 }
 
@@ -131,6 +138,8 @@ NoteCategoryPicker::NoteCategoryPicker(Actions actions, QWidget *parent)
     m_rowsLayout->setSpacing(2);
     m_scroll->setWidget(m_rows);
     stack->addWidget(m_scroll);
+    // The checked rows' tint and the error's red are of the appearance they were made in.
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &NoteCategoryPicker::render);
     render();
 }
 
@@ -139,9 +148,12 @@ std::vector<NoteCategoryOut> NoteCategoryPicker::filtered(const std::vector<Note
     const QString q = NoteCategoryName::normalized(query);
     if (q.isEmpty())
         return categories;
+    // Letter case by the person's language (a Turkish İ is an i), diacritics kept.
+    const QLocale locale;
+    const QString needle = locale.toLower(q);
     std::vector<NoteCategoryOut> out;
     for (const NoteCategoryOut &c : categories)
-        if (c.name.contains(q, Qt::CaseInsensitive))
+        if (locale.toLower(c.name).contains(needle))
             out.push_back(c);
     return out;
 }
@@ -249,7 +261,7 @@ void NoteCategoryPicker::render()
             if (!w->objectName().isEmpty() && w->parentWidget() == m_rows)
                 focused = w->objectName();
     const Appearance appearance = AppearanceMonitor::shared().current();
-    QColor tint = AppPrimaryColor::shared().accentColor().resolve(appearance);
+    QColor tint = AppPrimaryColor::shared().pairColor().resolve(appearance);
     tint.setAlphaF(0.1f);
     const QString q = NoteCategoryName::normalized(query());
     const std::vector<NoteCategoryOut> shown = filtered(m_categories, query());

@@ -21,6 +21,7 @@
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/QuietStateView.h"
+#include "Ostrel/Design/RowPointerTrackingView.h"
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "OstrelKit/Strings/TextLookup.h"
 #include "Ostrel/Design/PaintedItemAccessible.h"
@@ -526,6 +527,8 @@ QuickOpenPaletteView::QuickOpenPaletteView(QuickOpenPalette &palette, int restin
         return true;
     }();
     Q_UNUSED(factoryInstalled);
+    // Rows of the page under the open palette show no hover while the pointer is on it.
+    new RowHoverBoundary(this, [](QWidget *view) { return view->rect(); });
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

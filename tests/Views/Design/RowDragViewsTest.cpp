@@ -154,6 +154,21 @@ TEST(RowDragFrameReporter, KeepsTheRowsFrameInTheListsSpace)
     EXPECT_EQ(coordinator.liveFrames.at("t1"), QRectF(10, 70, 200, 28));
     row->move(10, 60);
     EXPECT_EQ(coordinator.liveFrames.at("t1"), QRectF(10, 100, 200, 28));
+    // The row's container moves in the space (a line above it grew): the row itself gets no move
+    // of its own, yet its frame in the space changed.
+    content->move(0, 90);
+    EXPECT_EQ(coordinator.liveFrames.at("t1"), QRectF(10, 150, 200, 28));
+    // Moved into another container, it follows that one.
+    auto *other = new QWidget(&list);
+    other->move(0, 300);
+    other->show();
+    row->setParent(other);
+    row->show();
+    EXPECT_EQ(coordinator.liveFrames.at("t1"), QRectF(10, 360, 200, 28));
+    other->move(0, 320);
+    EXPECT_EQ(coordinator.liveFrames.at("t1"), QRectF(10, 380, 200, 28));
+    content->move(0, 0);
+    EXPECT_EQ(coordinator.liveFrames.at("t1"), QRectF(10, 380, 200, 28));
 }
 
 // Counts the Escape presses that reach it.

@@ -5,6 +5,7 @@
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/Typography.h"
 #include "Ostrel/Notes/NoteCategoryNameSheet.h"
 #include "OstrelKit/Notes/NoteCategoryStore.h"
 #include "OstrelKit/Support/FriendlyError.h"
@@ -143,6 +144,10 @@ TEST(NoteCategoryNameSheet, SubmitsOnceAndShowsOnlyTheFailureOfTheNameStillTyped
     EXPECT_TRUE(sheet.messageLine()->isVisible());
     EXPECT_EQ(sheet.messageLine()->palette().color(QPalette::WindowText),
               SystemAppearance::readableColor(AppearanceMonitor::shared().current(), DynamicColor::system(SystemColor::red)));
+    // In the caption style of the contrast typography, at regular weight.
+    const QFont caption = Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal));
+    EXPECT_DOUBLE_EQ(sheet.messageLine()->font().pointSizeF(), caption.pointSizeF());
+    EXPECT_EQ(sheet.messageLine()->font().weight(), caption.weight());
     QTest::qWait(20);
     const int heightWithError = sheet.height();
     sheet.save();

@@ -3,6 +3,7 @@
 
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -27,7 +28,7 @@ NoteCategoryOut pickerCategory(const char *id, const char *name)
 {
     NoteCategoryOut c;
     c.id = QString::fromLatin1(id);
-    c.name = QString::fromLatin1(name);
+    c.name = QString::fromUtf8(name);
     c.key = c.name.toLower();
     return c;
 }
@@ -74,6 +75,24 @@ TEST(NoteCategoryPicker, ListsWhatTheSearchHoldsAndOffersOnlyNewValidNames)
     for (const Case &c : cases) {
         EXPECT_EQ(names(NoteCategoryPicker::filtered(categories, c.query)), c.listed) << c.query.toStdString();
         EXPECT_EQ(NoteCategoryPicker::canCreate(categories, c.query), c.create) << c.query.toStdString();
+    }
+    // Letter case goes by the person's language; diacritics count.
+    {
+        struct RestoreLocale {
+            QLocale saved;
+            ~RestoreLocale() { QLocale::setDefault(saved); }
+        } restoreLocale;
+        QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+        const std::vector<NoteCategoryOut> places{pickerCategory("p1", "\xC4\xB0zmir"), pickerCategory("p2", "Caf\xC3\xA9")};
+        const auto listed = [&](const char *query) {
+            QStringList out;
+            for (const auto &c : NoteCategoryPicker::filtered(places, QString::fromUtf8(query)))
+                out << c.id;
+            return out;
+        };
+        EXPECT_EQ(listed("izm"), QStringList{QStringLiteral("p1")});
+        EXPECT_EQ(listed("CAF\xC3\x89"), QStringList{QStringLiteral("p2")});
+        EXPECT_EQ(listed("cafe"), QStringList{});
     }
     // The list keeps its height by the number of all categories.
     const std::vector<std::pair<std::size_t, int>> heights{{0, 144}, {3, 144}, {4, 180}, {7, 288}, {8, 300}, {50, 300}};
@@ -253,6 +272,47 @@ TEST(NoteCategoryPicker, TheKeyboardStaysOnTheRowItChoseWith)
     EXPECT_TRUE(picker.search()->isAncestorOf(QApplication::focusWidget()) || picker.search() == QApplication::focusWidget());
 }
 
+// The checked rows' tint is the primary colour's own pair in every appearance, high contrast too,
+// and the lines under the list are in the contrast foreground; both follow an appearance switch
+// while the picker is open.
+TEST(NoteCategoryPicker, TintAndLinesFollowTheAppearanceWithoutAHighContrastSubstitute)
+{
+    struct Restore {
+        ~Restore() { AppearanceMonitor::shared().setOverride(std::nullopt); }
+    } restore;
+    const std::vector<NoteCategoryOut> categories{pickerCategory("c1", "Work"), pickerCategory("c2", "Ideas")};
+    // Two open pickers: one lists the rows, the other has too long a name typed, so it shows the
+    // empty list's line and the hint, both secondary texts.
+    NoteCategoryPicker listing({});
+    listing.setCategories(categories);
+    listing.setSelected({QStringLiteral("c1")});
+    listing.show();
+    NoteCategoryPicker typing({});
+    typing.setCategories(categories);
+    typing.search()->setText(QString(41, QLatin1Char('x')));
+    typing.show();
+    drainPicker();
+    const auto plate = [&](const char *id) {
+        return listing.findChild<QFrame *>(QStringLiteral("ostrel.note-categories.choice.") + QString::fromLatin1(id));
+    };
+    for (const Appearance &appearance : Appearance::all()) {
+        SCOPED_TRACE(appearance.name().toStdString());
+        AppearanceMonitor::shared().setOverride(appearance);
+        drainPicker();
+        QColor tint = AppPrimaryColor::shared().pairColor().resolve(appearance);
+        tint.setAlphaF(0.1f);
+        ASSERT_TRUE(plate("c1") && plate("c2"));
+        EXPECT_TRUE(plate("c1")->styleSheet().contains(tint.name(QColor::HexArgb))) << plate("c1")->styleSheet().toStdString();
+        EXPECT_TRUE(plate("c2")->styleSheet().isEmpty());
+        for (const char *name : {"ostrel.note-categories.empty", "ostrel.note-categories.hint"}) {
+            auto *line = typing.findChild<QLabel *>(QString::fromLatin1(name));
+            ASSERT_TRUE(line) << name;
+            EXPECT_EQ(line->palette().color(QPalette::WindowText), ContrastForeground::color(line, false)) << name;
+            EXPECT_NE(line->palette().color(QPalette::WindowText), SystemColors::color(SystemColor::label, appearance)) << name;
+        }
+    }
+}
+
 // The create row leads with a plus in the accent colour, and with a spinner in its place while
 // the category is made.
 TEST(NoteCategoryPicker, TheCreateRowLeadsWithAPlusThenASpinner)
@@ -267,7 +327,7 @@ TEST(NoteCategoryPicker, TheCreateRowLeadsWithAPlusThenASpinner)
     drainPicker();
     picker.search()->setText(QStringLiteral("Plans"));
     drainPicker();
-    const QColor accent = AppPrimaryColor::shared().accentColor().resolve(AppearanceMonitor::shared().current());
+    const QColor accent = AppPrimaryColor::shared().pairColor().resolve(AppearanceMonitor::shared().current());
     // Pixels of the leading mark (8 in, 12 square, centred): how many are near the accent colour,
     // and how many differ from the row's own fill.
     const auto mark = [&] {

@@ -6,6 +6,7 @@
 #include "Ostrel/Design/FieldChrome.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/QuietControls.h"
+#include "Ostrel/Design/RowPointerTrackingView.h"
 #include "Ostrel/QuickOpen/QuickOpenPaletteView.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "tests/Views/PopupSurfaceCheck.h"
@@ -1227,6 +1228,61 @@ TEST_F(QuickOpenPaletteData, ThePalettePaintsItsSurfaceAtRestAndOpen)
         EXPECT_EQ(test::offRegionSurface(window, *view, AppSurfaceRole::content, inside(), AppSurfaceRole::search), QString()) << "open";
     }
     FrostedSettings::shared().setEnabled(frosted);
+}
+
+// A row of the page under the open palette shows no hover while the pointer is on the palette;
+// beside it, or once the palette has closed, it does.
+TEST_F(QuickOpenPaletteData, ARowUnderTheOpenPaletteShowsNoHover)
+{
+    bool hovered = false;
+    std::optional<QPoint> pointer;
+    RowHoverCoordinator &hover = RowHoverCoordinator::shared();
+    struct Restore {
+        RowHoverCoordinator &hover;
+        decltype(RowHoverCoordinator::pointer) pointer = hover.pointer;
+        decltype(RowHoverCoordinator::windowAt) windowAt = hover.windowAt;
+        ~Restore()
+        {
+            hover.pointer = pointer;
+            hover.windowAt = windowAt;
+        }
+    } restore{hover};
+    QuickOpenPalette palette(service.ports(), defaults);
+    QWidget window;
+    window.resize(900, 600);
+    auto *row = new QWidget(&window);
+    row->setGeometry(0, 44, 900, 500);
+    new RowHoverRegion(row, [&](bool on) { hovered = on; });
+    auto *view = new QuickOpenPaletteView(palette, 240, 520, 560, &window);
+    view->move(190, 10);
+    hover.pointer = [&](QWidget *) { return pointer; };
+    hover.windowAt = [&](QPoint) -> QWidget * { return &window; };
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto waitReveal = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        while (view->reveal().isRunning() && clock.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents();
+    };
+    const auto hoverAt = [&](QPoint at) {
+        pointer = window.mapToGlobal(at);
+        hover.scheduleUpdate();
+        QCoreApplication::processEvents();
+        return hovered;
+    };
+    palette.setPresented(true);
+    waitReveal();
+    const QPoint onPalette = view->geometry().center();
+    ASSERT_TRUE(row->geometry().contains(onPalette)) << "the open palette does not reach over the row";
+    EXPECT_FALSE(hoverAt(onPalette));
+    EXPECT_TRUE(hoverAt(QPoint(view->geometry().left() - 20, onPalette.y())));
+    EXPECT_FALSE(hoverAt(onPalette));
+    palette.setPresented(false);
+    waitReveal();
+    ASSERT_FALSE(view->geometry().contains(onPalette));
+    EXPECT_TRUE(hoverAt(onPalette));
 }
 
 // The field's query is drawn in the label colour and its placeholder in it at 65 % (85 % with

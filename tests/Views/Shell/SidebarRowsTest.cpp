@@ -25,6 +25,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -369,6 +370,44 @@ TEST(SidebarRowDelegate, SymbolsFollowTheRowTintRule)
             EXPECT_EQ(SidebarRowDelegate::symbolColor(c.index, a, true).name(), c.picked.name()) << c.name;
         }
     }
+}
+
+// An organizer row shows its hover only while its window is the active one: with another window
+// active the row under a still pointer is drawn as at rest, and its hover is back once the window
+// is active again.
+TEST(SidebarRowDelegate, AHoveredRowShowsItsHoverOnlyWhileItsWindowIsActive)
+{
+    QWidget window;
+    window.resize(240, 120);
+    auto *list = new QListWidget(&window);
+    list->setGeometry(0, 0, 240, 120);
+    list->setItemDelegate(new SidebarRowDelegate(list));
+    list->addItem(QStringLiteral("All notes"));
+    QWidget other;
+    other.resize(120, 80);
+    window.show();
+    other.show();
+    const auto painted = [&](bool hovered) {
+        QStyleOptionViewItem option;
+        option.initFrom(list->viewport());
+        option.widget = list;
+        option.rect = QRect(0, 0, 240, 36);
+        option.state = QStyle::State_Enabled | (hovered ? QStyle::State_MouseOver : QStyle::State_None);
+        QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        list->itemDelegate()->paint(&painter, option, list->model()->index(0, 0));
+        return image;
+    };
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_NE(painted(true), painted(false)) << "no hover in the active window";
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_EQ(painted(true), painted(false)) << "a hover in a window that is not the active one";
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_NE(painted(true), painted(false));
 }
 
 TEST(MeetingEndedBanner, KeepGoingCallsTheProgramEachTimeAndTheOrangeIsLegible)

@@ -226,6 +226,8 @@ SignOutFlowCard::SignOutFlowCard(SignOutCoordinator::Phase phase, std::optional<
         auto *icon = new QLabel(this);
         icon->setPixmap(Icons::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 15,
                                       SystemColors::color(SystemColor::label, AppearanceMonitor::shared().current())));
+        // Part of the title beside it: a screen reader hears the title alone.
+        DesignAccessibility::setDecorative(icon);
         titleRow->addWidget(icon);
         titleRow->addWidget(heading(text("Unsynced changes"), this), 1);
         column->addLayout(titleRow);

@@ -9,6 +9,7 @@
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/SignIn/SignOutFlowOverlay.h"
 
+#include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -16,6 +17,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace ostrel::test {
 namespace {
@@ -207,6 +210,32 @@ TEST(SignOutCard, TheDimmerAndCardFadeInAndOutWithTheFlow)
 
 // From one card to the next the keyboard goes straight to the new card: a control of the window
 // beneath that took it on the way would be heard by a screen reader.
+// What a screen reader lists in a card: its texts and buttons, never a picture without a name
+// (the warning sign beside "Unsynced changes" is part of that title).
+TEST(SignOutCard, NoCardHoldsAnUnnamedPicture)
+{
+    const Phase phases[] = {Phase::confirmingIntent(Kind::SignOut), Phase::confirming(2), Phase::of(Phase::Case::Draining),
+                            Phase::of(Phase::Case::Finishing), Phase::of(Phase::Case::CleanupFailed)};
+    for (const Phase &phase : phases) {
+        Choices choices;
+        SignOutFlowCard card(phase, 4, choices.callbacks());
+        card.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+        SCOPED_TRACE(headingOf(card).toStdString());
+        QStringList pictures;
+        std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *node) {
+            if (!node || node->state().invisible)
+                return;
+            if (node->role() == QAccessible::Graphic && node->text(QAccessible::Name).isEmpty())
+                pictures << (node->object() ? node->object()->objectName() : QString());
+            for (int i = 0; i < node->childCount(); ++i)
+                walk(node->child(i));
+        };
+        walk(QAccessible::queryAccessibleInterface(&card));
+        EXPECT_TRUE(pictures.isEmpty()) << pictures.join(QLatin1Char(',')).toStdString();
+    }
+}
+
 TEST(SignOutCard, TheKeyboardGoesFromCardToCardWithoutPassingTheWindow)
 {
     int pending = 3;

@@ -268,6 +268,50 @@ TEST(SignOutCard, TheKeyboardGoesFromCardToCardWithoutPassingTheWindow)
     QTest::qWait(2 * int(SignOutCoordinator::kPollInterval.count()));
 }
 
+// Tab walks the card's buttons in the order they are drawn (Cancel, then the sign-out) and goes
+// round within the card: the window behind it (its toolbar, its search field) is out of reach.
+TEST(SignOutCard, TabGoesRoundTheCardsButtonsInTheirDrawnOrder)
+{
+    SignOutCoordinator::Operations ops;
+    ops.pendingCount = [] { return 3; };
+    SignOutCoordinator coordinator(std::chrono::seconds(30), ops);
+    QWidget window;
+    auto *toolbarButton = new QPushButton(QStringLiteral("Hide sidebar"), &window);
+    toolbarButton->setObjectName(QStringLiteral("toolbar"));
+    window.resize(800, 600);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    SignOutFlowOverlay overlay(coordinator, &window);
+    coordinator.request(Kind::SignOut);
+    ASSERT_TRUE(overlay.card());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay.card()->hasFocus(); }));
+    const auto focusedName = [] {
+        auto *b = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+        return b ? b->text() : QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+    };
+    QStringList forward;
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        forward << focusedName();
+    }
+    EXPECT_EQ(forward, (QStringList{QStringLiteral("Cancel"), QStringLiteral("Sign out"), QStringLiteral("Cancel"), QStringLiteral("Sign out")}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(focusedName(), QStringLiteral("Cancel"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(focusedName(), QStringLiteral("Sign out"));
+
+    // A screen reader lists them in the same order.
+    QStringList heard;
+    QAccessibleInterface *card = QAccessible::queryAccessibleInterface(overlay.card());
+    for (int i = 0; card && i < card->childCount(); ++i)
+        if (card->child(i)->role() == QAccessible::Button)
+            heard << card->child(i)->text(QAccessible::Name);
+    EXPECT_EQ(heard, (QStringList{QStringLiteral("Cancel"), QStringLiteral("Sign out")}));
+    coordinator.cancel();
+    QTest::qWait(2 * int(SignOutCoordinator::kPollInterval.count()));
+}
+
 TEST(SignOutCard, ANewPhaseCrossFadesTheCardsContent)
 {
     int pending = 3;

@@ -231,7 +231,7 @@ QCoro::Task<void> OnboardingAuthenticationForm::lookup(QPointer<OnboardingAuthen
     } catch (const std::exception &) {
         if (current()) {
             self->assign(self->m_providerLookupFailed, true);
-            qCWarning(Log::app()) << "Sign-in provider lookup failed";
+            qCCritical(Log::app()) << "Sign-in provider lookup failed";
             ProductTelemetry::reportSignInProviderDiscoveryFailure();
         }
     }

@@ -173,13 +173,14 @@ SignOutFlowCard::SignOutFlowCard(SignOutCoordinator::Phase phase, std::optional<
     setMinimumWidth(320);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
-    const auto buttonRow = [&](QAbstractButton *confirm, int topPadding) {
+    // Cancel is made first, so Tab and a screen reader meet the buttons in the order drawn.
+    const auto buttonRow = [&](const std::function<QAbstractButton *()> &makeConfirm, int topPadding) {
         auto *row = new QHBoxLayout;
         row->setSpacing(10);
         row->setContentsMargins(0, topPadding, 0, 0);
         row->addStretch(1);
         row->addWidget(cancelButton(this, callbacks.onCancel));
-        row->addWidget(confirm);
+        row->addWidget(makeConfirm());
         column->addLayout(row);
     };
     switch (phase.value) {
@@ -193,10 +194,15 @@ SignOutFlowCard::SignOutFlowCard(SignOutCoordinator::Phase phase, std::optional<
         if (preparationNotes > 0)
             said += QLatin1Char(' ') + Strings::Settings::signOutPreparationNotesText(preparationNotes);
         column->addWidget(message(said, this));
-        DialogActionButton *confirm = destructive(everywhere ? text("Sign out everywhere") : text("Sign out"), this, callbacks.onConfirmIntent);
-        confirm->setAccessibleDescription(text("Clears this computer's copy of your notes, tasks, meetings, and images. Permanently deletes "
-                                               "meeting chat history and drafts saved only on this computer."));
-        buttonRow(confirm, 8);
+        buttonRow(
+            [&] {
+                DialogActionButton *confirm =
+                    destructive(everywhere ? text("Sign out everywhere") : text("Sign out"), this, callbacks.onConfirmIntent);
+                confirm->setAccessibleDescription(text("Clears this computer's copy of your notes, tasks, meetings, and images. "
+                                                       "Permanently deletes meeting chat history and drafts saved only on this computer."));
+                return confirm;
+            },
+            8);
         break;
     }
     case Case::Draining: {
@@ -226,11 +232,13 @@ SignOutFlowCard::SignOutFlowCard(SignOutCoordinator::Phase phase, std::optional<
         auto *icon = new QLabel(this);
         icon->setPixmap(Icons::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 15,
                                       SystemColors::color(SystemColor::label, AppearanceMonitor::shared().current())));
+        // Part of the title beside it: a screen reader hears the title alone.
+        DesignAccessibility::setDecorative(icon);
         titleRow->addWidget(icon);
         titleRow->addWidget(heading(text("Unsynced changes"), this), 1);
         column->addLayout(titleRow);
         column->addWidget(message(unsyncedText(std::max(1, phase.count)), this));
-        buttonRow(destructive(text("Sign out anyway"), this, callbacks.onConfirmUnsynced), 0);
+        buttonRow([&] { return destructive(text("Sign out anyway"), this, callbacks.onConfirmUnsynced); }, 0);
         break;
     }
     case Case::Finishing:
@@ -275,6 +283,21 @@ SignOutFlowCard::SignOutFlowCard(SignOutCoordinator::Phase phase, std::optional<
     shadow->setOffset(0, 8);
     shadow->setColor(QColor(0, 0, 0, 77));
     setGraphicsEffect(shadow);
+}
+
+bool SignOutFlowCard::focusNextPrevChild(bool next)
+{
+    // The window behind is out of use while the card is up: Tab goes round the card's controls.
+    QList<QWidget *> stops;
+    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+        if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            stops << w;
+    if (stops.isEmpty())
+        return QFrame::focusNextPrevChild(next);
+    const qsizetype at = stops.indexOf(focusWidget());
+    const qsizetype to = at < 0 ? (next ? 0 : stops.size() - 1) : (at + (next ? 1 : stops.size() - 1)) % stops.size();
+    stops[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void SignOutFlowCard::paintEvent(QPaintEvent *)

@@ -33,6 +33,7 @@ public:
     static QString unsyncedText(int count);
 
 protected:
+    bool focusNextPrevChild(bool next) override;
     void paintEvent(QPaintEvent *event) override;
 };
 

@@ -18,6 +18,7 @@
 #include "Ostrel/SignIn/AuthenticationControls.h"
 #include "Ostrel/SignIn/SignInFormView.h"
 #include "OstrelKit/Auth/PasswordResetFlow.h"
+#include "OstrelKit/Routes/APIRoutes.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "Platform/WebAuth/SystemBrowserSession.h"
 #include "tests/OstrelKit/Auth/AuthFakes.h"
@@ -414,6 +415,30 @@ TEST_F(SignInForm, ARefusedProviderAttemptIsLoggedAsAnError)
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines.front().type, QtCriticalMsg) << lines.front().text.toStdString();
     EXPECT_GT(lines.front().text.size(), QStringLiteral("provider sign-in failed: ").size()) << lines.front().text.toStdString();
+}
+
+// A failed lookup of the offered providers is an error in the log, once per failed run: a run
+// that a mode switch overtook logs nothing.
+TEST_F(SignInForm, AFailedProviderLookupIsLoggedOnceAsAnError)
+{
+    static std::vector<QtMsgType> *logged = nullptr;
+    std::vector<QtMsgType> lines;
+    logged = &lines;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (logged && text.contains(QLatin1String("Sign-in provider lookup failed")))
+            logged->push_back(type);
+    });
+    service.injectFault("GET", APIRoutes::authOAuthProviders, QJsonObject{{QStringLiteral("status"), 500}}, 2);
+    auto form = makeForm(Mode::logIn);
+    form->appear();
+    form->switchMode();
+    waitUntil([&] { return !form->checkingProviders(); });
+    QTest::qWait(100);
+    qInstallMessageHandler(previous);
+    logged = nullptr;
+    EXPECT_TRUE(form->providerLookupFailed());
+    EXPECT_FALSE(form->showsProviderButtons());
+    EXPECT_EQ(lines, std::vector<QtMsgType>{QtCriticalMsg});
 }
 
 TEST_F(SignInForm, AForgedProviderCallbackSignsNobodyInAndAFreshAttemptStillWorks)

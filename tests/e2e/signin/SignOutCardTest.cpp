@@ -9,6 +9,7 @@
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/SignIn/SignOutFlowOverlay.h"
 
+#include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -16,6 +17,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace ostrel::test {
 namespace {
@@ -207,6 +210,32 @@ TEST(SignOutCard, TheDimmerAndCardFadeInAndOutWithTheFlow)
 
 // From one card to the next the keyboard goes straight to the new card: a control of the window
 // beneath that took it on the way would be heard by a screen reader.
+// What a screen reader lists in a card: its texts and buttons, never a picture without a name
+// (the warning sign beside "Unsynced changes" is part of that title).
+TEST(SignOutCard, NoCardHoldsAnUnnamedPicture)
+{
+    const Phase phases[] = {Phase::confirmingIntent(Kind::SignOut), Phase::confirming(2), Phase::of(Phase::Case::Draining),
+                            Phase::of(Phase::Case::Finishing), Phase::of(Phase::Case::CleanupFailed)};
+    for (const Phase &phase : phases) {
+        Choices choices;
+        SignOutFlowCard card(phase, 4, choices.callbacks());
+        card.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+        SCOPED_TRACE(headingOf(card).toStdString());
+        QStringList pictures;
+        std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *node) {
+            if (!node || node->state().invisible)
+                return;
+            if (node->role() == QAccessible::Graphic && node->text(QAccessible::Name).isEmpty())
+                pictures << (node->object() ? node->object()->objectName() : QString());
+            for (int i = 0; i < node->childCount(); ++i)
+                walk(node->child(i));
+        };
+        walk(QAccessible::queryAccessibleInterface(&card));
+        EXPECT_TRUE(pictures.isEmpty()) << pictures.join(QLatin1Char(',')).toStdString();
+    }
+}
+
 TEST(SignOutCard, TheKeyboardGoesFromCardToCardWithoutPassingTheWindow)
 {
     int pending = 3;
@@ -235,6 +264,50 @@ TEST(SignOutCard, TheKeyboardGoesFromCardToCardWithoutPassingTheWindow)
         EXPECT_TRUE(w && overlay.isAncestorOf(w)) << "the keyboard passed " << (w ? w->objectName().toStdString() + " " + (w == toolbarButton ? "(the window's button)" : "") : std::string("nowhere"));
     QObject::disconnect(watching);
     // The drain polls on: ended, it notices at its next look, before the coordinator goes.
+    coordinator.cancel();
+    QTest::qWait(2 * int(SignOutCoordinator::kPollInterval.count()));
+}
+
+// Tab walks the card's buttons in the order they are drawn (Cancel, then the sign-out) and goes
+// round within the card: the window behind it (its toolbar, its search field) is out of reach.
+TEST(SignOutCard, TabGoesRoundTheCardsButtonsInTheirDrawnOrder)
+{
+    SignOutCoordinator::Operations ops;
+    ops.pendingCount = [] { return 3; };
+    SignOutCoordinator coordinator(std::chrono::seconds(30), ops);
+    QWidget window;
+    auto *toolbarButton = new QPushButton(QStringLiteral("Hide sidebar"), &window);
+    toolbarButton->setObjectName(QStringLiteral("toolbar"));
+    window.resize(800, 600);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    SignOutFlowOverlay overlay(coordinator, &window);
+    coordinator.request(Kind::SignOut);
+    ASSERT_TRUE(overlay.card());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay.card()->hasFocus(); }));
+    const auto focusedName = [] {
+        auto *b = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+        return b ? b->text() : QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+    };
+    QStringList forward;
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        forward << focusedName();
+    }
+    EXPECT_EQ(forward, (QStringList{QStringLiteral("Cancel"), QStringLiteral("Sign out"), QStringLiteral("Cancel"), QStringLiteral("Sign out")}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(focusedName(), QStringLiteral("Cancel"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(focusedName(), QStringLiteral("Sign out"));
+
+    // A screen reader lists them in the same order.
+    QStringList heard;
+    QAccessibleInterface *card = QAccessible::queryAccessibleInterface(overlay.card());
+    for (int i = 0; card && i < card->childCount(); ++i)
+        if (card->child(i)->role() == QAccessible::Button)
+            heard << card->child(i)->text(QAccessible::Name);
+    EXPECT_EQ(heard, (QStringList{QStringLiteral("Cancel"), QStringLiteral("Sign out")}));
     coordinator.cancel();
     QTest::qWait(2 * int(SignOutCoordinator::kPollInterval.count()));
 }

@@ -464,13 +464,15 @@ void TaskInlineCapture::setPresented(bool presented)
     m_presented = presented;
     // Folded away with the keyboard inside, the box keeps it on its "Add task" button: hiding
     // the field would hand it to whatever follows (the list's first check box).
+    // Unfolded from its button, the field takes the keyboard before the button hides.
     const QWidget *focus = QApplication::focusWidget();
-    const bool keyboardInside = !presented && focus && isAncestorOf(focus);
-    m_resting->setVisible(!presented);
-    if (keyboardInside)
-        m_resting->setFocus(Qt::OtherFocusReason);
+    const bool keyboardInside = focus && isAncestorOf(focus);
+    QWidget *shown = presented ? static_cast<QWidget *>(m_field) : m_resting;
     m_plus->setVisible(presented);
-    m_field->setVisible(presented);
+    shown->setVisible(true);
+    if (keyboardInside)
+        shown->setFocus(Qt::OtherFocusReason);
+    (presented ? static_cast<QWidget *>(m_resting) : m_field)->setVisible(false);
     if (!presented)
         m_second->hide();
     layout()->setContentsMargins(presented ? QMargins(10, 10, 10, 10) : QMargins());

@@ -28,6 +28,8 @@
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+
 namespace ostrel {
 
 using Category = QuickAddParser::Category;
@@ -209,6 +211,7 @@ CaptureView::CaptureView(CaptureModel &model, QWidget *parent) : QFrame(parent),
     m_chipRow->setContentsMargins(26, 0, 0, 0);
     m_chipRow->setSpacing(6);
     taskColumn->addWidget(m_chips);
+    m_chips->installEventFilter(this);
     taskColumn->addStretch(1);
     m_inputs->addWidget(taskArea);
 
@@ -371,6 +374,50 @@ void CaptureView::rebuildChips(const QuickAddParser::Result &parsed)
     }
     m_chipRow->addStretch(1);
     m_chips->setVisible(!chips.empty());
+    fitChips();
+}
+
+std::vector<int> CaptureView::lineWidths(const std::vector<int> &ideal, int available, int spacing)
+{
+    std::vector<int> widths(ideal.size(), 0);
+    std::vector<std::size_t> order(ideal.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&ideal](std::size_t a, std::size_t b) { return ideal[a] < ideal[b]; });
+    int remaining = std::max(0, available - spacing * std::max(0, int(ideal.size()) - 1));
+    int left = int(ideal.size());
+    for (std::size_t i : order) {
+        const int share = remaining / left;
+        widths[i] = std::min(ideal[i], share);
+        remaining -= widths[i];
+        --left;
+    }
+    return widths;
+}
+
+void CaptureView::fitChips()
+{
+    // One line of chips, as a horizontal stack lays them out: a short chip ("High") stays whole
+    // and only the long ones end in an ellipsis, where the layout would cut every chip alike.
+    std::vector<QWidget *> views;
+    std::vector<int> ideal;
+    for (int i = 0; i < m_chipRow->count(); ++i)
+        if (QWidget *view = m_chipRow->itemAt(i)->widget()) {
+            view->setMaximumWidth(QWIDGETSIZE_MAX);
+            views.push_back(view);
+            ideal.push_back(view->sizeHint().width());
+        }
+    const QMargins margins = m_chipRow->contentsMargins();
+    const std::vector<int> widths = lineWidths(ideal, m_chips->width() - margins.left() - margins.right(), m_chipRow->spacing());
+    for (std::size_t i = 0; i < views.size(); ++i)
+        views[i]->setMaximumWidth(std::max(widths[i], 1));
+}
+
+bool CaptureView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_chips && event->type() == QEvent::Resize)
+        fitChips();
+    return QFrame::eventFilter(watched, event);
 }
 
 void CaptureView::openDuePicker(QWidget *anchor, Date due, const QuickAddParser::Result &parsed)

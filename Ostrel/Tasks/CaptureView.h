@@ -8,6 +8,8 @@
 #include "Ostrel/Tasks/CaptureModel.h"
 
 #include <QtCore/QPointer>
+
+#include <vector>
 #include <QtCore/QTimer>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QPlainTextEdit>
@@ -60,13 +62,18 @@ public:
     DuePickerPopover *duePicker() const { return m_duePicker; }
     // The chips' labels in order, as shown.
     QStringList chipLabels() const;
+    // The widths of a row's items laid out as one line: the narrowest keep theirs, the room left
+    // is shared out evenly among the wider ones.
+    static std::vector<int> lineWidths(const std::vector<int> &ideal, int available, int spacing);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void refresh();
     void rebuildChips(const QuickAddParser::Result &parsed);
+    void fitChips();
     void openDuePicker(QWidget *anchor, Date due, const QuickAddParser::Result &parsed);
 
     CaptureModel &m_model;

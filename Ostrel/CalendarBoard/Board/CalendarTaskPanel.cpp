@@ -556,6 +556,7 @@ CalendarTaskPanel::CalendarTaskPanel(Environment environment, CalendarTaskDragCo
 
     m_rows = new QListWidget(this);
     m_rows->setObjectName(QStringLiteral("calendar.tasks.rows"));
+    m_rows->setAccessibleName(Strings::App::tasks());
     m_rows->setFrameShape(QFrame::NoFrame);
     // Row widgets are made only for the rows in view.
     connect(m_rows->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fillVisibleRows(); });

@@ -382,6 +382,7 @@ TEST(CalendarTaskPanel, AScreenReaderReadsEachRowByItsTitle)
     ASSERT_TRUE(rows);
     QAccessibleInterface *list = QAccessible::queryAccessibleInterface(rows);
     ASSERT_TRUE(list);
+    EXPECT_EQ(list->text(QAccessible::Name), Strings::App::tasks()) << "the list itself is named too";
     QStringList names;
     for (int i = 0; i < list->childCount(); ++i)
         if (QAccessibleInterface *child = list->child(i); child && child->role() == QAccessible::ListItem)

@@ -156,7 +156,8 @@ TEST(TaskInlineCapture, FoldingAwayFollowsEscapeAndClicksOutsideTheOwnersRow)
 }
 
 // Folded away by Escape in its field, the box keeps the keyboard on its "Add task" button, not on
-// the owner's next control; a box folded while the keyboard is elsewhere leaves it there.
+// the owner's next control, and unfolded again it hands it straight to the field; a box folded
+// while the keyboard is elsewhere leaves it there.
 TEST(TaskInlineCapture, FoldedAwayByEscapeTheKeyboardStaysOnAddTask)
 {
     CaptureWindow w;
@@ -169,7 +170,14 @@ TEST(TaskInlineCapture, FoldedAwayByEscapeTheKeyboardStaysOnAddTask)
     EXPECT_EQ(QApplication::focusWidget(), w.capture->restingButton())
         << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
 
+    // Unfolded from the button by the keyboard: the field has it at once, nothing between.
+    std::vector<QWidget *> took;
+    const QMetaObject::Connection watch =
+        QObject::connect(qApp, &QApplication::focusChanged, w.capture, [&took](QWidget *, QWidget *now) { took.push_back(now); });
     w.capture->setPresented(true);
+    QObject::disconnect(watch);
+    EXPECT_EQ(took, std::vector<QWidget *>{w.capture->field()});
+
     w.elsewhere->setFocus(Qt::OtherFocusReason);
     w.capture->setPresented(false);
     EXPECT_EQ(QApplication::focusWidget(), w.elsewhere);

@@ -698,6 +698,52 @@ TEST(CaptureViewWidget, TypingShowsChipsAndTabSwitchesToNote)
     EXPECT_EQ(view.noteField()->toPlainText(), QStringLiteral("call Sam tomorrow @a @b"));
 }
 
+// One line of chips shares its room as a horizontal stack does: what fits keeps its width, the
+// narrow items keep theirs and the wide ones split what is left.
+TEST(CaptureViewWidget, TheChipLineKeepsNarrowChipsWhole)
+{
+    struct Case {
+        std::vector<int> ideal;
+        int available;
+        std::vector<int> widths;
+    };
+    const Case cases[] = {
+        {{80, 60}, 200, {80, 60}},                   // room for all
+        {{300, 50, 40}, 200, {98, 50, 40}},          // the wide one gives way: 200 - 2 x 6 - 90
+        {{150, 150}, 206, {100, 100}},               // alike: an even split
+        {{120, 30, 200, 30}, 150, {36, 30, 36, 30}}, // (150 - 18 - 60) / 2 each
+        {{}, 100, {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(CaptureView::lineWidths(c.ideal, c.available, 6), c.widths) << c.available;
+
+    // Six chips in the panel: the priority and the tags stay readable, not cut to a letter.
+    CaptureModel::Services services;
+    services.timeZone = QStringLiteral("Europe/Berlin");
+    services.now = [] { return *widgetCalendar().date(2026, 5, 14, 10); };
+    CaptureModel model(services);
+    CaptureView view(model);
+    view.resize(560, 188);
+    view.show();
+    model.prepareForPresentation();
+    QTest::keyClicks(view.taskField(), QStringLiteral("call Sam fri 3pm !high every week #errands @bank @home"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    const QStringList labels = view.chipLabels();
+    ASSERT_GE(labels.size(), 5) << labels.join(u'|').toStdString();
+    const QList<QuickAddChipView *> chips = view.findChildren<QuickAddChipView *>();
+    int shown = 0;
+    for (QuickAddChipView *chip : chips) {
+        if (!chip->isVisible())
+            continue;
+        ++shown;
+        if (chip->accessibleName() == QStringLiteral("High") || chip->accessibleName() == QStringLiteral("bank"))
+            EXPECT_GE(chip->width(), chip->sizeHint().width()) << chip->accessibleName().toStdString();
+        EXPECT_LE(chip->geometry().right(), view.width()) << chip->accessibleName().toStdString();
+    }
+    EXPECT_EQ(shown, labels.size());
+}
+
 // The task line is one line of text (Return adds the task): a screen reader hears a single-line
 // field with what was typed, while the note field beside it takes several lines.
 TEST(CaptureViewWidget, TheTaskLineReadsAsASingleLineField)

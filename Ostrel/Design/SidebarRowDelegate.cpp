@@ -21,7 +21,9 @@
 #include <QtGui/QPainterPath>
 #include <QtGui/QTextLayout>
 #include <QtCore/QTimer>
+#include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QHoverEvent>
 #include <QtWidgets/QAbstractItemView>
 #include <cmath>
 
@@ -76,7 +78,17 @@ void repaintOnActivation(const QWidget *widget)
     if (!view || view->property(kActivationWatchProperty).toBool())
         return;
     view->setProperty(kActivationWatchProperty, true);
-    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, view, [view] { view->viewport()->update(); });
+    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, view, [view] {
+        QWidget *viewport = view->viewport();
+        // Back in the active window under a still pointer: the view takes the row there as hovered
+        // again (a dialog's modality had sent it a leave).
+        const QPoint at = viewport->mapFromGlobal(QCursor::pos());
+        if (viewport->isVisible() && viewport->rect().contains(at) && RowHoverCoordinator::showsHoverIn(view->window())) {
+            QHoverEvent move(QEvent::HoverMove, QPointF(at), QPointF(QCursor::pos()), QPointF(at));
+            QCoreApplication::sendEvent(viewport, &move);
+        }
+        viewport->update();
+    });
 }
 
 constexpr double kSymbolSide = 15;

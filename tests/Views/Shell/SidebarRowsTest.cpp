@@ -21,6 +21,7 @@
 
 #include <QtCore/QScopeGuard>
 #include <QtGui/QAccessible>
+#include <QtGui/QCursor>
 #include <QtGui/QStandardItemModel>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
@@ -408,6 +409,24 @@ TEST(SidebarRowDelegate, AHoveredRowShowsItsHoverOnlyWhileItsWindowIsActive)
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     EXPECT_NE(painted(true), painted(false));
+
+    // The pointer rests on the row while a dialog takes the window's pointer (its leave clears the
+    // view's hover); back in the active window, the row is hovered again without a motion.
+    QWidget *viewport = list->viewport();
+    const QPoint onRow = list->visualItemRect(list->item(0)).center();
+    QCursor::setPos(viewport->mapToGlobal(onRow));
+    QCoreApplication::processEvents();
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(viewport, &leave);
+    QHoverEvent hoverLeave(QEvent::HoverLeave, QPointF(-1, -1), QPointF(-1, -1), QPointF(onRow));
+    QCoreApplication::sendEvent(viewport, &hoverLeave);
+    const QImage atRest = viewport->grab().toImage();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QCoreApplication::processEvents();
+    EXPECT_NE(viewport->grab().toImage(), atRest) << "the row under the still pointer did not take the hover back";
 }
 
 TEST(MeetingEndedBanner, KeepGoingCallsTheProgramEachTimeAndTheOrangeIsLegible)

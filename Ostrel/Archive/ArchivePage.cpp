@@ -18,6 +18,7 @@
 #include "Ostrel/Design/QuietControls.h"
 
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/LineSpacedText.h"
 #include "Ostrel/Design/SelectableMarkdownText.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Design/Typography.h"
@@ -550,26 +551,45 @@ void ArchivePage::renderDetail()
     m_document->addSpacing(24);
     m_document->addWidget(divider);
     m_document->addSpacing(24);
+    const QFont bodyFont = Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal));
     if (item->locked) {
         auto *lockedRow = new QWidget;
         auto *lockedLayout = new QHBoxLayout(lockedRow);
         lockedLayout->setContentsMargins(0, 0, 0, 0);
         auto *icon = new QLabel;
-        icon->setPixmap(Icons::pixmap(QStringLiteral("lock.fill"), 14, palette().color(QPalette::WindowText), false,
-                                      devicePixelRatioF()));
+        icon->setObjectName(QStringLiteral("ostrel.archive.lockedIcon"));
+        // The lock is part of the notice's picture, not something to read.
+        DesignAccessibility::setConcealed(icon, true);
+        const auto tintLock = [icon] {
+            icon->setPixmap(Icons::pixmap(QStringLiteral("lock.fill"), 14, ContrastForeground::color(icon, true), false,
+                                          icon->devicePixelRatioF()));
+        };
         lockedLayout->addWidget(icon);
-        lockedLayout->addWidget(new QLabel(TextLookup::localizedText("Open it in Notes to unlock and read it.")), 1);
+        auto *notice = new QLabel(TextLookup::localizedText("Open it in Notes to unlock and read it."));
+        notice->setObjectName(QStringLiteral("ostrel.archive.locked"));
+        notice->setFont(bodyFont);
+        notice->setWordWrap(true);
+        lockedLayout->addWidget(notice, 1);
         m_document->addWidget(lockedRow);
+        // Coloured once in place, so the foreground reads the page's contrast and appearance.
+        tintLock();
+        connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, icon, tintLock);
+        followContrastForeground(notice);
     } else if (const auto &body = m_model->previewBody(); body && !body->isEmpty()) {
         auto *text = new SelectableMarkdownText;
         text->setObjectName(QStringLiteral("ostrel.archive.preview"));
         text->setMarkdown(*body);
         m_document->addWidget(text, 1);
     } else if (!item->snippet.isEmpty()) {
-        auto *snippet = new QLabel(item->snippet);
+        // Rich text only for its 3-point line spacing; a screen reader reads the snippet itself.
+        auto *snippet = new QLabel(lineSpacedText(item->snippet, 3));
         snippet->setObjectName(QStringLiteral("ostrel.archive.preview"));
+        snippet->setTextFormat(Qt::RichText);
+        snippet->setAccessibleName(item->snippet);
+        snippet->setFont(bodyFont);
         snippet->setWordWrap(true);
         m_document->addWidget(snippet);
+        followContrastForeground(snippet);
     }
     m_document->addStretch(1);
 }

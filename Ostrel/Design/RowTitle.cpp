@@ -314,6 +314,10 @@ void RowTitle::hideEvent(QHideEvent *event)
         if (onReorderCancel)
             onReorderCancel();
     }
+    // The row leaving the screen ends the edit with its own cause: a blank draft is kept, not
+    // discarded. A minimised window (a spontaneous hide) is no teardown.
+    if (m_editing && !event->spontaneous())
+        end(RowEditEnd::teardown);
 }
 
 QImage renderAppearanceImage(const QString &title, const Appearance &appearance, int width, int height)

@@ -324,7 +324,7 @@ void InvitesSheet::render()
         m_shareRetry->setActionEnabled(!m.isPreparingShare());
     } else if (m.shareFeedback()) {
         m_shareOutcome->setText(*m.shareFeedback());
-        invitesSetColor(m_shareOutcome, SystemAppearance::secondaryTextColor().resolve(a));
+        invitesSetColor(m_shareOutcome, ContrastForeground::color(m_shareOutcome, false));
         m_shareOutcome->show();
         m_shareRetry->hide();
     } else {

@@ -751,6 +751,73 @@ TEST(ArchivePage, TheLockAndTheKindTakeTheContrastForeground)
     EXPECT_EQ(kind->palette().color(QPalette::WindowText).rgba(), kindColor.rgba());
 }
 
+// The document's body without a preview: a locked note's notice (text and lock) and a note's
+// snippet are in the body style with the contrast foreground, and the snippet's lines stand
+// 3 points further apart than the font's own.
+TEST(ArchivePage, TheLockedNoticeAndTheSnippetTakeTheContrastForeground)
+{
+    const double before = AppContrast::shared().amount();
+    AppContrast::shared().setAmount(1);
+    const auto restore = qScopeGuard([before] { AppContrast::shared().setAmount(before); });
+
+    FakeArchive fake;
+    const QString longText = QStringLiteral("A snippet long enough to wrap onto several lines of the document column ").repeated(6);
+    fake.archived = {note("plain", 200), note("locked", 100, true)};
+    fake.archived[0].snippet = longText;
+    ArchivePage page(std::make_unique<ArchiveModel>(fake.ports()));
+    page.resize(1000, 600);
+    page.show();
+    runTask(page.model().load());
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+    };
+    const QFont body = Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal));
+
+    page.model().select(QStringLiteral("note-plain"));
+    settle();
+    auto *snippet = page.detail()->findChild<QLabel *>(QStringLiteral("ostrel.archive.preview"));
+    ASSERT_TRUE(snippet);
+    const QColor foreground = ContrastForeground::color(snippet, false);
+    ASSERT_NE(foreground.rgba(), SystemColors::color(SystemColor::label, Environment::appearance(snippet)).rgba());
+    EXPECT_EQ(snippet->palette().color(QPalette::WindowText).rgba(), foreground.rgba());
+    EXPECT_DOUBLE_EQ(snippet->font().pointSizeF(), body.pointSizeF());
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(snippet);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->text(QAccessible::Name), longText) << "the snippet is read as its text, not as markup";
+    QLabel plain(longText);
+    plain.setFont(snippet->font());
+    plain.setWordWrap(true);
+    const int width = 400;
+    const int lines = plain.heightForWidth(width) / QFontMetrics(plain.font()).lineSpacing();
+    ASSERT_GE(lines, 3);
+    EXPECT_GE(snippet->heightForWidth(width) - plain.heightForWidth(width), 3 * (lines - 1));
+
+    page.model().select(QStringLiteral("note-locked"));
+    settle();
+    auto *locked = page.detail()->findChild<QLabel *>(QStringLiteral("ostrel.archive.locked"));
+    auto *lock = page.detail()->findChild<QLabel *>(QStringLiteral("ostrel.archive.lockedIcon"));
+    ASSERT_TRUE(locked && lock);
+    EXPECT_EQ(locked->text(), QStringLiteral("Open it in Notes to unlock and read it."));
+    EXPECT_EQ(locked->palette().color(QPalette::WindowText).rgba(), ContrastForeground::color(locked, false).rgba());
+    EXPECT_DOUBLE_EQ(locked->font().pointSizeF(), body.pointSizeF());
+    const auto strongestAlpha = [](const QImage &image) {
+        int most = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                most = std::max(most, qAlpha(image.pixel(x, y)));
+        return most;
+    };
+    const auto glyphAlpha = [&](const QColor &color) {
+        return strongestAlpha(Icons::pixmap(QStringLiteral("lock.fill"), 14, color, false, lock->devicePixelRatioF()).toImage());
+    };
+    const int wanted = glyphAlpha(ContrastForeground::color(lock, true));
+    ASSERT_GT(glyphAlpha(page.palette().color(QPalette::WindowText)) - wanted, 10);
+    EXPECT_NEAR(strongestAlpha(lock->pixmap().toImage()), wanted, 3);
+}
+
 } // namespace
 } // namespace ostrel::test
 

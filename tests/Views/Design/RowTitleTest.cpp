@@ -72,6 +72,49 @@ TEST(RowEdit, KeysEndEditingWithTheirCause)
     EXPECT_EQ(log.back(), QStringLiteral("end %1 ").arg(int(Kind::revert)));
 }
 
+// A row that goes away while its title is edited ends the edit as a teardown: a blank or
+// unchanged title is kept (a new row's draft is not discarded, a titled row is not reverted),
+// typed text is committed. Only the end of the edit is reported, once.
+TEST(RowTitle, ARowGoingAwayEndsTheEditAsATeardown)
+{
+    struct Case {
+        const char *stored;
+        const char *typed;   // replaces the whole title
+        RowEditOutcome outcome;
+    };
+    const Case cases[] = {
+        {"", "", {Kind::keep, {}}},
+        {"Title", "", {Kind::keep, {}}},
+        {"Title", " Other ", {Kind::commit, QStringLiteral("Other")}},
+    };
+    for (const Case &c : cases) {
+        std::vector<RowEditOutcome> ends;
+        std::vector<bool> editing;
+        QWidget window;
+        auto *row = new QWidget(&window);
+        row->setGeometry(0, 0, 320, 40);
+        auto *title = new RowTitle(row);
+        title->setGeometry(0, 0, 300, 30);
+        title->setTitle(QString::fromLatin1(c.stored));
+        title->onEnd = [&](const RowEditOutcome &o) { ends.push_back(o); };
+        title->onEditingChanged = [&](bool e) { editing.push_back(e); };
+        window.resize(320, 40);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        title->setFocus();
+        ASSERT_TRUE(title->editing());
+        QTest::keyClick(title, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(title, Qt::Key_Delete);
+        QTest::keyClicks(title, QString::fromLatin1(c.typed));
+        row->hide();
+        ASSERT_EQ(ends.size(), 1u) << c.stored << "|" << c.typed;
+        EXPECT_EQ(ends.front(), c.outcome) << c.stored << "|" << c.typed;
+        EXPECT_EQ(editing, (std::vector<bool>{true, false}));
+        EXPECT_FALSE(title->editing());
+    }
+}
+
 TEST(FloatingPanel, AboveBelowOrNowhere)
 {
     const QRectF bounds(0, 0, 800, 600);   // y grows upwards

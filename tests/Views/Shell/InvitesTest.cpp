@@ -14,6 +14,9 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/AppContrast.h"
+#include "Ostrel/Design/ContrastForeground.h"
+#include <QtCore/QScopeGuard>
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
 #include <gtest/gtest.h>
@@ -361,6 +364,33 @@ TEST(InvitesSheet, ComposerShareAndClosing)
     center.post(QStringLiteral("ostrel.authChanged"));
     EXPECT_TRUE(deactivated);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !secondAlive; }));
+}
+
+// With the interface contrast raised, the introduction and the share feedback both take the
+// contrast foreground (stronger than the plain secondary colour).
+TEST(InvitesSheet, TheIntroductionAndTheShareFeedbackTakeTheContrastForeground)
+{
+    const double before = AppContrast::shared().amount();
+    AppContrast::shared().setAmount(1);
+    const auto restore = qScopeGuard([before] { AppContrast::shared().setAmount(before); });
+    InvitesService service;
+    NotificationCenter center;
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    auto *presenter = new InvitesSheetPresenter(service.services(), center, &window);
+    const auto close = qScopeGuard([presenter] { delete presenter; });
+    presenter->show();
+    InvitesSheet *sheet = presenter->sheet();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->shareControl()->isEnabled(); }));
+    const QColor contrast = ContrastForeground::color(sheet->shareOutcome(), false);
+    ASSERT_NE(contrast.rgba(), SystemAppearance::secondaryTextColor().resolve(Environment::appearance(sheet)).rgba());
+    EXPECT_EQ(sheet->introduction()->palette().color(QPalette::WindowText).rgba(), contrast.rgba());
+    QAction *copy = sheet->shareControl()->menu()->findChild<QAction *>(QStringLiteral("invite-share.copy"));
+    ASSERT_TRUE(copy);
+    copy->trigger();
+    ASSERT_EQ(sheet->shareOutcome()->text(), QStringLiteral("Link copied"));
+    EXPECT_EQ(sheet->shareOutcome()->palette().color(QPalette::WindowText).rgba(), contrast.rgba());
 }
 
 // The copy entry needs its link symbol: without it the menu leaves the entry out and sharing by

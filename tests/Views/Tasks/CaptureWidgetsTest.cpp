@@ -762,6 +762,36 @@ TEST(CaptureViewWidget, TypingShowsChipsAndTabSwitchesToNote)
     EXPECT_EQ(view.noteField()->toPlainText(), QStringLiteral("call Sam tomorrow @a @b"));
 }
 
+// Tab from one field to the other hands the keyboard straight across: no other control of the
+// panel takes it on the way (a screen reader would read it out).
+TEST(CaptureViewWidget, TabHandsTheKeyboardStraightToTheOtherField)
+{
+    CaptureModel::Services services;
+    services.timeZone = QStringLiteral("Europe/Berlin");
+    services.now = [] { return *widgetCalendar().date(2026, 5, 14, 10); };
+    CaptureModel model(services);
+    CaptureView view(model);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    model.prepareForPresentation();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.taskField()->hasFocus(); }, 2000));
+    QStringList path;
+    const QMetaObject::Connection watch = QObject::connect(qApp, &QApplication::focusChanged, [&](QWidget *, QWidget *now) {
+        path << (now ? QString::fromLatin1(now->metaObject()->className()) + QLatin1Char(':') + now->objectName() : QStringLiteral("none"));
+    });
+    QTest::keyClick(view.taskField(), Qt::Key_Tab);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.noteField()->hasFocus(); }, 2000));
+    QTest::qWait(20);
+    EXPECT_EQ(path.size(), 1) << path.join(QLatin1String(" > ")).toStdString();
+    path.clear();
+    QTest::keyClick(view.noteField(), Qt::Key_Tab);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.taskField()->hasFocus(); }, 2000));
+    QTest::qWait(20);
+    EXPECT_EQ(path.size(), 1) << path.join(QLatin1String(" > ")).toStdString();
+    QObject::disconnect(watch);
+}
+
 // The task line is one line of text (Return adds the task): a screen reader hears a single-line
 // field with what was typed, while the note field beside it takes several lines.
 TEST(CaptureViewWidget, TheTaskLineReadsAsASingleLineField)

@@ -22,7 +22,9 @@
 #include <QtCore/QScopedValueRollback>
 #include <QtGui/QTextBlock>
 #include <QtGui/QTextLayout>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QStyleHints>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QTextCharFormat>
@@ -73,7 +75,7 @@ QString QuickAddField::withoutLineBreaks(const QString &text)
     return out;
 }
 
-QuickAddField::QuickAddField(const QString &placeholder, QWidget *parent) : QPlainTextEdit(parent)
+QuickAddField::QuickAddField(const QString &placeholder, QWidget *parent) : QPlainTextEdit(parent), m_blink(new QTimer(this))
 {
     // The task is one line of text, however it wraps.
     DesignAccessibility::setSingleLine(this);
@@ -88,9 +90,79 @@ QuickAddField::QuickAddField(const QString &placeholder, QWidget *parent) : QPla
     document()->setDocumentMargin(0);
     setWraps(false);
     connect(this, &QPlainTextEdit::textChanged, this, &QuickAddField::contentChanged);
-    // The token ink is the accent of the appearance on screen.
-    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &QuickAddField::paintTokens);
-    connect(&AppPrimaryColor::shared(), &AppPrimaryColor::selectionChanged, this, &QuickAddField::paintTokens);
+    // The view's own insertion point has the text's colour; an accent one is drawn over it.
+    setCursorWidth(0);
+    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+    m_blink->setInterval(flash > 0 ? flash / 2 : 0);
+    connect(m_blink, &QTimer::timeout, this, [this] {
+        m_caretShown = !m_caretShown;
+        viewport()->update();
+    });
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &QuickAddField::restartBlink);
+    applyAppearance();
+    // The token ink and the caret are the accent of the appearance on screen.
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, [this] {
+        applyAppearance();
+        paintTokens();
+    });
+    connect(&AppPrimaryColor::shared(), &AppPrimaryColor::selectionChanged, this, [this] {
+        paintTokens();
+        viewport()->update();
+    });
+}
+
+QColor QuickAddField::caretColor() const
+{
+    return AppPrimaryColor::shared().pairColor().resolve(Environment::appearance(this));
+}
+
+void QuickAddField::applyAppearance()
+{
+    // Text in the label colour, the placeholder in the secondary text colour; the owner's other
+    // colours (its transparent base) stay.
+    const Appearance appearance = Environment::appearance(this);
+    const QColor placeholder = SystemAppearance::secondaryTextColor().resolve(appearance);
+    QPalette p = palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::Text, SystemColors::color(SystemColor::label, appearance));
+        p.setColor(group, QPalette::PlaceholderText, placeholder);
+    }
+    setPalette(p);
+    viewport()->update();
+}
+
+void QuickAddField::restartBlink()
+{
+    if (!hasFocus())
+        return;
+    m_caretShown = true;
+    if (m_blink->interval() > 0)
+        m_blink->start();
+    viewport()->update();
+}
+
+void QuickAddField::focusInEvent(QFocusEvent *event)
+{
+    QPlainTextEdit::focusInEvent(event);
+    restartBlink();
+}
+
+void QuickAddField::focusOutEvent(QFocusEvent *event)
+{
+    QPlainTextEdit::focusOutEvent(event);
+    m_blink->stop();
+    m_caretShown = false;
+    viewport()->update();
+}
+
+void QuickAddField::paintEvent(QPaintEvent *event)
+{
+    QPlainTextEdit::paintEvent(event);
+    if (!m_caretShown || !hasFocus() || isReadOnly() || !isEnabled())
+        return;
+    const QRect at = cursorRect();
+    QPainter p(viewport());
+    p.fillRect(QRect(at.left(), at.top(), 1, at.height()), caretColor());
 }
 
 void QuickAddField::setWraps(bool wraps)
@@ -158,6 +230,7 @@ void QuickAddField::contentChanged()
         setCursorPosition(caret);
     }
     fitHeight();
+    restartBlink();
     Q_EMIT lineChanged(toPlainText());
 }
 
@@ -273,10 +346,11 @@ void QuickAddField::changeEvent(QEvent *event)
 
 bool QuickAddField::event(QEvent *event)
 {
-    // Tab would move the focus before keyPressEvent sees it.
+    // Tab would move the focus before keyPressEvent sees it. Shift+Tab is no Tab: it keeps its
+    // way back to the control before.
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && m_handlesTab) {
+        if (key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier) && m_handlesTab) {
             Q_EMIT tabbed();
             return true;
         }

@@ -16,6 +16,7 @@
 #include <vector>
 
 class QLabel;
+class QTimer;
 
 namespace ostrel {
 
@@ -53,6 +54,8 @@ public:
     void setHandlesEscape(bool handles) { m_handlesEscape = handles; }
     // A one-shot focus request, performed on the next turn of the event loop.
     void requestFocus();
+    // The insertion point's colour, the accent of the appearance on screen.
+    QColor caretColor() const;
 
     // A wrapping field holds the height of its lines at its own width (a fixed height, set again
     // as the text or the width changes), so that it shrinks as well as grows in any layout.
@@ -74,9 +77,14 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void contentChanged();
+    void applyAppearance();
+    void restartBlink();
     void paintTokens();
     void placeLine();
     void fitHeight();
@@ -90,6 +98,8 @@ private:
     bool m_handlesEscape = false;
     bool m_rewriting = false;
     int m_leastHeight = 0;
+    QTimer *m_blink = nullptr;
+    bool m_caretShown = false;
 };
 
 // A recognised value beside the field: icon, label, an optional action and a remove button that

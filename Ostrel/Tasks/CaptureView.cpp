@@ -23,6 +23,7 @@
 #include <QtGui/QStyleHints>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QStackedWidget>
@@ -270,6 +271,15 @@ void CaptureView::refresh()
     m_refreshing = true;
     const bool task = m_model.mode() == CaptureMode::task;
     m_modes->setSelected(task ? 0 : 1);
+    // The keyboard goes straight from one field to the other: hiding the page that holds it
+    // would hand it to the next control first, which a screen reader reads out.
+    if (QWidget *incoming = m_inputs->widget(task ? 0 : 1); incoming != m_inputs->currentWidget()) {
+        QWidget *focus = QApplication::focusWidget();
+        if (focus && m_inputs->currentWidget() && m_inputs->currentWidget()->isAncestorOf(focus)) {
+            incoming->show();
+            (task ? static_cast<QWidget *>(m_taskField) : static_cast<QWidget *>(m_noteField))->setFocus(Qt::OtherFocusReason);
+        }
+    }
     m_inputs->setCurrentIndex(task ? 0 : 1);
     // The Return and Tab marks are on this desktop's keys; Shift and Escape are named in words.
     m_hint->setText(task ? QStringLiteral("\u23CE add task \u00B7 \u21E5 note \u00B7 Esc cancel")

@@ -1185,9 +1185,9 @@ QStringList TimeGridCanvas::stopActions(int stop) const
     if (!item.session)
         return names;
     if (m_model.canEditSession(*item.session))
-        names << QStringLiteral("Edit time") << QStringLiteral("Remove from calendar");
+        names << Strings::App::editTime() << Strings::App::removeFromCalendar();
     if (item.task && !item.task->done && m_model.callbacks().onCompleteTask)
-        names << QStringLiteral("Complete task");
+        names << Strings::App::completeTask();
     return names;
 }
 
@@ -1207,9 +1207,9 @@ void TimeGridCanvas::doStopAction(int stop, const QString &action)
         return;
     }
     const WorkSessionOut session = *m_spec.items[std::size_t(s.item)].session;
-    if (action == QLatin1String("Edit time"))
+    if (action == Strings::App::editTime())
         m_model.editSessionTime(session);
-    else if (action == QLatin1String("Remove from calendar"))
+    else if (action == Strings::App::removeFromCalendar())
         m_model.removeSession(session);
     else
         m_model.completeSessionTask(session);

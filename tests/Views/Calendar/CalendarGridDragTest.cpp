@@ -749,6 +749,45 @@ TEST_F(DragFixture, SessionBlocksOfferTheirMenuToAssistiveTechnology)
     EXPECT_EQ(removed.size(), 1u);
 }
 
+// A session block's actions are named by the catalogue, as translated, and run by those names.
+// In a child of its own: a catalogue text is looked up once per process.
+TEST_F(DragFixture, SessionBlockActionsAreNamedFromTheCatalogue)
+{
+    if (qEnvironmentVariableIsEmpty("OSTREL_CATALOGUE_CHILD")) {
+        QProcessEnvironment environment = test::childTestEnvironment();
+        environment.insert(QStringLiteral("OSTREL_CATALOGUE_CHILD"), QStringLiteral("1"));
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=DragFixture.SessionBlockActionsAreNamedFromTheCatalogue")});
+        ASSERT_TRUE(child.waitForFinished(120000)) << "the child never ended";
+        const QByteArray out = child.readAll();
+        EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+        EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+        return;
+    }
+    const test::TableTranslator translator({{"Edit time", QStringLiteral("Zeit \u00E4ndern")},
+                                            {"Remove from calendar", QStringLiteral("Aus dem Kalender nehmen")},
+                                            {"Complete task", QStringLiteral("Aufgabe erledigen")}});
+    TasksCalendarView view(*model);
+    view.resize(54 + 7 * 100 + 30, 700);
+    view.show();
+    QTest::qWait(0);
+    QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(view.canvas());
+    ASSERT_TRUE(grid);
+    QAccessibleInterface *block = nullptr;
+    for (int i = 0; i < grid->childCount(); ++i)
+        if (QAccessibleInterface *child = grid->child(i); child && child->text(QAccessible::Name) == QStringLiteral("Work session: write"))
+            block = child;
+    ASSERT_TRUE(block);
+    QAccessibleActionInterface *actions = block->actionInterface();
+    ASSERT_TRUE(actions);
+    EXPECT_EQ(actions->actionNames(), (QStringList{QAccessibleActionInterface::pressAction(), QStringLiteral("Zeit \u00E4ndern"),
+                                                   QStringLiteral("Aus dem Kalender nehmen"), QStringLiteral("Aufgabe erledigen")}));
+    actions->doAction(QStringLiteral("Aus dem Kalender nehmen"));
+    EXPECT_EQ(removed, std::vector<QString>{QStringLiteral("s1")});
+}
+
 // A press on a session's block gives its handle the keyboard: Escape, with no drag under way,
 // then deselects the task, once; after a press elsewhere Escape deselects nothing.
 TEST_F(DragFixture, EscapeAfterPressingASessionDeselectsItsTask)

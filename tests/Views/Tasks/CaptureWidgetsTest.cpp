@@ -126,6 +126,70 @@ TEST(QuickAddFieldWidget, BackspaceWithdrawsADatePhraseBeforeDeleting)
     EXPECT_EQ(submitted, 1);
 }
 
+// Tab goes to the owner that takes it; Shift+Tab is no Tab and keeps its way back to the control
+// before, whether or not the owner takes Tab.
+TEST(QuickAddFieldWidget, ShiftTabGoesBackInsteadOfReachingTheOwner)
+{
+    for (const bool handles : {true, false}) {
+        SCOPED_TRACE(handles ? "owner takes Tab" : "no Tab action");
+        QWidget window;
+        auto *layout = new QHBoxLayout(&window);
+        auto *before = new QLineEdit(&window);
+        auto *field = new QuickAddField(QStringLiteral("Add task"), &window);
+        auto *after = new QLineEdit(&window);
+        layout->addWidget(before);
+        layout->addWidget(field);
+        layout->addWidget(after);
+        field->setHandlesTab(handles);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        int tabbed = 0;
+        QObject::connect(field, &QuickAddField::tabbed, [&] { ++tabbed; });
+        field->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(field->hasFocus());
+        QTest::keyClick(field, Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(tabbed, 0);
+        EXPECT_TRUE(before->hasFocus()) << "Shift+Tab moves to the control before";
+        field->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(field, Qt::Key_Tab);
+        EXPECT_EQ(tabbed, handles ? 1 : 0);
+        EXPECT_EQ(after->hasFocus(), !handles) << "Tab without its action moves on";
+    }
+}
+
+// The field writes in the label colour, shows its placeholder in the secondary text colour and
+// draws its insertion point in the accent, in light and dark.
+TEST(QuickAddFieldWidget, TextPlaceholderAndCaretTakeTheAppearanceColours)
+{
+    for (const Appearance &appearance : {Appearance::light(), Appearance::darkAppearance()}) {
+        SCOPED_TRACE(appearance.name().toStdString());
+        AppearanceMonitor::shared().setOverride(appearance);
+        QWidget window;
+        auto *layout = new QHBoxLayout(&window);
+        auto *field = new QuickAddField(QStringLiteral("Add task"), &window);
+        layout->addWidget(field);
+        window.resize(300, 40);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_EQ(field->palette().color(QPalette::Text), SystemColors::color(SystemColor::label, appearance));
+        EXPECT_EQ(field->palette().color(QPalette::PlaceholderText), SystemAppearance::secondaryTextColor().resolve(appearance));
+        const QColor accent = AppPrimaryColor::shared().pairColor().resolve(appearance);
+        ASSERT_NE(accent, SystemColors::color(SystemColor::label, appearance));
+        field->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 2000));
+        QTest::keyClicks(field, QStringLiteral("ab"));
+        const QRect caret = field->cursorRect();
+        const QImage shot = field->viewport()->grab().toImage();
+        bool accentAtCaret = false;
+        for (int y = caret.top(); y <= caret.bottom() && !accentAtCaret; ++y)
+            accentAtCaret = QColor(shot.pixel(caret.left(), y)) == accent;
+        EXPECT_TRUE(accentAtCaret) << "no accent insertion point at x " << caret.left();
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+}
+
 // The capture row of a task list wraps a long title onto further lines and grows with it, so
 // what is typed never scrolls out of sight; the quick-capture panel's field stays one line.
 TEST(QuickAddFieldWidget, TheCaptureRowWrapsALongTitleAndGrowsWithIt)
@@ -696,6 +760,36 @@ TEST(CaptureViewWidget, TypingShowsChipsAndTabSwitchesToNote)
     QTest::keyClick(view.taskField(), Qt::Key_Tab);
     EXPECT_EQ(model.mode(), CaptureMode::note);
     EXPECT_EQ(view.noteField()->toPlainText(), QStringLiteral("call Sam tomorrow @a @b"));
+}
+
+// Tab from one field to the other hands the keyboard straight across: no other control of the
+// panel takes it on the way (a screen reader would read it out).
+TEST(CaptureViewWidget, TabHandsTheKeyboardStraightToTheOtherField)
+{
+    CaptureModel::Services services;
+    services.timeZone = QStringLiteral("Europe/Berlin");
+    services.now = [] { return *widgetCalendar().date(2026, 5, 14, 10); };
+    CaptureModel model(services);
+    CaptureView view(model);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    model.prepareForPresentation();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.taskField()->hasFocus(); }, 2000));
+    QStringList path;
+    const QMetaObject::Connection watch = QObject::connect(qApp, &QApplication::focusChanged, [&](QWidget *, QWidget *now) {
+        path << (now ? QString::fromLatin1(now->metaObject()->className()) + QLatin1Char(':') + now->objectName() : QStringLiteral("none"));
+    });
+    QTest::keyClick(view.taskField(), Qt::Key_Tab);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.noteField()->hasFocus(); }, 2000));
+    QTest::qWait(20);
+    EXPECT_EQ(path.size(), 1) << path.join(QLatin1String(" > ")).toStdString();
+    path.clear();
+    QTest::keyClick(view.noteField(), Qt::Key_Tab);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.taskField()->hasFocus(); }, 2000));
+    QTest::qWait(20);
+    EXPECT_EQ(path.size(), 1) << path.join(QLatin1String(" > ")).toStdString();
+    QObject::disconnect(watch);
 }
 
 // One line of chips shares its room as a horizontal stack does: what fits keeps its width, the

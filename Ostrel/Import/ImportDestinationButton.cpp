@@ -1,6 +1,7 @@
 #include "Ostrel/Import/ImportDestinationButton.h"
 
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/Icons.h"
@@ -25,7 +26,7 @@ constexpr int kDestIcon = 13;
 constexpr double kDestRadius = 8;
 
 QFont destinationTitleFont() { return Typography::font(Typography::pointSize(ContrastTextStyle::body), QFont::Normal); }
-QFont destinationCountFont() { return Typography::font(Typography::pointSize(ContrastTextStyle::caption), QFont::Normal); }
+QFont destinationCountFont() { return Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)); }
 
 } // namespace
 
@@ -88,14 +89,15 @@ void ImportDestinationButton::paintEvent(QPaintEvent *)
     const double dpr = devicePixelRatioF();
     const QRect inner = rect().adjusted(kDestPadH, kDestPadV, -kDestPadH, -kDestPadV);
     const int iconTop = inner.center().y() - kDestIcon / 2;
-    p.drawPixmap(QPoint(inner.left(), iconTop),
-                 Icons::pixmap(m_task ? QStringLiteral("checklist") : QStringLiteral("folder"), kDestIcon, muted, false, dpr));
+    // The kind's symbol and the count strengthen with the interface contrast.
+    p.drawPixmap(QPoint(inner.left(), iconTop), Icons::pixmap(m_task ? QStringLiteral("checklist") : QStringLiteral("folder"), kDestIcon,
+                                                              ContrastForeground::color(this, true), false, dpr));
     p.drawPixmap(QPoint(inner.right() + 1 - kDestIcon, iconTop), Icons::pixmap(QStringLiteral("arrow.up.right"), kDestIcon, muted, false, dpr));
     const QFontMetrics countMetrics(destinationCountFont());
     const int countWidth = countMetrics.horizontalAdvance(m_count);
     const int countRight = inner.right() + 1 - kDestIcon - kDestGap;
     p.setFont(destinationCountFont());
-    p.setPen(muted);
+    p.setPen(ContrastForeground::color(this, false));
     p.drawText(QRect(countRight - countWidth, inner.top(), countWidth, inner.height()), Qt::AlignVCenter | Qt::AlignLeft, m_count);
     const int titleLeft = inner.left() + kDestIcon + kDestGap;
     const int titleWidth = std::max(0, countRight - countWidth - kDestGap - titleLeft);

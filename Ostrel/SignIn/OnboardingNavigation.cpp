@@ -1,5 +1,6 @@
 #include "Ostrel/SignIn/OnboardingNavigation.h"
 
+#include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ButtonStyles.h"
 #include "Ostrel/Design/DesignAccessibility.h"
@@ -69,6 +70,12 @@ protected:
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), spec.cornerRadius, spec.cornerRadius);
         }
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        // Return goes Back as Space does.
+        if (!clickOnReturn(*this, event))
+            QPushButton::keyPressEvent(event);
     }
     // The ring marks focus reached by the keyboard, not the focus a new page hands its first control.
     void focusInEvent(QFocusEvent *event) override

@@ -3,12 +3,19 @@
 
 #include "ImportViewModelBed.h"
 #include "Ostrel/Import/ImportDestinationButton.h"
+#include "Ostrel/Design/AppContrast.h"
+#include "Ostrel/Design/ContrastForeground.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/Typography.h"
 #include "Ostrel/Import/GuidedImportActionButton.h"
 #include "Ostrel/Import/ImportCompletionOverlay.h"
 #include "Ostrel/Design/NotificationCard.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Support/FailureReporting.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtGui/QAccessible>
 
 namespace ostrel {
@@ -720,3 +727,49 @@ TEST_F(ImportViewModelTest, ImportedInAccountHoldsOnlyForTheAccountTheHistoryIsO
 
 } // namespace
 } // namespace ostrel
+
+namespace ostrel::test {
+namespace {
+
+// A destination's leading symbol and its count take the contrast-aware foreground (icon and text
+// variants), so they strengthen with the interface contrast.
+TEST(ImportDestination, TheSymbolAndTheCountTakeTheContrastForeground)
+{
+    const double before = AppContrast::shared().amount();
+    AppContrast::shared().setAmount(1);
+    const auto restore = qScopeGuard([before] { AppContrast::shared().setAmount(before); });
+    const QString count = QStringLiteral("12 tasks");
+    ImportDestinationButton button(QStringLiteral("Inbox"), count, true);
+    button.resize(400, button.sizeHint().height());
+    QImage image(button.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    button.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    const auto mostAlpha = [&](int left, int right) {
+        int most = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = std::max(0, left); x < std::min(image.width(), right); ++x)
+                most = std::max(most, qAlpha(image.pixel(x, y)));
+        return most;
+    };
+    const auto glyphAlpha = [](const QColor &color) {
+        const QImage glyph = Icons::pixmap(QStringLiteral("checklist"), 13, color, false, 1).toImage();
+        int most = 0;
+        for (int y = 0; y < glyph.height(); ++y)
+            for (int x = 0; x < glyph.width(); ++x)
+                most = std::max(most, qAlpha(glyph.pixel(x, y)));
+        return most;
+    };
+    const Appearance shown = Environment::appearance(&button);
+    const int symbol = glyphAlpha(ContrastForeground::color(&button, true));
+    ASSERT_GT(std::abs(symbol - glyphAlpha(SystemAppearance::secondaryLabel().resolve(shown))), 10);
+    EXPECT_NEAR(mostAlpha(12, 25), symbol, 3);
+
+    const int countAlpha = ContrastForeground::color(&button, false).alpha();
+    ASSERT_GT(std::abs(countAlpha - SystemAppearance::secondaryLabel().resolve(shown).alpha()), 10);
+    const int countRight = button.width() - 12 - 13 - 12;
+    const int countWidth = QFontMetrics(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal))).horizontalAdvance(count);
+    EXPECT_NEAR(mostAlpha(countRight - countWidth, countRight), countAlpha, 8);
+}
+
+} // namespace
+} // namespace ostrel::test

@@ -180,6 +180,27 @@ TEST(OnboardingNavigation, CapsulesAndProgressValue)
     EXPECT_EQ(OnboardingNavigation::progressValue(7), QStringLiteral("5 / 5"));
 }
 
+// Back is pressed from the keyboard with Space or Return.
+TEST(OnboardingNavigation, BackTakesSpaceAndReturn)
+{
+    OnboardingNavigation bar;
+    bar.resize(520, 42);
+    bar.setState(2, true, true);
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    auto *back = bar.findChild<QPushButton *>(QStringLiteral("onboarding.back"));
+    ASSERT_TRUE(back);
+    int asked = 0;
+    QObject::connect(&bar, &OnboardingNavigation::backRequested, [&] { ++asked; });
+    back->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(back, Qt::Key_Space);
+    EXPECT_EQ(asked, 1) << "Space";
+    QTest::keyClick(back, Qt::Key_Return);
+    EXPECT_EQ(asked, 2) << "Return";
+    QTest::keyClick(back, Qt::Key_Enter);
+    EXPECT_EQ(asked, 3) << "Enter";
+}
+
 // The dots are one element for assistive technology, read with their value, and they move to the
 // next step along their curve, or at once with reduce motion; they stay flush with the trailing edge.
 TEST(OnboardingNavigation, TheDotsAreOneProgressElementThatMovesToTheNextStep)

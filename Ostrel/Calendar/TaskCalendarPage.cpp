@@ -317,6 +317,11 @@ void TaskCalendarPage::connectBoardCallbacks()
         // An empty time clicked on the board starts a new event there through the page, which
         // keeps the board to the placement bar while one is open.
         callbacks.onCreateEvent = [this](Date date) { m_calendarState->beginNewEvent(date); };
+        callbacks.onRevealSearchedEvent = [this] {
+            if (m_calendarPlanning)
+                m_calendarPlanning->commands().cancelPlacement();
+            m_calendarState->searchedEventRevealed();
+        };
         m_board->model().setCallbacks(std::move(callbacks));
     }
     m_board->setPlanTask([this](const QString &taskID) { planCalendarTask(taskID); });

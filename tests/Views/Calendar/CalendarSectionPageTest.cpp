@@ -335,6 +335,30 @@ TEST(CalendarSectionPage, ChangedCalendarsEmptyTheStoreAndTheDayReview)
     }
 }
 
+// The board about to show a searched event: the page's drawer, detail and day summary close.
+TEST(CalendarSectionPage, ASearchedEventShownClosesTheDrawer)
+{
+    app::WindowRequests requests;
+    std::unique_ptr<QWidget> page(app::makeCalendarSectionPage(nullptr, &requests, nullptr, {}));
+    auto *calendarPage = qobject_cast<TaskCalendarPage *>(page.get());
+    ASSERT_TRUE(calendarPage);
+    page->resize(1400, 800);
+    page->show();
+    QTest::qWait(0);
+    CalendarPageState *state = calendarPage->calendarState();
+    state->showDaySummary(Date::fromUnixSeconds(1780000000));
+    state->openTaskInDrawer(QStringLiteral("a"));
+    ASSERT_TRUE(state->panelPreferred() && state->detailPresented() && state->reviewDate());
+    const calendar::TasksCalendarModel::Callbacks &callbacks = calendarPage->calendarBoard()->model().callbacks();
+    ASSERT_TRUE(callbacks.onRevealSearchedEvent);
+    callbacks.onRevealSearchedEvent();
+    QTest::qWait(0);
+    EXPECT_FALSE(state->panelPreferred());
+    EXPECT_FALSE(state->detailPresented());
+    EXPECT_FALSE(state->reviewDate());
+    EXPECT_FALSE(calendarPage->model().selectedTaskID());
+}
+
 // Where the sidebar opens in its popover, its way to the calendar settings closes the popover:
 // left open it would stand over the settings and keep the keyboard.
 TEST(CalendarSectionPage, TheSidebarsSettingsButtonClosesItsPopover)

@@ -317,6 +317,11 @@ void TaskCalendarPage::connectBoardCallbacks()
         // An empty time clicked on the board starts a new event there through the page, which
         // keeps the board to the placement bar while one is open.
         callbacks.onCreateEvent = [this](Date date) { m_calendarState->beginNewEvent(date); };
+        callbacks.onRevealSearchedEvent = [this] {
+            if (m_calendarPlanning)
+                m_calendarPlanning->commands().cancelPlacement();
+            m_calendarState->searchedEventRevealed();
+        };
         m_board->model().setCallbacks(std::move(callbacks));
     }
     m_board->setPlanTask([this](const QString &taskID) { planCalendarTask(taskID); });
@@ -485,10 +490,23 @@ void TaskCalendarPage::connectCalendarState()
     // The board steps aside when the window is too narrow for it and the drawer.
     m_board->view()->installEventFilter(this);
     m_calendarObservers.emplace_back(NotificationCenter::defaultCenter(), QString::fromLatin1(calendar::calendarsChangedNotification),
-                                     [this](const Notification &) {
-                                         m_calendarRefreshID = QUuid::createUuid();
-                                         applyCalendarState();
-                                     });
+                                     [this](const Notification &note) { calendarsChanged(note); });
+}
+
+void TaskCalendarPage::calendarsChanged(const Notification &note)
+{
+    // A calendar removed or added: what the store holds (and kept on disk) may show a calendar
+    // that is gone. The desktop store opening after the start changes none: the disk copy stays,
+    // as it is what shows offline.
+    if (calendar::ServiceCalendarEventStore *store = m_board->events()) {
+        const bool openedAtStart = note.userInfo.value(QString::fromLatin1(calendar::calendarsOpenedAtStartKey)).toBool();
+        if (const std::optional<calendar::CalendarEventScope> scope = store->scope(); scope && !openedAtStart)
+            store->forgetStoredRanges(*scope);
+        store->reset();
+    }
+    m_board->dayReviewModel()->setEvents({});
+    m_calendarRefreshID = QUuid::createUuid();
+    applyCalendarState();
 }
 
 void TaskCalendarPage::buildCalendarTaskPanel()

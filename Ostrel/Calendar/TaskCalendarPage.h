@@ -120,6 +120,7 @@ private:
     // The board's task panel takes the board's tasks with the lists this page read.
     void feedCalendarTaskPanel();
     void applyCalendarState();
+    void calendarsChanged(const Notification &note);
     // The day review's events of the visible range, its range and its coverage note, from what
     // the calendar holds now; queued to run once after a burst of changes.
     void refreshDayReview();

@@ -264,6 +264,18 @@ void CalendarPageState::handleEscape()
     Q_EMIT changed();
 }
 
+void CalendarPageState::searchedEventRevealed()
+{
+    m_placement.reset();
+    m_capturePresented = false;
+    m_reviewDate.reset();
+    setDetailPresented(false);
+    setSelectedTaskID(std::nullopt);
+    setPanelPreferred(false);
+    Q_EMIT dragReset();
+    Q_EMIT changed();
+}
+
 void CalendarPageState::closeDrawer()
 {
     setPanelPreferred(false);

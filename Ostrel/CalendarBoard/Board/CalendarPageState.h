@@ -118,6 +118,8 @@ public:
     // Escape with nothing of the window's own to close: the placement, then the detail, the
     // summary and the drawer, one per press.
     void handleEscape();
+    // A searched event is shown on its day: what stood over the calendar closes.
+    void searchedEventRevealed();
     void closeDrawer();
     void toggleTaskPanel();
     // Places a task on the calendar: a move of its next planned session, else 30 minutes at the

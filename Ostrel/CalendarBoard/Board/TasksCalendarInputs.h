@@ -68,6 +68,8 @@ struct TasksCalendarCallbacks {
     std::function<void(const QString &)> onRemoveSession;
     std::function<void(const WorkSessionOut &)> onOpenSessionEditor;
     std::function<void(const QString &)> onCompleteTask;
+    // A searched event of this account, on a calendar in use, is about to be shown.
+    std::function<void()> onRevealSearchedEvent;
 };
 
 } // namespace ostrel::calendar

@@ -70,6 +70,11 @@ void TasksCalendarSearchReveal::revealSearchSelection()
         return;
     }
     const CalendarSearchSelection selection = *m_searchSelection;
+    if (m_callbacks.onRevealSearchedEvent) {
+        m_callbacks.onRevealSearchedEvent();
+        if (run != m_revealRun || !m_searchSelection)
+            return;
+    }
     m_host.setAnchorDate(selection.event.startDate);
     if (run != m_revealRun)
         return;

@@ -9,6 +9,10 @@
 #include "Ostrel/CalendarBoard/Tasks/TaskDetailPane.h"
 #include "Ostrel/Tasks/TasksPage.h"
 #include "OstrelKit/Calendar/TaskCalendarEvent.h"
+#include "OstrelKit/Calendar/ServiceCalendarEventStore.h"
+#include "OstrelKit/Calendar/CalendarRangeReader.h"
+#include "OstrelKit/Cache/ReadCache.h"
+#include "Ostrel/CalendarBoard/DayReview/CalendarDayReviewModel.h"
 
 #include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarModel.h"
@@ -292,6 +296,67 @@ TEST(CalendarSectionPage, TheBoardLettingGoOfItsTaskClosesTheTopLayer)
     search->clearFocus();
     letGo();
     EXPECT_FALSE(state->panelPreferred());
+}
+
+// Calendars connected or removed elsewhere: the page's store lets go of what it read (a removed
+// calendar's events would stay in it), and the day review of those events empties.
+TEST(CalendarSectionPage, ChangedCalendarsEmptyTheStoreAndTheDayReview)
+{
+    app::WindowRequests requests;
+    std::unique_ptr<QWidget> page(app::makeCalendarSectionPage(nullptr, &requests, nullptr, {}));
+    auto *calendarPage = qobject_cast<TaskCalendarPage *>(page.get());
+    ASSERT_TRUE(calendarPage);
+    calendar::CalendarPage *board = calendarPage->calendarBoard();
+    ASSERT_TRUE(board && board->events() && board->dayReviewModel());
+    // Not shown: the board reads nothing of its own here, so only the page acts on the change.
+    const calendar::CalendarEventScope scope{QStringLiteral("https://service.example"), QStringLiteral("7"), QStringLiteral("gregorian")};
+    for (const bool openedAtStart : {false, true}) {
+        SCOPED_TRACE(openedAtStart ? "the desktop store opening" : "a calendar change");
+        const CalendarRangeReader::Scope disk{scope.server, scope.account};
+        const QByteArray stored = R"({"items":[],"sources":[],"connections":[],"next_cursor":null})";
+        CalendarRangeReader::store({disk, DateInterval{Date(0), Date(86400)}, Date(10), {stored}}, ReadCache::shared());
+        ASSERT_EQ(CalendarRangeReader::snapshots(disk, ReadCache::shared()).size(), 1u);
+        board->events()->setScope(scope);
+        calendar::TaskCalendarEvent shown;
+        shown.id = QStringLiteral("server:3:1");
+        shown.title = QStringLiteral("Gone calendar's event");
+        board->dayReviewModel()->setEvents({shown});
+        ASSERT_TRUE(board->events()->scope());
+        QVariantMap info;
+        if (openedAtStart)
+            info.insert(QString::fromLatin1(calendar::calendarsOpenedAtStartKey), true);
+        NotificationCenter::defaultCenter().post(QString::fromLatin1(calendar::calendarsChangedNotification), nullptr, info);
+        EXPECT_FALSE(board->events()->scope()) << "the store was reset";
+        EXPECT_TRUE(board->dayReviewModel()->events().empty());
+        // What was kept on disk would come back at the next scope switch; the desktop store
+        // opening changes no calendar, so its copy stays for offline use.
+        EXPECT_EQ(CalendarRangeReader::snapshots(disk, ReadCache::shared()).size(), openedAtStart ? 1u : 0u);
+        CalendarRangeReader::clear(disk, ReadCache::shared());
+    }
+}
+
+// The board about to show a searched event: the page's drawer, detail and day summary close.
+TEST(CalendarSectionPage, ASearchedEventShownClosesTheDrawer)
+{
+    app::WindowRequests requests;
+    std::unique_ptr<QWidget> page(app::makeCalendarSectionPage(nullptr, &requests, nullptr, {}));
+    auto *calendarPage = qobject_cast<TaskCalendarPage *>(page.get());
+    ASSERT_TRUE(calendarPage);
+    page->resize(1400, 800);
+    page->show();
+    QTest::qWait(0);
+    CalendarPageState *state = calendarPage->calendarState();
+    state->showDaySummary(Date::fromUnixSeconds(1780000000));
+    state->openTaskInDrawer(QStringLiteral("a"));
+    ASSERT_TRUE(state->panelPreferred() && state->detailPresented() && state->reviewDate());
+    const calendar::TasksCalendarModel::Callbacks &callbacks = calendarPage->calendarBoard()->model().callbacks();
+    ASSERT_TRUE(callbacks.onRevealSearchedEvent);
+    callbacks.onRevealSearchedEvent();
+    QTest::qWait(0);
+    EXPECT_FALSE(state->panelPreferred());
+    EXPECT_FALSE(state->detailPresented());
+    EXPECT_FALSE(state->reviewDate());
+    EXPECT_FALSE(calendarPage->model().selectedTaskID());
 }
 
 // Where the sidebar opens in its popover, its way to the calendar settings closes the popover:

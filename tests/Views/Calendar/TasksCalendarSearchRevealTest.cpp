@@ -78,6 +78,26 @@ TEST_F(SearchReveal, WaitsForItsAccountAndTheCalendarInUseThenScrollsToTheHour)
     EXPECT_FALSE(search->searchSelection());
 }
 
+// The page is told before the calendar moves, and only for a pick it will show.
+TEST_F(SearchReveal, ThePageHearsOfAPickItShowsBeforeTheCalendarMoves)
+{
+    std::vector<std::size_t> heardAt;
+    callbacks.onRevealSearchedEvent = [&] { heardAt.push_back(anchors.size()); };
+    owner = QStringLiteral("other");
+    search->setSearchSelection(picked(QStringLiteral("server:7:1"), 14));
+    search->setSearchSelection(picked(QStringLiteral("mac:x"), 9, QStringLiteral("cal-b")));
+    active = false;
+    owner = QStringLiteral("scope");
+    search->setSearchSelection(picked(QStringLiteral("server:7:2"), 14));
+    EXPECT_TRUE(heardAt.empty()) << "another account's, an unread calendar's, or while away";
+
+    active = true;
+    search->revealSearchSelection();
+    ASSERT_EQ(heardAt.size(), 1u);
+    EXPECT_EQ(heardAt[0], 0u) << "before the anchor moved";
+    EXPECT_EQ(anchors.size(), 1u);
+}
+
 TEST_F(SearchReveal, TheCalendarPageOpensTheDayFirst)
 {
     standalone = true;

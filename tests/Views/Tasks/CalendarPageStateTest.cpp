@@ -166,6 +166,30 @@ TEST(CalendarPageState, EscapeClosesOneThingPerPress)
     EXPECT_EQ(drags.count(), 4);
 }
 
+// A searched event shown on its day closes everything over the calendar at once, and keeps the
+// capture's time for nothing.
+TEST(CalendarPageState, ASearchedEventClosesWhatStandsOverTheCalendar)
+{
+    StateBed f;
+    f.state->setAnchorDate(f.now);
+    f.state->showDaySummary(f.now);
+    f.state->openTaskInDrawer(QStringLiteral("a"));
+    ASSERT_TRUE(f.state->planTask(QStringLiteral("a"), {pageTask(QStringLiteral("a"))}, {}, true));
+    f.state->setCapturePresented(true);
+    ASSERT_TRUE(f.state->panelPreferred() && f.state->detailPresented() && f.state->reviewDate() && f.state->capturePresented());
+
+    QSignalSpy drags(f.state.get(), &CalendarPageState::dragReset);
+    f.state->searchedEventRevealed();
+    EXPECT_FALSE(f.state->placement());
+    EXPECT_FALSE(f.state->capturePresented());
+    EXPECT_FALSE(f.state->reviewDate());
+    EXPECT_FALSE(f.state->detailPresented());
+    EXPECT_FALSE(f.state->selectedTaskID());
+    EXPECT_FALSE(f.state->panelPreferred());
+    EXPECT_FALSE(f.defaults.boolValue(QStringLiteral("calendarPlanTasksVisible")).value_or(false)) << "the drawer's choice is stored";
+    EXPECT_EQ(drags.count(), 1);
+}
+
 TEST(CalendarPageState, AddTaskLeavesAMeetingScopeAndAsksForANewTask)
 {
     StateBed f;

@@ -7,6 +7,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QWidget>
+#include <utility>
 
 namespace ostrel {
 
@@ -45,10 +46,17 @@ InputFocusTarget::InputFocusTarget(QWidget *container, std::function<void()> foc
 
 bool InputFocusTarget::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonRelease) {
-        auto *widget = qobject_cast<QWidget *>(watched);
-        if (widget && widget->isEnabled() && m_focus)
+    // A click of the primary button on the container itself: a right-click or a press that
+    // slides off the area before release is no click.
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (widget && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (event->type() == QEvent::MouseButtonPress) {
+            m_pressed = mouse->button() == Qt::LeftButton && mouse->buttons() == Qt::LeftButton;
+        } else if (std::exchange(m_pressed, false) && mouse->button() == Qt::LeftButton
+                   && widget->rect().contains(mouse->position().toPoint()) && widget->isEnabled() && m_focus) {
             m_focus();
+        }
     }
     return QObject::eventFilter(watched, event);
 }

@@ -34,6 +34,7 @@ protected:
 
 private:
     std::function<void()> m_focus;
+    bool m_pressed = false;
 };
 
 } // namespace ostrel

@@ -109,13 +109,9 @@ HelpWorkspace::HelpWorkspace(HelpWorkspaceModel *model, OnRoute onRoute, OpenURL
         if (QListWidgetItem *current = m_results->currentItem())
             m_results->scrollToItem(current);
     });
-    connect(m_results, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
-        const int row = m_results->row(item);
-        if (m_model && row >= 0 && row < int(m_model->results().size())) {
-            const HelpSearchResult result = m_model->results()[std::size_t(row)];
-            m_model->open(HelpNavigationState::Location::article(result.articleID, result.anchor));
-        }
-    });
+    connect(m_results, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { openResultRow(m_results->row(item)); });
+    // Tab reaches the list: its current row opens from the keyboard as a click opens it.
+    m_results->installEventFilter(this);
     m_empty = new QuietStateView({Strings::TextLookup::localizedText("No help articles match"),
                                   Strings::TextLookup::localizedText("Try another word, or browse the topics below.")},
                                  QStringLiteral("magnifyingglass"), QuietStateView::Placement::compact, false,
@@ -250,6 +246,14 @@ void HelpWorkspace::handleLink(const QString &target)
     }
 }
 
+void HelpWorkspace::openResultRow(int row)
+{
+    if (m_model && row >= 0 && row < int(m_model->results().size())) {
+        const HelpSearchResult result = m_model->results()[std::size_t(row)];
+        m_model->open(HelpNavigationState::Location::article(result.articleID, result.anchor));
+    }
+}
+
 void HelpWorkspace::openHighlightedResult()
 {
     if (!m_model)
@@ -282,6 +286,14 @@ bool HelpWorkspace::eventFilter(QObject *watched, QEvent *event)
                 }
                 return true;
             }
+        }
+    }
+    if (watched == m_results && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if (mods == Qt::NoModifier && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space)) {
+            openResultRow(m_results->currentRow());
+            return true;
         }
     }
     if (watched == m_search->input() && event->type() == QEvent::KeyPress) {

@@ -90,6 +90,7 @@ private:
     void placeTopicTabStop();
     void renderTopics();
     void renderResults();
+    void openResultRow(int row);
     void renderPane();
     void styleNavigation();
 

@@ -76,9 +76,13 @@ QCoro::Task<> ImportHistorySection::revealRequested(QString id, bool loadsData)
     QPointer<ImportViewModel> model(m_model);
     const std::optional<QString> scope = model->scope();
     model->history().setSelectedID(id);
-    if (loadsData && !model->history().hasReceipt(id)) {
-        // Not in the history yet: ask the service for it.
-        co_await model->history().fetchReceipt(id);
+    if (loadsData) {
+        // The list first: a receipt it holds needs no read of its own, and its day is known.
+        co_await model->serviceList().loadHistory();
+        if (!self || !model)
+            co_return;
+        if (!model->history().hasReceipt(id))
+            co_await model->history().fetchReceipt(id);
     }
     if (!self || !model)
         co_return;

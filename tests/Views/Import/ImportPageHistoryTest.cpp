@@ -576,6 +576,48 @@ TEST_F(ImportViewModelTest, ARequestedImportIsRevealedOnceKnown)
     EXPECT_FALSE(model.history().hasReceipt(QStringLiteral("r8")));
 }
 
+// A request to show an import that the service's list holds waits for that list: its day is
+// revealed from it, though reading the import on its own fails.
+TEST_F(ImportViewModelTest, ARequestedImportWaitsForTheHistoryListBeforeReadingItAlone)
+{
+    ImportViewModel::Environment env = environment();
+    ImportReceipt listed;
+    listed.id = QStringLiteral("r9");
+    listed.label = QStringLiteral("notes.zip");
+    listed.state = QStringLiteral("completed");
+    listed.createdAt = QStringLiteral("2024-12-15T09:00:00Z");
+    fakes->serviceBatches = std::vector<ImportReceipt>{listed};
+    auto gate = std::make_shared<bool>(false);
+    const auto listRead = env.historyRead;
+    env.historyRead = [gate, listRead]() -> QCoro::Task<ImportHistory> {
+        while (!*gate)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+        co_return co_await listRead();
+    };
+    auto reads = std::make_shared<QStringList>();
+    // Reading one import alone fails here: only the list can reveal it.
+    env.readImport = [reads](QString id) -> QCoro::Task<ImportReceipt> {
+        *reads << id;
+        throw ServerError::http(500, QString());
+        co_return ImportReceipt{};
+    };
+    ImportViewModel model(std::move(env));
+    ImportPage page(model);
+    QStringList revealed;
+    page.setRevealHistory([&](const QString &day) { revealed << day; });
+    page.show();
+
+    model.history().setRequestedBatchID(QStringLiteral("r9"));
+    QApplication::processEvents();
+    QTest::qWait(50);
+    EXPECT_TRUE(reads->isEmpty()) << "nothing read before the list answers";
+    *gate = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !revealed.isEmpty(); }, 3000));
+    EXPECT_FALSE(model.history().requestedBatchID());
+    ASSERT_EQ(model.history().expandedDays().size(), 1);
+    EXPECT_EQ(revealed, QStringList{*model.history().expandedDays().begin()});
+}
+
 // An open day's report loads again when its imports change and when the program comes back.
 TEST_F(ImportViewModelTest, OpenDaysReloadWhenTheirImportsChangeOrTheProgramReturns)
 {

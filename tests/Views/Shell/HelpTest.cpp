@@ -306,6 +306,42 @@ TEST(HelpWorkspace, OverviewSearchResultsAndLinks)
     EXPECT_EQ(help.articleView(), nullptr);
 }
 
+// Tab from the field reaches the results: the row the keyboard is on opens with Return, Enter or
+// Space, as a click opens it; other keys leave the list as it is.
+TEST(HelpWorkspace, AResultRowWithTheKeyboardOpensWithReturnOrSpace)
+{
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool opens;
+    };
+    for (const Case c : {Case{Qt::Key_Return, Qt::NoModifier, true}, Case{Qt::Key_Enter, Qt::KeypadModifier, true},
+                         Case{Qt::Key_Space, Qt::NoModifier, true}, Case{Qt::Key_Return, Qt::ControlModifier, false}}) {
+        SCOPED_TRACE(int(c.key));
+        HelpWorkspaceModel m(HelpContent::articles());
+        HelpWorkspace help(&m, [](const HelpRoute &) {}, [](const QUrl &) {});
+        help.resize(1000, 700);
+        help.show();
+        QLineEdit *input = help.searchField()->input();
+        input->setFocus();
+        QTest::keyClicks(input, QStringLiteral("task"));
+        ASSERT_GT(m.results().size(), 2u);
+        QListWidget *list = help.resultsList();
+        list->setFocus();
+        list->setCurrentRow(2);
+        const HelpSearchResult chosen = m.results()[2];
+        const QString before = currentArticle(m);
+        QTest::keyClick(list, c.key, c.modifiers);
+        if (c.opens) {
+            EXPECT_EQ(currentArticle(m), chosen.articleID);
+            EXPECT_TRUE(m.query().isEmpty());
+        } else {
+            EXPECT_EQ(currentArticle(m), before);
+            EXPECT_EQ(m.query(), QStringLiteral("task"));
+        }
+    }
+}
+
 // The search field keeps the keyboard and moves the results' highlight: assistive technology is
 // told that the field controls the results list, so a screen reader follows them, and the list
 // that it is controlled by the field, so a screen reader can go back to it.

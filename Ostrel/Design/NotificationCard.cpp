@@ -239,12 +239,24 @@ NotificationCard::NotificationCard(const NotificationCardContent &content, Notif
         top->addWidget(close, 0, Qt::AlignTop);
         column->addLayout(top);
         if (!m_buttons.empty()) {
-            auto *buttons = new QHBoxLayout;
-            buttons->setSpacing(8);
-            buttons->addStretch(1);
+            int wanted = -8;
             for (StyledButton *b : m_buttons)
-                buttons->addWidget(b);
-            column->addLayout(buttons);
+                wanted += 8 + b->sizeHint().width();
+            // Actions too wide for one row stand one under the other rather than being squeezed.
+            if (wanted <= inner) {
+                auto *buttons = new QHBoxLayout;
+                buttons->setSpacing(8);
+                buttons->addStretch(1);
+                for (StyledButton *b : m_buttons)
+                    buttons->addWidget(b);
+                column->addLayout(buttons);
+            } else {
+                auto *buttons = new QVBoxLayout;
+                buttons->setSpacing(8);
+                for (StyledButton *b : m_buttons)
+                    buttons->addWidget(b, 0, Qt::AlignRight);
+                column->addLayout(buttons);
+            }
         }
     }
     // Tab reads the card as drawn: in one row its buttons come before the close button, which

@@ -110,6 +110,46 @@ TEST(NotificationCardLook, TheTimingAndRepeatLinesAreLedByTheirSymbols)
     EXPECT_NE(alarm, repeat) << "each line draws its own symbol";
 }
 
+// The actions stand in one row at the trailing edge when they fit, else one under the other,
+// each at the trailing edge, never squeezed below their own width.
+TEST(NotificationCardLook, ActionsThatDoNotFitInARowStandOneUnderTheOther)
+{
+    const auto buttonsOf = [](const NotificationCard &card) {
+        std::vector<QAbstractButton *> out;
+        for (QAbstractButton *b : card.findChildren<QAbstractButton *>())
+            if (b->objectName() == QStringLiteral("notification.primary") || b->objectName() == QStringLiteral("notification.secondary"))
+                out.push_back(b);
+        return out;
+    };
+    NotificationCardContent notice;
+    notice.headline = QStringLiteral("Import finished");
+    notice.primaryLabel = QStringLiteral("Open");
+    notice.secondary = {QStringLiteral("Later")};
+    {
+        NotificationCard card(notice, NotificationCardPresentation::inApp);
+        card.show();
+        QCoreApplication::processEvents();
+        const auto buttons = buttonsOf(card);
+        ASSERT_EQ(buttons.size(), 2u);
+        EXPECT_NEAR(buttons[0]->geometry().center().y(), buttons[1]->geometry().center().y(), 1) << "short actions share a row";
+    }
+    notice.secondary = {QStringLiteral("Show everything that was imported"), QStringLiteral("Keep the originals for later")};
+    notice.primaryLabel = QStringLiteral("Open the imported notes now");
+    NotificationCard card(notice, NotificationCardPresentation::inApp);
+    card.show();
+    QCoreApplication::processEvents();
+    const auto buttons = buttonsOf(card);
+    ASSERT_EQ(buttons.size(), 3u);
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        const QRect at = buttons[i]->geometry().translated(buttons[i]->parentWidget()->mapTo(&card, QPoint()));
+        EXPECT_GE(buttons[i]->width(), buttons[i]->sizeHint().width()) << i;
+        EXPECT_LE(at.right(), card.width() - 12) << i;
+        EXPECT_GE(at.right(), card.width() - 14) << i << ": at the trailing edge";
+        if (i > 0)
+            EXPECT_GT(buttons[i]->geometry().top(), buttons[i - 1]->geometry().top()) << i;
+    }
+}
+
 TEST(RecordNudge, OnePanelTopRightThatRunsTheChosenAction)
 {
     RecordNudge nudge;

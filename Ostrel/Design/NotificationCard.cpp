@@ -11,6 +11,8 @@
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ButtonStyles.h"
+#include "Ostrel/Design/ContrastForeground.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/QuietControls.h"
@@ -89,6 +91,24 @@ QLabel *cardLine(const QString &text, const QString &name, QWidget *parent)
     return line;
 }
 
+// A line led by its symbol (the timing and repeat lines); the caller colours both.
+QWidget *symbolLine(const QString &text, const QString &name, QWidget *parent, QLabel **words, QLabel **symbol)
+{
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    *symbol = new QLabel(row);
+    (*symbol)->setObjectName(name + QStringLiteral("Symbol"));
+    // The text says it all; the symbol is not read out.
+    DesignAccessibility::setConcealed(*symbol, true);
+    layout->addWidget(*symbol, 0, Qt::AlignVCenter);
+    *words = cardLine(text, name, row);
+    (*words)->setWordWrap(false);
+    layout->addWidget(*words, 1);
+    return row;
+}
+
 } // namespace
 
 NotificationCard::NotificationCard(const NotificationCardContent &content, QWidget *parent)
@@ -112,6 +132,13 @@ NotificationCard::NotificationCard(const NotificationCardContent &content, Notif
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);
 
+    // The timing and repeat lines: their text and symbol take the contrast foreground.
+    struct SymbolLine {
+        QLabel *words;
+        QLabel *symbol;
+        QString name;
+    };
+    std::vector<SymbolLine> symbolLines;
     QLabel *symbol = nullptr;
     // The in-app symbol, drawn in its tone's colour for the appearance of the moment.
     QLabel *inkedSymbol = nullptr;
@@ -196,24 +223,40 @@ NotificationCard::NotificationCard(const NotificationCardContent &content, Notif
         if (lines.context)
             texts->addWidget(cardLine(content.context, QStringLiteral("notification.context"), this));
         if (lines.timing) {
-            QLabel *timing = cardLine(*content.timing, QStringLiteral("notification.timing"), this);
-            timing->setWordWrap(false);
-            texts->addWidget(timing);
+            SymbolLine line{nullptr, nullptr, content.timingSymbol};
+            texts->addWidget(symbolLine(*content.timing, QStringLiteral("notification.timing"), this, &line.words, &line.symbol));
+            symbolLines.push_back(line);
         }
-        if (lines.repeating)
-            texts->addWidget(cardLine(Strings::TextLookup::localizedText("Repeats until done"), QStringLiteral("notification.repeats"), this));
+        if (lines.repeating) {
+            SymbolLine line{nullptr, nullptr, QStringLiteral("repeat")};
+            texts->addWidget(symbolLine(Strings::TextLookup::localizedText("Repeats until done"), QStringLiteral("notification.repeats"), this,
+                                        &line.words, &line.symbol));
+            symbolLines.push_back(line);
+        }
         if (lines.detail)
             texts->addWidget(cardLine(*content.detail, QStringLiteral("notification.detail"), this));
         top->addLayout(texts, 1);
         top->addWidget(close, 0, Qt::AlignTop);
         column->addLayout(top);
         if (!m_buttons.empty()) {
-            auto *buttons = new QHBoxLayout;
-            buttons->setSpacing(8);
-            buttons->addStretch(1);
+            int wanted = -8;
             for (StyledButton *b : m_buttons)
-                buttons->addWidget(b);
-            column->addLayout(buttons);
+                wanted += 8 + b->sizeHint().width();
+            // Actions too wide for one row stand one under the other rather than being squeezed.
+            if (wanted <= inner) {
+                auto *buttons = new QHBoxLayout;
+                buttons->setSpacing(8);
+                buttons->addStretch(1);
+                for (StyledButton *b : m_buttons)
+                    buttons->addWidget(b);
+                column->addLayout(buttons);
+            } else {
+                auto *buttons = new QVBoxLayout;
+                buttons->setSpacing(8);
+                for (StyledButton *b : m_buttons)
+                    buttons->addWidget(b, 0, Qt::AlignRight);
+                column->addLayout(buttons);
+            }
         }
     }
     // Tab reads the card as drawn: in one row its buttons come before the close button, which
@@ -232,7 +275,7 @@ NotificationCard::NotificationCard(const NotificationCardContent &content, Notif
 
     // The texts' colours by palette, set again at an appearance switch (a style sheet would keep
     // the first appearance's).
-    const auto recolour = [this, headline, symbol, inkedSymbol] {
+    const auto recolour = [this, headline, symbol, inkedSymbol, symbolLines] {
         const Appearance now = Environment::appearance(this);
         if (inkedSymbol) {
             // The tone's own colour: green for success, red for failure, the accent for active,
@@ -245,8 +288,18 @@ NotificationCard::NotificationCard(const NotificationCardContent &content, Notif
         QColor muted = SystemColors::color(SystemColor::label, now);
         muted.setAlphaF(muted.alphaF() * 0.84f);
         muted = compositeOver(muted, background);
+        for (const SymbolLine &line : symbolLines) {
+            line.symbol->setPixmap(Icons::pixmap(line.name, 12, ContrastForeground::color(line.symbol, true), false, devicePixelRatioF()));
+            QPalette p = line.words->palette();
+            p.setColor(QPalette::WindowText, ContrastForeground::color(line.words, false));
+            line.words->setPalette(p);
+        }
+        const auto contrastLine = [&symbolLines](const QLabel *l) {
+            return std::any_of(symbolLines.begin(), symbolLines.end(),
+                               [l](const SymbolLine &line) { return line.words == l || line.symbol == l; });
+        };
         for (QLabel *l : findChildren<QLabel *>()) {
-            if (l == symbol)
+            if (l == symbol || contrastLine(l))
                 continue;
             QPalette p = l->palette();
             p.setColor(QPalette::WindowText, l == headline ? label : muted);

@@ -192,8 +192,13 @@ bool ImportViewModel::canChangeSource() const
 bool ImportViewModel::hasPendingChoices() const
 {
     // A destination typed for tasks counts alone: starting over clears it.
-    return m_draft.has_value() || m_scopeStep.singleDestination() || !m_scopeStep.destinationName().isEmpty()
-           || (m_step == GuidedImportStep::scope && !m_scopeStep.notebooks().empty());
+    if (m_draft.has_value() || m_scopeStep.singleDestination() || !m_scopeStep.destinationName().isEmpty())
+        return true;
+    if (!m_source)
+        return false;
+    // What was chosen of a listing is work to lose; the listing alone is read again at no cost.
+    const bool desktopStores = *m_source == GuidedImportSource::notes || *m_source == GuidedImportSource::reminders;
+    return !m_scopeStep.chosenNotebooks().isEmpty() || (desktopStores && m_scopeStep.includeCompleted());
 }
 
 void ImportViewModel::changeSource()

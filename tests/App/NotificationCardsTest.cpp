@@ -9,6 +9,8 @@
 #include "Ostrel/Design/Motion.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/NotificationCard.h"
+#include "Ostrel/Design/ContrastForeground.h"
+#include <QtGui/QAccessible>
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Platform/Compositor/DesktopCompositor.h"
@@ -77,6 +79,75 @@ TEST(NotificationCardLook, TextsFollowAnAppearanceSwitch)
     EXPECT_NE(context->palette().color(QPalette::WindowText), lightContext);
     EXPECT_NE(context->palette().color(QPalette::WindowText), darkHeadline) << "the context line reads like the headline";
     monitor.setOverride(std::nullopt);
+}
+
+// The timing and repeat lines are labels led by their symbols (the notice's timing symbol, the
+// repeat symbol), in the contrast foreground; the symbols are not read out.
+TEST(NotificationCardLook, TheTimingAndRepeatLinesAreLedByTheirSymbols)
+{
+    NotificationCardContent notice;
+    notice.headline = QStringLiteral("Send the report");
+    notice.timing = QStringLiteral("Due 9:30");
+    notice.timingSymbol = QStringLiteral("alarm");
+    notice.repeating = true;
+    NotificationCard card(notice, NotificationCardPresentation::inApp);
+    card.show();
+    QCoreApplication::processEvents();
+    for (const char *line : {"notification.timing", "notification.repeats"}) {
+        auto *text = card.findChild<QLabel *>(QString::fromLatin1(line));
+        auto *symbol = card.findChild<QLabel *>(QString::fromLatin1(line) + QStringLiteral("Symbol"));
+        ASSERT_TRUE(text && symbol) << line;
+        ASSERT_FALSE(symbol->pixmap().isNull()) << line;
+        const QRect at = symbol->geometry().translated(symbol->parentWidget()->mapTo(&card, QPoint()));
+        const QRect words = text->geometry().translated(text->parentWidget()->mapTo(&card, QPoint()));
+        EXPECT_LE(at.right(), words.left()) << line << ": the symbol leads its text";
+        EXPECT_TRUE(at.top() < words.bottom() && words.top() < at.bottom()) << line << ": on the text's row";
+        EXPECT_TRUE(QAccessible::queryAccessibleInterface(symbol)->state().invisible) << line;
+        EXPECT_EQ(text->palette().color(QPalette::WindowText).rgba(), ContrastForeground::color(text, false).rgba()) << line;
+    }
+    const QImage alarm = card.findChild<QLabel *>(QStringLiteral("notification.timingSymbol"))->pixmap().toImage();
+    const QImage repeat = card.findChild<QLabel *>(QStringLiteral("notification.repeatsSymbol"))->pixmap().toImage();
+    EXPECT_NE(alarm, repeat) << "each line draws its own symbol";
+}
+
+// The actions stand in one row at the trailing edge when they fit, else one under the other,
+// each at the trailing edge, never squeezed below their own width.
+TEST(NotificationCardLook, ActionsThatDoNotFitInARowStandOneUnderTheOther)
+{
+    const auto buttonsOf = [](const NotificationCard &card) {
+        std::vector<QAbstractButton *> out;
+        for (QAbstractButton *b : card.findChildren<QAbstractButton *>())
+            if (b->objectName() == QStringLiteral("notification.primary") || b->objectName() == QStringLiteral("notification.secondary"))
+                out.push_back(b);
+        return out;
+    };
+    NotificationCardContent notice;
+    notice.headline = QStringLiteral("Import finished");
+    notice.primaryLabel = QStringLiteral("Open");
+    notice.secondary = {QStringLiteral("Later")};
+    {
+        NotificationCard card(notice, NotificationCardPresentation::inApp);
+        card.show();
+        QCoreApplication::processEvents();
+        const auto buttons = buttonsOf(card);
+        ASSERT_EQ(buttons.size(), 2u);
+        EXPECT_NEAR(buttons[0]->geometry().center().y(), buttons[1]->geometry().center().y(), 1) << "short actions share a row";
+    }
+    notice.secondary = {QStringLiteral("Show everything that was imported"), QStringLiteral("Keep the originals for later")};
+    notice.primaryLabel = QStringLiteral("Open the imported notes now");
+    NotificationCard card(notice, NotificationCardPresentation::inApp);
+    card.show();
+    QCoreApplication::processEvents();
+    const auto buttons = buttonsOf(card);
+    ASSERT_EQ(buttons.size(), 3u);
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        const QRect at = buttons[i]->geometry().translated(buttons[i]->parentWidget()->mapTo(&card, QPoint()));
+        EXPECT_GE(buttons[i]->width(), buttons[i]->sizeHint().width()) << i;
+        EXPECT_LE(at.right(), card.width() - 12) << i;
+        EXPECT_GE(at.right(), card.width() - 14) << i << ": at the trailing edge";
+        if (i > 0)
+            EXPECT_GT(buttons[i]->geometry().top(), buttons[i - 1]->geometry().top()) << i;
+    }
 }
 
 TEST(RecordNudge, OnePanelTopRightThatRunsTheChosenAction)

@@ -100,6 +100,30 @@ TEST_F(ImportViewModelTest, DesktopTaskListsAreChosenThenReadAsTasks)
     EXPECT_EQ(model.draft()->candidates.size(), 1u);
 }
 
+// Work that leaving the source would lose is what was chosen, not what was listed: a listing with
+// every list left out holds nothing; completed tasks asked for, or one chosen list, do.
+TEST_F(ImportViewModelTest, AListingHoldsWorkOnlyWhileSomethingIsChosen)
+{
+    ImportViewModel::Environment env = environment();
+    env.desktopTaskLists = [] {
+        return std::vector<DesktopNotebook>{{QStringLiteral("l1"), QStringLiteral("Errands")}, {QStringLiteral("l2"), QStringLiteral("Work")}};
+    };
+    ImportViewModel model(std::move(env));
+    EXPECT_FALSE(model.hasPendingChoices());
+    model.desktop().openDesktopTaskLists();
+    waitIdle(model);
+    ASSERT_EQ(model.step(), GuidedImportStep::scope);
+    ASSERT_FALSE(model.draft());
+    EXPECT_TRUE(model.hasPendingChoices()) << "both lists start chosen";
+    model.scopeStep().setNotebooksChosen({QStringLiteral("l1"), QStringLiteral("l2")}, false);
+    EXPECT_FALSE(model.hasPendingChoices()) << "a listing with nothing chosen";
+    model.scopeStep().setIncludeCompleted(true);
+    EXPECT_TRUE(model.hasPendingChoices()) << "completed tasks asked for";
+    model.scopeStep().setIncludeCompleted(false);
+    model.scopeStep().setNotebookChosen(QStringLiteral("l2"), true);
+    EXPECT_TRUE(model.hasPendingChoices());
+}
+
 // Stopping the work leaves the import at the step it started from: a listing at the access step,
 // a read of the chosen lists at the scope step; what the stopped work answers later is dropped.
 TEST_F(ImportViewModelTest, StoppedWorkLeavesTheStepItStartedFrom)

@@ -869,11 +869,14 @@ void DuePickerPopover::addReminderSection(QVBoxLayout *body)
         auto *reminder = new QHBoxLayout;
         reminder->setSpacing(7);
         reminder->addWidget(scheduleRowIcon(QStringLiteral("bell"), m_content));
-        reminder->addWidget(scheduleRowText(Strings::App::remindMe(), m_content));
+        QLabel *remindTitle = scheduleRowText(Strings::App::remindMe(), m_content);
+        reminder->addWidget(remindTitle);
         reminder->addStretch(1);
         auto *lead = new QComboBox(m_content);
         lead->setObjectName(QStringLiteral("ostrel.task.date.reminder"));
         lead->setAccessibleName(Strings::App::remindMe());
+        // On this desktop a menu's name is its value; its title reaches a screen reader as its label.
+        remindTitle->setBuddy(lead);
         lead->addItem(Strings::App::noReminder(), -1);
         for (const auto &[minutes, title] : TaskReminder::leadChoices())
             lead->addItem(title, int(minutes));
@@ -888,11 +891,13 @@ void DuePickerPopover::addReminderSection(QVBoxLayout *body)
             auto *repeat = new QHBoxLayout;
             repeat->setSpacing(7);
             repeat->addWidget(scheduleRowIcon(QStringLiteral("repeat"), m_content));
-            repeat->addWidget(scheduleRowText(Strings::App::keepRemindingMe(), m_content));
+            QLabel *repeatTitle = scheduleRowText(Strings::App::keepRemindingMe(), m_content);
+            repeat->addWidget(repeatTitle);
             repeat->addStretch(1);
             auto *rule = new QComboBox(m_content);
             rule->setObjectName(QStringLiteral("ostrel.task.date.reminderRepeat"));
             rule->setAccessibleName(Strings::App::keepRemindingMe());
+            repeatTitle->setBuddy(rule);
             const std::pair<TaskReminder::Repeat, QString> repeats[] = {
                 {TaskReminder::Repeat::none, Strings::App::once()},
                 {TaskReminder::Repeat::daily, QStringLiteral("Daily")},

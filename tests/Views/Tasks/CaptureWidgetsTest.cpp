@@ -647,6 +647,16 @@ TEST(DuePickerPopoverWidget, TheReminderRowsTakeTheBodyStyleAndContrastIcons)
         }
         EXPECT_EQ(texts, 2) << "\"Remind me\" and \"Keep reminding me\"";
         EXPECT_EQ(icons, 2) << "the bell and the repeat marks";
+        // A screen reader here names a menu by its value; the row's title is its label.
+        for (const auto &[name, title] : {std::pair{"ostrel.task.date.reminder", QStringLiteral("Remind me")},
+                                          std::pair{"ostrel.task.date.reminderRepeat", QStringLiteral("Keep reminding me")}}) {
+            QAccessibleInterface *menu = QAccessible::queryAccessibleInterface(picker.findChild<QWidget *>(QString::fromLatin1(name)));
+            ASSERT_TRUE(menu) << name;
+            QStringList labels;
+            for (const auto &[other, relation] : menu->relations(QAccessible::Label))
+                labels << other->text(QAccessible::Name);
+            EXPECT_EQ(labels, QStringList{title}) << name;
+        }
     }
     AppearanceMonitor::shared().setOverride(std::nullopt);
 }

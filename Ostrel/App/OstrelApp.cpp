@@ -37,6 +37,7 @@
 #include "Ostrel/Shell/UpcomingMeetingStatus.h"
 #include "Ostrel/Window/UpdateReadiness.h"
 #include "Ostrel/Window/UrlRouter.h"
+#include "OstrelKit/Help/URLSchemes.h"
 #include "Ostrel/Window/WindowPolicy.h"
 #include "Ostrel/Window/WindowRequests.h"
 #include "Ostrel/Calendar/CalendarSectionPage.h"
@@ -152,10 +153,7 @@ namespace {
 
 QSet<QString> registeredSchemes()
 {
-    QSet<QString> schemes;
-    if (const auto scheme = InfoDictionary::string(QString::fromLatin1(InfoDictionary::kURLScheme)))
-        schemes.insert(scheme->toLower());
-    return schemes;
+    return URLSchemes::declared();
 }
 
 // The sign-out reset of the account's stores and files.

@@ -5,6 +5,7 @@
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/ButtonStyles.h"
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/FocusRing.h"
@@ -838,6 +839,26 @@ void DuePickerPopover::addTimeSection(QVBoxLayout *body, const Appearance &appea
     }
 }
 
+namespace {
+
+// The reminder rows' 11-point icon, in the contrast icon foreground.
+QLabel *scheduleRowIcon(const QString &symbol, QWidget *parent)
+{
+    auto *icon = new QLabel(parent);
+    icon->setPixmap(Icons::symbolIcon(symbol, ContrastForeground::color(icon, true)).pixmap(11, 11));
+    return icon;
+}
+
+// The reminder rows' title in the body text style.
+QLabel *scheduleRowText(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal)));
+    return label;
+}
+
+} // namespace
+
 // Reminder and start sections.
 void DuePickerPopover::addReminderSection(QVBoxLayout *body)
 {
@@ -847,14 +868,15 @@ void DuePickerPopover::addReminderSection(QVBoxLayout *body)
         section->setSpacing(7);
         auto *reminder = new QHBoxLayout;
         reminder->setSpacing(7);
-        auto *bell = new QLabel(m_content);
-        bell->setPixmap(Icons::symbolIcon(QStringLiteral("bell")).pixmap(11, 11));
-        reminder->addWidget(bell);
-        reminder->addWidget(new QLabel(Strings::App::remindMe(), m_content));
+        reminder->addWidget(scheduleRowIcon(QStringLiteral("bell"), m_content));
+        QLabel *remindTitle = scheduleRowText(Strings::App::remindMe(), m_content);
+        reminder->addWidget(remindTitle);
         reminder->addStretch(1);
         auto *lead = new QComboBox(m_content);
         lead->setObjectName(QStringLiteral("ostrel.task.date.reminder"));
         lead->setAccessibleName(Strings::App::remindMe());
+        // On this desktop a menu's name is its value; its title reaches a screen reader as its label.
+        remindTitle->setBuddy(lead);
         lead->addItem(Strings::App::noReminder(), -1);
         for (const auto &[minutes, title] : TaskReminder::leadChoices())
             lead->addItem(title, int(minutes));
@@ -868,14 +890,14 @@ void DuePickerPopover::addReminderSection(QVBoxLayout *body)
         if (!draft.reminder.muted) {
             auto *repeat = new QHBoxLayout;
             repeat->setSpacing(7);
-            auto *icon = new QLabel(m_content);
-            icon->setPixmap(Icons::symbolIcon(QStringLiteral("repeat")).pixmap(11, 11));
-            repeat->addWidget(icon);
-            repeat->addWidget(new QLabel(Strings::App::keepRemindingMe(), m_content));
+            repeat->addWidget(scheduleRowIcon(QStringLiteral("repeat"), m_content));
+            QLabel *repeatTitle = scheduleRowText(Strings::App::keepRemindingMe(), m_content);
+            repeat->addWidget(repeatTitle);
             repeat->addStretch(1);
             auto *rule = new QComboBox(m_content);
             rule->setObjectName(QStringLiteral("ostrel.task.date.reminderRepeat"));
             rule->setAccessibleName(Strings::App::keepRemindingMe());
+            repeatTitle->setBuddy(rule);
             const std::pair<TaskReminder::Repeat, QString> repeats[] = {
                 {TaskReminder::Repeat::none, Strings::App::once()},
                 {TaskReminder::Repeat::daily, QStringLiteral("Daily")},

@@ -37,14 +37,19 @@ QSet<QString> schemes(const QVariant &urlTypes)
     return out;
 }
 
+QSet<QString> declared()
+{
+    QSet<QString> out;
+    if (const auto types = InfoDictionary::value(QStringLiteral("CFBundleURLTypes")))
+        out = schemes(*types);
+    if (const auto scheme = InfoDictionary::string(QString::fromLatin1(InfoDictionary::kURLScheme)); scheme && !scheme->isEmpty())
+        out.insert(scheme->toLower());
+    return out;
+}
+
 const QSet<QString> &all()
 {
-    static const QSet<QString> set = [] {
-        QSet<QString> out = builtIn();
-        if (const auto declared = InfoDictionary::value(QStringLiteral("CFBundleURLTypes")))
-            out.unite(schemes(*declared));
-        return out;
-    }();
+    static const QSet<QString> set = builtIn() + declared();
     return set;
 }
 

@@ -130,6 +130,8 @@ struct TimeGridSpec {
     QColor onAccent;
     QColor label;
     QColor secondaryLabel;
+    // The hour labels' contrast-aware foreground, set by the canvas (it follows the view's role).
+    QColor hourLabelInk;
     QColor separator;
     QColor background;
 };

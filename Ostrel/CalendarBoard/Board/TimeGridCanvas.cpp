@@ -7,6 +7,7 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/Layouts.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -321,6 +322,7 @@ void TimeGridCanvas::rebuild()
     const QFontMetricsF hint(badgeFont(QFont::DemiBold));
     TimeGridSpec next = timeGridSpec(m_model, width(), appearance(), now(), visibleRegion().boundingRect().top(), hint.height(),
                                      [&hint](const QString &text) { return Typography::tabularAdvance(text, hint); });
+    next.hourLabelInk = ContrastForeground::color(this, false);
     // Only what changed is painted again: most changes move a block or the pointer's ghost, and
     // a whole grid of blocks and titles costs a frame of its own.
     const QRegion changed = m_specWidth == width() ? timeGridChange(m_spec, next, rect()) : QRegion(rect());
@@ -387,7 +389,7 @@ QRegion timeGridChange(const TimeGridSpec &before, const TimeGridSpec &after, co
         a.hourLabels != b.hourLabels || a.todayTint != b.todayTint || a.todayTintColor != b.todayTintColor ||
         a.weekendColumns != b.weekendColumns || a.selectedColumn != b.selectedColumn || a.accent != b.accent ||
         a.contrastAccent != b.contrastAccent || a.label != b.label || a.secondaryLabel != b.secondaryLabel ||
-        a.separator != b.separator || a.background != b.background)
+        a.hourLabelInk != b.hourLabelInk || a.separator != b.separator || a.background != b.background)
         return QRegion(whole);
 
     QRegion region;
@@ -570,7 +572,7 @@ void paintHourRows(QPainter &p, const TimeGridSpec &s, int width, const QColor &
         const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
         line.moveTop(std::round(line.top() * ratio) / ratio);
         p.fillRect(line, rule);
-        p.setPen(s.secondaryLabel);
+        p.setPen(s.hourLabelInk);
         p.drawText(QRectF(0, y - 0.5, kHourLabelWidth, labelHeight), Qt::AlignRight | Qt::AlignVCenter, s.hourLabels[std::size_t(hour)]);
     }
     if (!opaqueBackground)

@@ -257,6 +257,22 @@ TEST(URLSchemes, DeclaredSchemes)
     EXPECT_TRUE(URLSchemes::schemes(QVariant()).isEmpty());
 }
 
+// The program's own declaration: its registered scheme and any "CFBundleURLTypes" list, one set
+// for the router and the window alike.
+TEST(URLSchemes, TheProgramsDeclaredSchemesIncludeItsRegisteredOne)
+{
+    const QString key = QString::fromLatin1(InfoDictionary::kURLScheme);
+    InfoDictionary::setOverride(key, QStringLiteral("Ostrel-Beta"));
+    EXPECT_EQ(URLSchemes::declared(), (QSet<QString>{QStringLiteral("ostrel-beta")}));
+    InfoDictionary::setOverride(QStringLiteral("CFBundleURLTypes"),
+                                QVariantList{QVariantMap{{QStringLiteral("CFBundleURLSchemes"), QVariantList{QStringLiteral("MyApp")}}}});
+    EXPECT_EQ(URLSchemes::declared(), (QSet<QString>{QStringLiteral("ostrel-beta"), QStringLiteral("myapp")}));
+    InfoDictionary::setAbsent(key);
+    EXPECT_EQ(URLSchemes::declared(), (QSet<QString>{QStringLiteral("myapp")}));
+    InfoDictionary::clearOverrides();
+    EXPECT_EQ(URLSchemes::declared(), (QSet<QString>{QStringLiteral("ostrel")}));
+}
+
 TEST(NavHistory, BackForwardAndLimit)
 {
     NavHistory<int> h;

@@ -293,6 +293,41 @@ TEST_F(WidgetFixture, TheMonthsWeekdayHeaderTakesTheContrastForeground)
     EXPECT_TRUE(parted) << "the two colours must differ somewhere for this to tell them apart";
 }
 
+// The time grid's hour labels are drawn in the contrast-aware foreground in every appearance,
+// not the plain secondary label.
+TEST_F(WidgetFixture, TheHourLabelsTakeTheContrastForeground)
+{
+    bool parted = false;
+    for (const Appearance &appearance : Appearance::all()) {
+        SCOPED_TRACE(appearance.name().toStdString());
+        AppearanceMonitor::shared().setOverride(appearance);
+        QCoreApplication::processEvents();
+        TimeGridCanvas &grid = canvas();
+        const QColor ink = ContrastForeground::color(&grid, false);
+        parted = parted || ink != grid.spec().secondaryLabel;
+        // Hour 2's label row, inside the gutter; the grid's own background sits under it.
+        const int top = int(2 * grid.spec().hourHeight) - 1;
+        const QRect row(0, top, 44, 20);
+        QImage image(grid.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        grid.render(&image, row.topLeft(), QRegion(row), QWidget::DrawChildren);
+        const QColor base = image.pixelColor(1, top + 1);
+        const double a = ink.alphaF();
+        const auto over = [a](int c, int under) { return int(std::lround(c * a + under * (1 - a))); };
+        int inked = 0;
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            for (int x = row.left(); x <= row.right(); ++x) {
+                const QColor px = image.pixelColor(x, y);
+                if (std::abs(px.red() - over(ink.red(), base.red())) <= 2 && std::abs(px.green() - over(ink.green(), base.green())) <= 2
+                    && std::abs(px.blue() - over(ink.blue(), base.blue())) <= 2)
+                    ++inked;
+            }
+        EXPECT_GT(inked, 0) << "no pixel of the hour label is in the ink";
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+    EXPECT_TRUE(parted) << "the two colours must differ somewhere for this to tell them apart";
+}
+
 TEST_F(WidgetFixture, ClickAnEmptySlotTypeAndReturnCreatesTheTask)
 {
     QTest::mouseClick(&canvas(), Qt::LeftButton, {}, slotPoint(3, 14 * 60 + 30));

@@ -665,6 +665,66 @@ TEST(DuePickerPopoverWidget, SectionRowsStandCloserThanTheSections)
     EXPECT_EQ(note->font(), Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
 }
 
+// The reminder and repeat rows read in the body text style, and their bell and repeat marks are
+// icons in the contrast icon foreground, in either appearance.
+TEST(DuePickerPopoverWidget, TheReminderRowsTakeTheBodyStyleAndContrastIcons)
+{
+    const Date now = *widgetCalendar().date(2026, 5, 14, 10);
+    DuePickerPopover::Callbacks callbacks;
+    callbacks.onApplySchedule = [](Date, std::optional<Date>, TaskReminder) {};
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const Appearance appearance = Appearance::named(dark, false);
+        AppearanceMonitor::shared().setOverride(appearance);
+        DuePickerPopover picker(*widgetCalendar().date(2026, 5, 20, 15), std::nullopt, TaskReminder{}, callbacks, nullptr, now,
+                                widgetCalendar());
+        picker.show();
+        QApplication::processEvents();
+        const QFont body = Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal));
+        const QColor expected = ContrastForeground::color(ContrastForeground::Input{true, std::nullopt, std::nullopt}, appearance, 0);
+        int texts = 0;
+        int icons = 0;
+        for (const char *name : {"ostrel.task.date.reminder", "ostrel.task.date.reminderRepeat"}) {
+            QWidget *menu = picker.findChild<QWidget *>(QString::fromLatin1(name));
+            ASSERT_TRUE(menu) << name;
+            // The row's icon and title stand before its menu in the same row.
+            for (QLabel *label : picker.findChildren<QLabel *>()) {
+                if (!label->isVisible() || std::abs(label->mapTo(&picker, label->rect().center()).y() - menu->mapTo(&picker, menu->rect().center()).y()) > 6)
+                    continue;
+                if (label->pixmap().isNull()) {
+                    ++texts;
+                    EXPECT_EQ(label->font(), body) << label->text().toStdString();
+                    continue;
+                }
+                ++icons;
+                const QImage image = label->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+                QColor ink(0, 0, 0, 0);
+                for (int y = 0; y < image.height(); ++y)
+                    for (int x = 0; x < image.width(); ++x)
+                        if (qAlpha(image.pixel(x, y)) > ink.alpha())
+                            ink = QColor::fromRgba(image.pixel(x, y));
+                // An 11-pixel glyph's strokes never reach full cover: its colour, not its cover, is read.
+                EXPECT_NEAR(ink.red(), expected.red(), 3) << name;
+                EXPECT_NEAR(ink.green(), expected.green(), 3) << name;
+                EXPECT_NEAR(ink.blue(), expected.blue(), 3) << name;
+            }
+        }
+        EXPECT_EQ(texts, 2) << "\"Remind me\" and \"Keep reminding me\"";
+        EXPECT_EQ(icons, 2) << "the bell and the repeat marks";
+        // A screen reader here names a menu by its value; the row's title is its label.
+        for (const auto &[name, title] : {std::pair{"ostrel.task.date.reminder", QStringLiteral("Remind me")},
+                                          std::pair{"ostrel.task.date.reminderRepeat", QStringLiteral("Keep reminding me")}}) {
+            QAccessibleInterface *menu = QAccessible::queryAccessibleInterface(picker.findChild<QWidget *>(QString::fromLatin1(name)));
+            ASSERT_TRUE(menu) << name;
+            QStringList labels;
+            for (const auto &[other, relation] : menu->relations(QAccessible::Label))
+                labels << other->text(QAccessible::Name);
+            EXPECT_EQ(labels, QStringList{title}) << name;
+        }
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+}
+
 TEST(DuePickerPopoverWidget, TodayCarriesAnAccentDotUntilItIsTheSelectedDay)
 {
     const Date now = *widgetCalendar().date(2026, 5, 14, 10);

@@ -142,6 +142,8 @@ public:
 
 private:
     void rebuild();
+    // The symbol and the title's colour for the current appearance; the buttons follow it themselves.
+    void refreshLooks();
 
     QString m_title;
     QString m_icon;

@@ -369,6 +369,11 @@ void ListSelectionSummary::rebuild()
     m_titleLabel->setText(m_title);
     m_titleLabel->setAccessibleName(m_title);
 
+    // A page sets the content again after each action: the keyboard stays on the entry it was on.
+    QString focusedEntry;
+    for (QWidget *w : m_entries)
+        if (w->hasFocus())
+            focusedEntry = w->objectName();
     for (QWidget *w : m_entries)
         w->deleteLater();
     m_entries.clear();
@@ -410,6 +415,11 @@ void ListSelectionSummary::rebuild()
         widget->setObjectName(QStringLiteral("listSelectionAction-") + e.id);
         m_columnLayout->addWidget(widget);
         m_entries.push_back(widget);
+        if (!focusedEntry.isEmpty() && widget->objectName() == focusedEntry) {
+            // Shown first: a widget not yet shown takes no focus.
+            widget->show();
+            widget->setFocus(Qt::OtherFocusReason);
+        }
     }
 }
 

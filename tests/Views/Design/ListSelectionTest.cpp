@@ -495,6 +495,24 @@ TEST(ListSelectionSummary, AnAppearanceSwitchKeepsTheKeyboardOnItsButton)
               SystemColors::color(SystemColor::label, Appearance::darkAppearance()));
 }
 
+// The page sets the content again after an action (a pin changes "Pin" to "Unpin"): the keyboard
+// stays on the entry it was on, now the new button.
+TEST(ListSelectionSummary, NewContentKeepsTheKeyboardOnTheSameEntry)
+{
+    ListSelectionSummary pane;
+    pane.setContent(QStringLiteral("2 notes"), QStringLiteral("note"), {command("Open", "open"), command("Pin", "pin")}, {}, false);
+    pane.show();
+    pane.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&pane));
+    pane.findChild<QWidget *>(QStringLiteral("listSelectionAction-pin"))->setFocus(Qt::TabFocusReason);
+    pane.setContent(QStringLiteral("2 notes"), QStringLiteral("note"), {command("Open", "open"), command("Unpin", "pin")}, {}, false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("listSelectionAction-pin"));
+    EXPECT_EQ(static_cast<QAbstractButton *>(QApplication::focusWidget())->accessibleName(), QStringLiteral("Unpin"));
+}
+
 TEST(MarkdownExport, WritesWholeFilesAndReportsFailures)
 {
     QTemporaryDir dir;

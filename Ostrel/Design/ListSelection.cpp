@@ -370,10 +370,14 @@ void ListSelectionSummary::rebuild()
     m_titleLabel->setAccessibleName(m_title);
 
     // A page sets the content again after each action: the keyboard stays on the entry it was on.
-    QString focusedEntry;
+    // A busy pane disables its entries for a moment: the keyboard comes back once one is enabled,
+    // unless it has gone elsewhere meanwhile.
+    QWidget *focus = QApplication::focusWidget();
+    QString focusedEntry = focus && focus != this && !isAncestorOf(focus) ? QString() : m_keyboardEntry;
     for (QWidget *w : m_entries)
         if (w->hasFocus())
             focusedEntry = w->objectName();
+    m_keyboardEntry.clear();
     for (QWidget *w : m_entries)
         w->deleteLater();
     m_entries.clear();
@@ -416,9 +420,13 @@ void ListSelectionSummary::rebuild()
         m_columnLayout->addWidget(widget);
         m_entries.push_back(widget);
         if (!focusedEntry.isEmpty() && widget->objectName() == focusedEntry) {
-            // Shown first: a widget not yet shown takes no focus.
-            widget->show();
-            widget->setFocus(Qt::OtherFocusReason);
+            if (widget->isEnabled()) {
+                // Shown first: a widget not yet shown takes no focus.
+                widget->show();
+                widget->setFocus(Qt::OtherFocusReason);
+            } else {
+                m_keyboardEntry = focusedEntry;
+            }
         }
     }
 }

@@ -155,6 +155,8 @@ private:
     QWidget *m_column = nullptr;
     QVBoxLayout *m_columnLayout = nullptr;
     std::vector<QWidget *> m_entries;
+    // The entry the keyboard was on while it could not take it back (disabled while busy).
+    QString m_keyboardEntry;
 };
 
 namespace MarkdownExport {

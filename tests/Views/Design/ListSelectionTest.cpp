@@ -505,6 +505,10 @@ TEST(ListSelectionSummary, NewContentKeepsTheKeyboardOnTheSameEntry)
     pane.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&pane));
     pane.findChild<QWidget *>(QStringLiteral("listSelectionAction-pin"))->setFocus(Qt::TabFocusReason);
+    // While the action runs the pane is busy and its entries disabled; then the new content.
+    pane.setContent(QStringLiteral("2 notes"), QStringLiteral("note"),
+                    {command("Open", "open", std::nullopt, false), command("Pin", "pin", std::nullopt, false)}, {}, true);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     pane.setContent(QStringLiteral("2 notes"), QStringLiteral("note"), {command("Open", "open"), command("Unpin", "pin")}, {}, false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();

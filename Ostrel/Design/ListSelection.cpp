@@ -330,7 +330,8 @@ ListSelectionSummary::ListSelectionSummary(QWidget *parent) : QWidget(parent)
     outer->addLayout(stack);
     outer->addSpacerItem(new QSpacerItem(0, 16, QSizePolicy::Minimum, QSizePolicy::MinimumExpanding));
     outer->addSpacing(int(metrics.bottomSpace));
-    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &ListSelectionSummary::rebuild);
+    // Only the looks: rebuilding the buttons would take the keyboard from the one that has it.
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &ListSelectionSummary::refreshLooks);
 }
 
 QString ListSelectionSummary::title() const
@@ -349,19 +350,34 @@ void ListSelectionSummary::setContent(const QString &title, const QString &icon,
     rebuild();
 }
 
-void ListSelectionSummary::rebuild()
+void ListSelectionSummary::refreshLooks()
 {
     const Appearance appearance = AppearanceMonitor::shared().current();
-    const ListSelectionSummarySpec spec = listSelectionSummarySpec(m_actions, m_more, m_busy);
+    const ListSelectionSummarySpec metrics;
     const QColor tint = AppPrimaryColor::shared().pairColor().resolve(appearance);
-    const int side = int(spec.iconPointSize * 4 / 3);
+    const int side = int(metrics.iconPointSize * 4 / 3);
     m_iconLabel->setPixmap(ContrastIcon::rendered(Icons::pixmap(m_icon, side, tint, false, devicePixelRatioF()), this));
-    m_titleLabel->setText(m_title);
-    m_titleLabel->setAccessibleName(m_title);
     QPalette p = m_titleLabel->palette();
     p.setColor(QPalette::WindowText, SystemColors::color(SystemColor::label, appearance));
     m_titleLabel->setPalette(p);
+}
 
+void ListSelectionSummary::rebuild()
+{
+    const ListSelectionSummarySpec spec = listSelectionSummarySpec(m_actions, m_more, m_busy);
+    refreshLooks();
+    m_titleLabel->setText(m_title);
+    m_titleLabel->setAccessibleName(m_title);
+
+    // A page sets the content again after each action: the keyboard stays on the entry it was on.
+    // A busy pane disables its entries for a moment: the keyboard comes back once one is enabled,
+    // unless it has gone elsewhere meanwhile.
+    QWidget *focus = QApplication::focusWidget();
+    QString focusedEntry = focus && focus != this && !isAncestorOf(focus) ? QString() : m_keyboardEntry;
+    for (QWidget *w : m_entries)
+        if (w->hasFocus())
+            focusedEntry = w->objectName();
+    m_keyboardEntry.clear();
     for (QWidget *w : m_entries)
         w->deleteLater();
     m_entries.clear();
@@ -403,6 +419,15 @@ void ListSelectionSummary::rebuild()
         widget->setObjectName(QStringLiteral("listSelectionAction-") + e.id);
         m_columnLayout->addWidget(widget);
         m_entries.push_back(widget);
+        if (!focusedEntry.isEmpty() && widget->objectName() == focusedEntry) {
+            if (widget->isEnabled()) {
+                // Shown first: a widget not yet shown takes no focus.
+                widget->show();
+                widget->setFocus(Qt::OtherFocusReason);
+            } else {
+                m_keyboardEntry = focusedEntry;
+            }
+        }
     }
 }
 

@@ -142,6 +142,8 @@ public:
 
 private:
     void rebuild();
+    // The symbol and the title's colour for the current appearance; the buttons follow it themselves.
+    void refreshLooks();
 
     QString m_title;
     QString m_icon;
@@ -153,6 +155,8 @@ private:
     QWidget *m_column = nullptr;
     QVBoxLayout *m_columnLayout = nullptr;
     std::vector<QWidget *> m_entries;
+    // The entry the keyboard was on while it could not take it back (disabled while busy).
+    QString m_keyboardEntry;
 };
 
 namespace MarkdownExport {

@@ -2,8 +2,12 @@
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/ListSelection.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/SystemColors.h"
+#include "tests/Views/Design/AppearanceRestore.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QPointer>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QContextMenuEvent>
@@ -463,6 +467,54 @@ TEST(ListSelectionSummary, SpacesHoldTheirLeastSizes)
     EXPECT_EQ(rule->frameShape(), QFrame::HLine);
     EXPECT_EQ(rule->y(), 4);
     EXPECT_EQ(divider->height() - rule->geometry().bottom() - 1, 4);
+}
+
+// A switch of appearance recolours the pane and leaves its buttons, and the keyboard on the one
+// that has it, in place.
+TEST(ListSelectionSummary, AnAppearanceSwitchKeepsTheKeyboardOnItsButton)
+{
+    test::AppearanceRestore restore;
+    AppearanceMonitor::shared().setOverride(Appearance::light());
+    ListSelectionSummary pane;
+    pane.setContent(QStringLiteral("2 notes"), QStringLiteral("note"), {command("Open", "open"), command("Delete", "delete")}, {},
+                    false);
+    pane.show();
+    pane.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&pane));
+    QPointer<QWidget> remove = pane.findChild<QWidget *>(QStringLiteral("listSelectionAction-delete"));
+    ASSERT_TRUE(remove);
+    remove->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(remove->hasFocus());
+
+    AppearanceMonitor::shared().setOverride(Appearance::darkAppearance());
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(remove) << "the button was rebuilt";
+    EXPECT_TRUE(remove->hasFocus());
+    EXPECT_EQ(pane.findChild<QLabel *>(QStringLiteral("listSelectionTitle"))->palette().color(QPalette::WindowText),
+              SystemColors::color(SystemColor::label, Appearance::darkAppearance()));
+}
+
+// The page sets the content again after an action (a pin changes "Pin" to "Unpin"): the keyboard
+// stays on the entry it was on, now the new button.
+TEST(ListSelectionSummary, NewContentKeepsTheKeyboardOnTheSameEntry)
+{
+    ListSelectionSummary pane;
+    pane.setContent(QStringLiteral("2 notes"), QStringLiteral("note"), {command("Open", "open"), command("Pin", "pin")}, {}, false);
+    pane.show();
+    pane.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&pane));
+    pane.findChild<QWidget *>(QStringLiteral("listSelectionAction-pin"))->setFocus(Qt::TabFocusReason);
+    // While the action runs the pane is busy and its entries disabled; then the new content.
+    pane.setContent(QStringLiteral("2 notes"), QStringLiteral("note"),
+                    {command("Open", "open", std::nullopt, false), command("Pin", "pin", std::nullopt, false)}, {}, true);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    pane.setContent(QStringLiteral("2 notes"), QStringLiteral("note"), {command("Open", "open"), command("Unpin", "pin")}, {}, false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("listSelectionAction-pin"));
+    EXPECT_EQ(static_cast<QAbstractButton *>(QApplication::focusWidget())->accessibleName(), QStringLiteral("Unpin"));
 }
 
 TEST(MarkdownExport, WritesWholeFilesAndReportsFailures)

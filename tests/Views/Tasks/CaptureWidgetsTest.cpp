@@ -10,7 +10,9 @@
 #include "Ostrel/Design/DuePickerPopover.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/ChipRemoveButton.h"
 #include "Ostrel/Design/QuickAddField.h"
+#include "OstrelKit/Strings/Strings.h"
 #include "Ostrel/Design/TaskInlineCapture.h"
 
 #include <QtGui/QAccessible>
@@ -73,6 +75,42 @@ TEST(QuickAddChipWidget, AChipWithAnActionIsAButton)
     EXPECT_EQ(plain->findChild<QAbstractButton *>(QStringLiteral("quickAddChip.content")), nullptr);
 }
 
+
+// Every chip can be removed from the keyboard: Tab reaches its remove button, read as a button by
+// its help text, with a ring; Return and Space press it. A click keeps the keyboard in the field.
+TEST(QuickAddChipWidget, TheRemoveButtonIsAStopOfTheTabKey)
+{
+    QWidget window;
+    auto *layout = new QHBoxLayout(&window);
+    auto *field = new QLineEdit(&window);
+    auto *chip = new QuickAddChipView(QStringLiteral("tag"), std::nullopt, QStringLiteral("ops"), false, &window);
+    layout->addWidget(field);
+    layout->addWidget(chip);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto *remove = chip->findChild<ChipRemoveButton *>();
+    ASSERT_TRUE(remove);
+    int removals = 0;
+    QObject::connect(chip, &QuickAddChipView::removed, [&] { ++removals; });
+
+    field->setFocus(Qt::OtherFocusReason);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    EXPECT_EQ(removals, 1);
+    EXPECT_TRUE(field->hasFocus()) << "a click leaves the keyboard in the field";
+
+    const QImage before = remove->grab().toImage();
+    QTest::keyClick(field, Qt::Key_Tab);
+    ASSERT_TRUE(remove->hasFocus()) << "Tab goes from the field to the chip's remove button";
+    EXPECT_NE(remove->grab().toImage(), before) << "the focus ring shows";
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(remove);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->role(), QAccessible::Button);
+    EXPECT_EQ(read->text(QAccessible::Name), Strings::Tasks::keepAsPlainText());
+    QTest::keyClick(remove, Qt::Key_Return);
+    QTest::keyClick(remove, Qt::Key_Space);
+    EXPECT_EQ(removals, 3);
+}
 // A chip drawn in one appearance follows a switch to another in place: it looks as a chip made
 // in the new appearance does (its chrome and its symbol), in every appearance.
 TEST(QuickAddChipWidget, AChipFollowsASwitchOfAppearance)

@@ -736,6 +736,30 @@ TEST(CaptureViewWidget, TypingShowsChipsAndTabSwitchesToNote)
     EXPECT_EQ(view.noteField()->toPlainText(), QStringLiteral("call Sam tomorrow @a @b"));
 }
 
+// A chip removed from the keyboard leaves the keyboard in the task field, not nowhere.
+TEST(CaptureViewWidget, RemovingAChipFromTheKeyboardReturnsToTheField)
+{
+    CaptureModel::Services services;
+    services.timeZone = QStringLiteral("Europe/Berlin");
+    services.now = [] { return *widgetCalendar().date(2026, 5, 14, 10); };
+    CaptureModel model(services);
+    CaptureView view(model);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    model.prepareForPresentation();
+    QTest::keyClicks(view.taskField(), QStringLiteral("call Sam @a"));
+    ASSERT_EQ(view.chipLabels(), QStringList({QStringLiteral("a")}));
+    auto *remove = view.findChild<ChipRemoveButton *>();
+    ASSERT_TRUE(remove);
+    remove->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(remove->hasFocus());
+    QTest::keyClick(remove, Qt::Key_Space);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(view.chipLabels().isEmpty());
+    EXPECT_TRUE(view.taskField()->hasFocus());
+}
+
 // One line of chips shares its room as a horizontal stack does: what fits keeps its width, the
 // narrow items keep theirs and the wide ones split what is left.
 TEST(CaptureViewWidget, TheChipLineKeepsNarrowChipsWhole)

@@ -1,6 +1,8 @@
 #include "Ostrel/Design/ChipRemoveButton.h"
 
+#include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemAppearance.h"
 
@@ -20,12 +22,21 @@ ChipRemoveButton::ChipRemoveButton(const QString &help, QMargins insets, QWidget
     setToolTip(help);
     setAccessibleName(help);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // A stop of the Tab key, so the keyboard can remove a chip too; a click leaves the keyboard
+    // in the field the chip belongs to.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 QSize ChipRemoveButton::sizeHint() const
 {
     return QSize(kGlyph + m_insets.left() + m_insets.right(), kGlyph + m_insets.top() + m_insets.bottom());
+}
+
+void ChipRemoveButton::keyPressEvent(QKeyEvent *event)
+{
+    if (clickOnReturn(*this, event))
+        return;
+    QAbstractButton::keyPressEvent(event);
 }
 
 void ChipRemoveButton::paintEvent(QPaintEvent *)
@@ -37,6 +48,7 @@ void ChipRemoveButton::paintEvent(QPaintEvent *)
         color = SystemColors::color(SystemColor::label, appearance);
     const QRect glyph(m_insets.left(), (height() - kGlyph) / 2, kGlyph, kGlyph);
     Icons::symbolIcon(QStringLiteral("xmark"), color).paint(&painter, glyph);
+    FocusRing::paintIfFocused(painter, this, QRectF(rect()).adjusted(1, 1, -1, -1), 6);
 }
 
 InputFocusTarget::InputFocusTarget(QWidget *container, std::function<void()> focus) : QObject(container), m_focus(std::move(focus))

@@ -1,5 +1,7 @@
 #include "Ostrel/Tasks/CaptureView.h"
 
+#include <QtWidgets/QApplication>
+
 #include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/PopupWindow.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
@@ -367,6 +369,8 @@ void CaptureView::rebuildChips(const QuickAddParser::Result &parsed)
     if (labels == m_chipLabels && m_chipRow->count() > 0)
         return;
     m_chipLabels = labels;
+    // A chip removed from the keyboard takes the focus with it: the keyboard goes back to the field.
+    const bool keyboardInChips = m_chips->isAncestorOf(QApplication::focusWidget());
     while (QLayoutItem *item = m_chipRow->takeAt(0)) {
         if (QWidget *widget = item->widget())
             widget->deleteLater();
@@ -385,6 +389,8 @@ void CaptureView::rebuildChips(const QuickAddParser::Result &parsed)
     m_chipRow->addStretch(1);
     m_chips->setVisible(!chips.empty());
     fitChips();
+    if (keyboardInChips)
+        m_taskField->setFocus(Qt::OtherFocusReason);
 }
 
 std::vector<int> CaptureView::lineWidths(const std::vector<int> &ideal, int available, int spacing)

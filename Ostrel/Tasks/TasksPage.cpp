@@ -1332,6 +1332,8 @@ void TasksPage::renderChips()
     if (m_spec.chips == m_shownChips && m_chipsLayout->count() > 0)
         return;
     m_shownChips = m_spec.chips;
+    // A chip removed from the keyboard takes the focus with it: the keyboard goes back to the field.
+    const bool keyboardInChips = m_chips->isAncestorOf(QApplication::focusWidget());
     while (QLayoutItem *item = m_chipsLayout->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -1367,6 +1369,8 @@ void TasksPage::renderChips()
         m_chipsLayout->addWidget(view);
     }
     m_chips->setVisible(!m_spec.chips.empty());
+    if (keyboardInChips)
+        m_quickAdd->setFocus(Qt::OtherFocusReason);
 }
 
 void TasksPage::renderSummary()

@@ -10,7 +10,9 @@
 #include "Ostrel/Design/DuePickerPopover.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/ChipRemoveButton.h"
 #include "Ostrel/Design/QuickAddField.h"
+#include "OstrelKit/Strings/Strings.h"
 #include "Ostrel/Design/TaskInlineCapture.h"
 
 #include <QtGui/QAccessible>
@@ -73,6 +75,42 @@ TEST(QuickAddChipWidget, AChipWithAnActionIsAButton)
     EXPECT_EQ(plain->findChild<QAbstractButton *>(QStringLiteral("quickAddChip.content")), nullptr);
 }
 
+
+// Every chip can be removed from the keyboard: Tab reaches its remove button, read as a button by
+// its help text, with a ring; Return and Space press it. A click keeps the keyboard in the field.
+TEST(QuickAddChipWidget, TheRemoveButtonIsAStopOfTheTabKey)
+{
+    QWidget window;
+    auto *layout = new QHBoxLayout(&window);
+    auto *field = new QLineEdit(&window);
+    auto *chip = new QuickAddChipView(QStringLiteral("tag"), std::nullopt, QStringLiteral("ops"), false, &window);
+    layout->addWidget(field);
+    layout->addWidget(chip);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto *remove = chip->findChild<ChipRemoveButton *>();
+    ASSERT_TRUE(remove);
+    int removals = 0;
+    QObject::connect(chip, &QuickAddChipView::removed, [&] { ++removals; });
+
+    field->setFocus(Qt::OtherFocusReason);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    EXPECT_EQ(removals, 1);
+    EXPECT_TRUE(field->hasFocus()) << "a click leaves the keyboard in the field";
+
+    const QImage before = remove->grab().toImage();
+    QTest::keyClick(field, Qt::Key_Tab);
+    ASSERT_TRUE(remove->hasFocus()) << "Tab goes from the field to the chip's remove button";
+    EXPECT_NE(remove->grab().toImage(), before) << "the focus ring shows";
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(remove);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->role(), QAccessible::Button);
+    EXPECT_EQ(read->text(QAccessible::Name), Strings::Tasks::keepAsPlainText());
+    QTest::keyClick(remove, Qt::Key_Return);
+    QTest::keyClick(remove, Qt::Key_Space);
+    EXPECT_EQ(removals, 3);
+}
 // A chip drawn in one appearance follows a switch to another in place: it looks as a chip made
 // in the new appearance does (its chrome and its symbol), in every appearance.
 TEST(QuickAddChipWidget, AChipFollowsASwitchOfAppearance)
@@ -850,6 +888,30 @@ TEST(CaptureViewWidget, TabHandsTheKeyboardStraightToTheOtherField)
     QTest::qWait(20);
     EXPECT_EQ(path.size(), 1) << path.join(QLatin1String(" > ")).toStdString();
     QObject::disconnect(watch);
+}
+
+// A chip removed from the keyboard leaves the keyboard in the task field, not nowhere.
+TEST(CaptureViewWidget, RemovingAChipFromTheKeyboardReturnsToTheField)
+{
+    CaptureModel::Services services;
+    services.timeZone = QStringLiteral("Europe/Berlin");
+    services.now = [] { return *widgetCalendar().date(2026, 5, 14, 10); };
+    CaptureModel model(services);
+    CaptureView view(model);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    model.prepareForPresentation();
+    QTest::keyClicks(view.taskField(), QStringLiteral("call Sam @a"));
+    ASSERT_EQ(view.chipLabels(), QStringList({QStringLiteral("a")}));
+    auto *remove = view.findChild<ChipRemoveButton *>();
+    ASSERT_TRUE(remove);
+    remove->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(remove->hasFocus());
+    QTest::keyClick(remove, Qt::Key_Space);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(view.chipLabels().isEmpty());
+    EXPECT_TRUE(view.taskField()->hasFocus());
 }
 
 // One line of chips shares its room as a horizontal stack does: what fits keeps its width, the

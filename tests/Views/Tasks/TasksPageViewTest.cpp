@@ -2,6 +2,7 @@
 // wiring: typing and Return in the quick-add field, the notices, and the page in a window.
 
 #include "Ostrel/Tasks/TaskItemRoles.h"
+#include "Ostrel/Design/ChipRemoveButton.h"
 #include "Ostrel/Design/QuickAddField.h"
 #include "OstrelKit/Tasks/TaskListColor.h"
 #include "OstrelKit/Navigation/LastLocation.h"
@@ -380,6 +381,40 @@ TEST(TasksPageWidget, TheHeaderControlsAreDesignedButtons)
     page.model().clearFilter();
     settlePage();
     EXPECT_EQ(iconInk(), neutralIcon);
+}
+
+// A chip removed from the keyboard leaves the keyboard in the quick-add field, not nowhere.
+TEST(TasksPageWidget, RemovingAChipFromTheKeyboardReturnsToTheField)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("Work"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    settlePage();
+
+    auto *quickAdd = page.findChild<QuickAddField *>(QStringLiteral("tasks.quick-add"));
+    ASSERT_TRUE(quickAdd);
+    quickAdd->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(quickAdd, QStringLiteral("Call Ann #Work"));
+    settlePage();
+    QWidget *chip = nullptr;
+    for (QWidget *w : page.findChildren<QWidget *>())
+        if (w->property("chipID").toString() == QStringLiteral("tasks.quick-add.chip.list") && w->isVisible())
+            chip = w;
+    ASSERT_TRUE(chip);
+    auto *remove = chip->findChild<ChipRemoveButton *>();
+    ASSERT_TRUE(remove);
+    remove->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(remove->hasFocus());
+    QTest::keyClick(remove, Qt::Key_Space);
+    settlePage();
+    EXPECT_TRUE(page.model().quickAdd().quickAddParse().listName == std::nullopt) << "the list words are plain text";
+    EXPECT_TRUE(quickAdd->hasFocus());
 }
 
 TEST(TasksPageWidget, QuickAddSidebarAndRenameInPlace)

@@ -75,7 +75,7 @@ QString QuickAddField::withoutLineBreaks(const QString &text)
     return out;
 }
 
-QuickAddField::QuickAddField(const QString &placeholder, QWidget *parent) : QPlainTextEdit(parent), m_blink(new QTimer(this))
+QuickAddField::QuickAddField(const QString &placeholder, QWidget *parent) : AccentCaretTextEdit(parent)
 {
     // The task is one line of text, however it wraps.
     DesignAccessibility::setSingleLine(this);
@@ -90,30 +90,13 @@ QuickAddField::QuickAddField(const QString &placeholder, QWidget *parent) : QPla
     document()->setDocumentMargin(0);
     setWraps(false);
     connect(this, &QPlainTextEdit::textChanged, this, &QuickAddField::contentChanged);
-    // The view's own insertion point has the text's colour; an accent one is drawn over it.
-    setCursorWidth(0);
-    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
-    m_blink->setInterval(flash > 0 ? flash / 2 : 0);
-    connect(m_blink, &QTimer::timeout, this, [this] {
-        m_caretShown = !m_caretShown;
-        viewport()->update();
-    });
-    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &QuickAddField::restartBlink);
     applyAppearance();
     // The token ink and the caret are the accent of the appearance on screen.
     connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, [this] {
         applyAppearance();
         paintTokens();
     });
-    connect(&AppPrimaryColor::shared(), &AppPrimaryColor::selectionChanged, this, [this] {
-        paintTokens();
-        viewport()->update();
-    });
-}
-
-QColor QuickAddField::caretColor() const
-{
-    return AppPrimaryColor::shared().pairColor().resolve(Environment::appearance(this));
+    connect(&AppPrimaryColor::shared(), &AppPrimaryColor::selectionChanged, this, &QuickAddField::paintTokens);
 }
 
 void QuickAddField::applyAppearance()
@@ -129,40 +112,6 @@ void QuickAddField::applyAppearance()
     }
     setPalette(p);
     viewport()->update();
-}
-
-void QuickAddField::restartBlink()
-{
-    if (!hasFocus())
-        return;
-    m_caretShown = true;
-    if (m_blink->interval() > 0)
-        m_blink->start();
-    viewport()->update();
-}
-
-void QuickAddField::focusInEvent(QFocusEvent *event)
-{
-    QPlainTextEdit::focusInEvent(event);
-    restartBlink();
-}
-
-void QuickAddField::focusOutEvent(QFocusEvent *event)
-{
-    QPlainTextEdit::focusOutEvent(event);
-    m_blink->stop();
-    m_caretShown = false;
-    viewport()->update();
-}
-
-void QuickAddField::paintEvent(QPaintEvent *event)
-{
-    QPlainTextEdit::paintEvent(event);
-    if (!m_caretShown || !hasFocus() || isReadOnly() || !isEnabled())
-        return;
-    const QRect at = cursorRect();
-    QPainter p(viewport());
-    p.fillRect(QRect(at.left(), at.top(), 1, at.height()), caretColor());
 }
 
 void QuickAddField::setWraps(bool wraps)

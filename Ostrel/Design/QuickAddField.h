@@ -6,6 +6,7 @@
 // date phrase before it deletes. Return, Tab and Escape reach the owner as signals.
 // QuickAddChipView is the capsule that shows one recognised value with a remove button.
 
+#include "Ostrel/Design/AccentCaretTextEdit.h"
 #include "OstrelKit/Tasks/QuickAddParser.h"
 
 #include <QtWidgets/QFrame>
@@ -20,7 +21,7 @@ class QTimer;
 
 namespace ostrel {
 
-class QuickAddField : public QPlainTextEdit {
+class QuickAddField : public AccentCaretTextEdit {
     Q_OBJECT
 public:
     enum class DateHit { none, atEnd, afterSpace };
@@ -54,8 +55,6 @@ public:
     void setHandlesEscape(bool handles) { m_handlesEscape = handles; }
     // A one-shot focus request, performed on the next turn of the event loop.
     void requestFocus();
-    // The insertion point's colour, the accent of the appearance on screen.
-    QColor caretColor() const;
 
     // A wrapping field holds the height of its lines at its own width (a fixed height, set again
     // as the text or the width changes), so that it shrinks as well as grows in any layout.
@@ -77,14 +76,10 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void contentChanged();
     void applyAppearance();
-    void restartBlink();
     void paintTokens();
     void placeLine();
     void fitHeight();
@@ -98,8 +93,6 @@ private:
     bool m_handlesEscape = false;
     bool m_rewriting = false;
     int m_leastHeight = 0;
-    QTimer *m_blink = nullptr;
-    bool m_caretShown = false;
 };
 
 // A recognised value beside the field: icon, label, an optional action and a remove button that

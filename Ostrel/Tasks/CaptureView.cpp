@@ -37,7 +37,7 @@ namespace ostrel {
 
 using Category = QuickAddParser::Category;
 
-KeyRoutingTextEdit::KeyRoutingTextEdit(QWidget *parent) : QPlainTextEdit(parent), m_blink(new QTimer(this))
+KeyRoutingTextEdit::KeyRoutingTextEdit(QWidget *parent) : AccentCaretTextEdit(parent)
 {
     setFont(Typography::font(13));
     // No inset at the sides, 2 above and below: the text lines up with the task line's.
@@ -46,24 +46,9 @@ KeyRoutingTextEdit::KeyRoutingTextEdit(QWidget *parent) : QPlainTextEdit(parent)
     // The panel's card is the background.
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
-    // The view's own insertion point has the text's colour; this one is drawn over it.
-    setCursorWidth(0);
-    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
-    m_blink->setInterval(flash > 0 ? flash / 2 : 0);
-    connect(m_blink, &QTimer::timeout, this, [this] {
-        m_caretShown = !m_caretShown;
-        viewport()->update();
-    });
-    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &KeyRoutingTextEdit::restartBlink);
     connect(this, &QPlainTextEdit::textChanged, this, &KeyRoutingTextEdit::restartBlink);
     applyAppearance();
     connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &KeyRoutingTextEdit::applyAppearance);
-    connect(&AppPrimaryColor::shared(), &AppPrimaryColor::selectionChanged, viewport(), qOverload<>(&QWidget::update));
-}
-
-QColor KeyRoutingTextEdit::caretColor() const
-{
-    return AppPrimaryColor::shared().pairColor().resolve(Environment::appearance(this));
 }
 
 void KeyRoutingTextEdit::applyAppearance()
@@ -75,40 +60,6 @@ void KeyRoutingTextEdit::applyAppearance()
     p.setColor(QPalette::Base, Qt::transparent);
     setPalette(p);
     viewport()->update();
-}
-
-void KeyRoutingTextEdit::restartBlink()
-{
-    if (!hasFocus())
-        return;
-    m_caretShown = true;
-    if (m_blink->interval() > 0)
-        m_blink->start();
-    viewport()->update();
-}
-
-void KeyRoutingTextEdit::focusInEvent(QFocusEvent *event)
-{
-    QPlainTextEdit::focusInEvent(event);
-    restartBlink();
-}
-
-void KeyRoutingTextEdit::focusOutEvent(QFocusEvent *event)
-{
-    QPlainTextEdit::focusOutEvent(event);
-    m_blink->stop();
-    m_caretShown = false;
-    viewport()->update();
-}
-
-void KeyRoutingTextEdit::paintEvent(QPaintEvent *event)
-{
-    QPlainTextEdit::paintEvent(event);
-    if (!m_caretShown || !hasFocus() || isReadOnly())
-        return;
-    const QRect at = cursorRect();
-    QPainter p(viewport());
-    p.fillRect(QRect(at.left(), at.top(), 1, at.height()), caretColor());
 }
 
 void KeyRoutingTextEdit::keyPressEvent(QKeyEvent *event)

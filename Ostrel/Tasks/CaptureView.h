@@ -4,6 +4,7 @@
 // with its chips, or a plain note field) and a line of key hints. It only shows the capture
 // model and forwards the user's actions to it.
 
+#include "Ostrel/Design/AccentCaretTextEdit.h"
 #include "Ostrel/Design/DuePickerPopover.h"
 #include "Ostrel/Tasks/CaptureModel.h"
 
@@ -25,12 +26,10 @@ class QuickAddField;
 
 // A plain text view whose Return, Tab and Escape go to the owner; Shift+Return breaks the line.
 // Its insertion point is drawn in the accent colour.
-class KeyRoutingTextEdit : public QPlainTextEdit {
+class KeyRoutingTextEdit : public AccentCaretTextEdit {
     Q_OBJECT
 public:
     explicit KeyRoutingTextEdit(QWidget *parent = nullptr);
-    // The colour the insertion point is drawn in, for the appearance of the moment.
-    QColor caretColor() const;
 
 Q_SIGNALS:
     void submitted();
@@ -40,16 +39,10 @@ Q_SIGNALS:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     bool event(QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
 
 private:
-    void restartBlink();
     void applyAppearance();
 
-    QTimer *m_blink = nullptr;
-    bool m_caretShown = false;
 };
 
 class CaptureView : public QFrame {

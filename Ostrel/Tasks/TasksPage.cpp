@@ -1369,6 +1369,15 @@ void TasksPage::renderChips()
         m_chipsLayout->addWidget(view);
     }
     m_chips->setVisible(!m_spec.chips.empty());
+    // New widgets join the end of the focus chain: Tab takes the chips where they are drawn, after
+    // the priority chip.
+    QWidget *previous = m_capture->priorityButton();
+    for (QWidget *w : m_chips->findChildren<QWidget *>()) {
+        if (!(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
     if (keyboardInChips)
         m_quickAdd->setFocus(Qt::OtherFocusReason);
 }

@@ -417,6 +417,48 @@ TEST(TasksPageWidget, RemovingAChipFromTheKeyboardReturnsToTheField)
     EXPECT_TRUE(quickAdd->hasFocus());
 }
 
+// Chips made while typing are reached by Tab where they are drawn: after the due date and priority
+// chips, before the task list.
+TEST(TasksPageWidget, TabReachesTheChipsWhereTheyAreDrawn)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("Work"))};
+    service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+
+    auto *quickAdd = page.findChild<QuickAddField *>(QStringLiteral("tasks.quick-add"));
+    ASSERT_TRUE(quickAdd);
+    quickAdd->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(quickAdd, QStringLiteral("Call Ann #Work every week"));
+    settlePage();
+    std::vector<ChipRemoveButton *> removes;
+    for (QWidget *w : page.findChildren<QWidget *>())
+        if (w->property("chipID").toString().startsWith(QStringLiteral("tasks.quick-add.chip.")) && w->isVisible())
+            if (auto *remove = w->findChild<ChipRemoveButton *>())
+                removes.push_back(remove);
+    ASSERT_EQ(removes.size(), 2u);
+    QWidget *at = quickAdd;
+    std::vector<QWidget *> path;
+    for (int i = 0; i < 4 && at; ++i) {
+        at = at->nextInFocusChain();
+        while (at && (!(at->focusPolicy() & Qt::TabFocus) || !at->isVisible() || !at->isEnabled()))
+            at = at->nextInFocusChain();
+        path.push_back(at);
+    }
+    ASSERT_EQ(path.size(), 4u);
+    EXPECT_EQ(path[2], removes[0]) << "the first chip after the due date and priority chips";
+    EXPECT_EQ(path[3], removes[1]);
+}
+
 TEST(TasksPageWidget, QuickAddSidebarAndRenameInPlace)
 {
     QTemporaryDir dir;

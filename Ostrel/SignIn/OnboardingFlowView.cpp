@@ -273,7 +273,9 @@ bool OnboardingFlowView::eventFilter(QObject *watched, QEvent *event)
         && isPlainReturn(static_cast<QKeyEvent *>(event))) {
         if (type != QEvent::KeyPress)
             m_returnOrigin.reset();
-        else if (!m_returnOrigin)
+        // The window system hands the key to the window first, which forwards it to the
+        // focused control: the control is the origin.
+        else if (!m_returnOrigin && watched->isWidgetType())
             m_returnOrigin = QPointer<QObject>(watched);
     }
     return QWidget::eventFilter(watched, event);

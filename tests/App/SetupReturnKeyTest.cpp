@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
 
 namespace ostrel::app {
 namespace {
@@ -99,10 +100,12 @@ TEST(SetupReturnKey, AFocusedControlTakesReturnAndElsewhereTheStepMovesOn)
         bool typed;       // text typed first, which must stay
         bool ownAction;   // the control answers Return itself; the step stays
     };
+    // Each key once to the control and once as the window system hands it over, to the window.
+    for (const bool throughWindow : {false, true})
     for (const Case &c : {Case{"accepting", true, true}, Case{"list", false, true}, Case{"switch", false, true},
                           Case{"check", false, true}, Case{"button", false, true}, Case{"plain", true, false},
                           Case{"onboarding.continue", false, false}}) {
-        SCOPED_TRACE(c.control);
+        SCOPED_TRACE(std::string(c.control) + (throughWindow ? " (to the window)" : ""));
         bed.flow->goTo(OnboardingFlow::kCalendar);
         QTest::qWait(0);
         bed.ran.clear();
@@ -116,7 +119,10 @@ TEST(SetupReturnKey, AFocusedControlTakesReturnAndElsewhereTheStepMovesOn)
         ASSERT_TRUE(control->hasFocus());
         if (c.typed)
             QTest::keyClicks(control, QStringLiteral("Team calendar"));
-        QTest::keyClick(control, Qt::Key_Return);
+        if (throughWindow)
+            QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+        else
+            QTest::keyClick(control, Qt::Key_Return);
         QTest::qWait(0);
         if (c.ownAction) {
             EXPECT_EQ(bed.flow->step(), OnboardingFlow::kCalendar) << "the window's Return ran instead of the control's";

@@ -1,7 +1,8 @@
 #pragma once
 
-// The small remove button at the end of a chip: an "xmark" in the muted text colour, its help
-// text as tooltip and accessible name, padded by the given insets.
+// The small remove button at the end of a chip: a bold "xmark" in a 14-point frame padded by the
+// given insets, in the inline look (radius 6, a fill under the pointer); its help text is its
+// tooltip and accessible name.
 
 #include <QtCore/QMargins>
 #include <QtWidgets/QAbstractButton>

@@ -214,6 +214,8 @@ void DetailCommandMenu::openCommandMenu()
         if (self)
             self->choose(path);
     }, tag, this);
+    // Announced as the button that opened it is named.
+    m_menu->setAccessibleName(accessibleName());
     connect(m_menu, &QMenu::aboutToHide, this, [this] {
         m_showing = false;
         emit presentationChanged(false);

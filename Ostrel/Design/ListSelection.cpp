@@ -199,10 +199,14 @@ bool ListSelectionContextMenu::eventFilter(QObject *watched, QEvent *event)
 bool ListSelectionContextMenu::present(const QPoint &position)
 {
     QPointer<ListSelectionContextMenu> self(this);
+    // A screen reader announces the menu by the row it is for.
+    QString name;
     if (m_list) {
-        const QString id = m_list->indexAt(position).data(m_idRole).toString();
+        const QModelIndex index = m_list->indexAt(position);
+        const QString id = index.data(m_idRole).toString();
         if (id.isEmpty())
             return false;
+        name = index.data(Qt::DisplayRole).toString().section(QLatin1Char('\n'), 0, 0);
         prepareRow(id);
         if (!self || !m_row)
             return true;
@@ -212,6 +216,7 @@ bool ListSelectionContextMenu::present(const QPoint &position)
         if (!self || !m_row)
             return true;
         m_tracking = commands();
+        name = m_row->accessibleName();
     }
     if (m_tracking.empty())
         return true;
@@ -223,6 +228,7 @@ bool ListSelectionContextMenu::present(const QPoint &position)
     m_menu = CommandMenus::makeMenu(*shown, {}, [shown](const QStringList &path) { run(*shown, path); }, tag,
                                     m_row->window());
     m_menu->setAttribute(Qt::WA_DeleteOnClose);
+    m_menu->setAccessibleName(name);
     DesignSystem::styleContextMenu(m_menu);
     m_menu->popup(m_row->mapToGlobal(position));
     return true;

@@ -1,5 +1,7 @@
 #include "Ostrel/Design/TaskCapturePriorityPicker.h"
 
+#include "OstrelKit/Strings/Strings.h"
+
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
@@ -78,6 +80,8 @@ TaskCapturePriorityPicker::TaskCapturePriorityPicker(TaskPriority current, std::
     : QFrame(parent, Qt::Popup)
 {
     setObjectName(QStringLiteral("tasks.capture.priority.picker"));
+    // The popup's name, as the button that opens it reads.
+    setAccessibleName(Strings::IOS::priority());
     AppSurface::applyPopup(this);
     setFrameShape(QFrame::StyledPanel);
     auto *row = new QHBoxLayout(this);

@@ -32,6 +32,8 @@ CalendarEventTimeReview::CalendarEventTimeReview(TaskCalendarEvent event, DateIn
     if (!m_services.openURL)
         m_services.openURL = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     setObjectName(QStringLiteral("calendar.event.time-review"));
+    // The name of the sheet it is shown in, as its heading reads.
+    setWindowTitle(m_event.title);
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);
     auto *outer = new QVBoxLayout(this);

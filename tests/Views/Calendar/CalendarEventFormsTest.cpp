@@ -9,6 +9,7 @@
 #include "OstrelKit/Calendar/CalendarSources.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ContrastForeground.h"
+#include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/SystemAppearance.h"
@@ -18,6 +19,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
@@ -362,6 +364,19 @@ TEST(CalendarEventTimeReview, MovesTheDraftInUtcAndExplainsRefusals)
         }
     }
     EXPECT_EQ(closes, 0);
+}
+
+// The sheet the review shows in is announced by the event's title, as its heading reads.
+TEST(CalendarEventTimeReview, ItsSheetIsNamedByTheEvent)
+{
+    TaskCalendarEvent event;
+    event.title = QStringLiteral("Standup");
+    const DateInterval range{*APIDate::parse(QStringLiteral("2025-03-07T07:00:00Z")), *APIDate::parse(QStringLiteral("2025-03-07T08:00:00Z"))};
+    AppDialogSheet sheet(new CalendarEventTimeReview(event, range, [] {}));
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(&sheet);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->role(), QAccessible::Dialog);
+    EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Standup"));
 }
 
 // The review's sentence takes the contrast-aware foreground in every appearance, not the label

@@ -223,6 +223,7 @@ TEST(ListSelectionContextMenu, RightClickShowsTheCommandsAndRunsTheChosenOneAfte
 {
     QWidget row;
     row.resize(200, 30);
+    row.setAccessibleName(QStringLiteral("Weekly sync"));
     auto *menu = new ListSelectionContextMenu(&row);
     int prepared = 0;
     std::vector<QString> ran;
@@ -249,6 +250,9 @@ TEST(ListSelectionContextMenu, RightClickShowsTheCommandsAndRunsTheChosenOneAfte
     for (QAction *action : menu->openMenu()->actions())
         titles << action->text();
     EXPECT_TRUE(titles.contains(QStringLiteral("Pin")));
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(menu->openMenu());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Weekly sync")) << "announced by its row";
 
     menu->invoke({QStringLiteral("pin")});
     menu->invoke({QStringLiteral("archive")});
@@ -267,7 +271,8 @@ TEST(ListSelectionContextMenu, TheMenuKeyOpensTheCurrentRowsMenu)
     constexpr int idRole = Qt::UserRole + 7;
     QListWidget list;
     for (const char *id : {"a", "", "c"}) {
-        auto *item = new QListWidgetItem(QString::fromLatin1(id).isEmpty() ? QStringLiteral("Heading") : QString::fromLatin1(id));
+        // A row's text may carry its details on a second line.
+        auto *item = new QListWidgetItem(QString::fromLatin1(id).isEmpty() ? QStringLiteral("Heading") : QString::fromLatin1(id) + QStringLiteral("\nToday"));
         item->setData(idRole, QString::fromLatin1(id));
         list.addItem(item);
     }
@@ -286,6 +291,9 @@ TEST(ListSelectionContextMenu, TheMenuKeyOpensTheCurrentRowsMenu)
     EXPECT_TRUE(menuKey());
     EXPECT_EQ(prepared, QStringList{QStringLiteral("c")});
     ASSERT_NE(menu->openMenu(), nullptr);
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(menu->openMenu());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("c")) << "announced by its row's title";
     menu->openMenu()->close();
 
     list.setCurrentRow(0);

@@ -4,6 +4,7 @@
 
 #include <QtTest/QTest>
 #include <QtWidgets/QMenu>
+#include <QtGui/QAccessible>
 #include <gtest/gtest.h>
 
 namespace ostrel::test {
@@ -51,6 +52,9 @@ TEST(MenuPlacement, TheDetailMenuOfAButtonAtTheWindowsRightEdgeOpensInsideTheWin
     EXPECT_LE(menu->geometry().right(), frame.right());
     EXPECT_GE(menu->geometry().left(), frame.left());
     EXPECT_EQ(menu->geometry().right(), button->mapToGlobal(QPoint(button->width() - 1, 0)).x());
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(menu);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("More")) << "announced as its button is named";
     menu->close();
 }
 

@@ -31,6 +31,9 @@ TEST(TaskCapturePriorityPicker, FourTilesTheCurrentSelectedAndEveryClickReported
                 + (read->state().selected ? QStringLiteral("*") : QString());
     }
     EXPECT_EQ(titles, (QStringList{QStringLiteral("None"), QStringLiteral("Low"), QStringLiteral("Medium*"), QStringLiteral("High")}));
+    QAccessibleInterface *popup = QAccessible::queryAccessibleInterface(&picker);
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(popup->text(QAccessible::Name), QStringLiteral("Priority")) << "the popup is announced by name";
     EXPECT_EQ(picker.tiles()[0]->size(), QSize(56, 50));
     QTest::mouseClick(picker.tiles()[2], Qt::LeftButton);
     QTest::mouseClick(picker.tiles()[0], Qt::LeftButton);

@@ -111,6 +111,32 @@ TEST(QuickAddChipWidget, TheRemoveButtonIsAStopOfTheTabKey)
     QTest::keyClick(remove, Qt::Key_Space);
     EXPECT_EQ(removals, 3);
 }
+
+// The remove button is a 14-point frame padded by its insets, all of it the hit area; under the
+// pointer the inline look fills it to its edges, not only where the cross is.
+TEST(QuickAddChipWidget, TheRemoveButtonFillsItsWholeAreaUnderThePointer)
+{
+    ChipRemoveButton remove(QStringLiteral("Keep as plain text"), QMargins(5, 5, 10, 5));
+    EXPECT_EQ(remove.sizeHint(), QSize(14 + 5 + 10, 14 + 5 + 5));
+    // No focus ring in the way.
+    remove.setFocusPolicy(Qt::NoFocus);
+    remove.resize(remove.sizeHint());
+    remove.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&remove));
+    const auto padding = [&] {
+        // Inside the trailing padding, away from the cross and the rounded corners.
+        return remove.grab().toImage().pixelColor(remove.width() - 4, remove.height() / 2);
+    };
+    // The offscreen pointer may rest on it when it shows.
+    remove.setAttribute(Qt::WA_UnderMouse, false);
+    const QColor idle = padding();
+    remove.setAttribute(Qt::WA_UnderMouse, true);
+    remove.update();
+    EXPECT_NE(padding(), idle) << "hovered: the fill reaches the padding";
+    remove.setAttribute(Qt::WA_UnderMouse, false);
+    remove.update();
+    EXPECT_EQ(padding(), idle);
+}
 // A chip drawn in one appearance follows a switch to another in place: it looks as a chip made
 // in the new appearance does (its chrome and its symbol), in every appearance.
 TEST(QuickAddChipWidget, AChipFollowsASwitchOfAppearance)
@@ -933,7 +959,8 @@ TEST(CaptureViewWidget, TheChipLineKeepsNarrowChipsWhole)
     for (const Case &c : cases)
         EXPECT_EQ(CaptureView::lineWidths(c.ideal, c.available, 6), c.widths) << c.available;
 
-    // Six chips in the panel: the priority and the tags stay readable, not cut to a letter.
+    // Five chips over-fill the panel's line: the priority and the tags stay readable, not cut to a
+    // letter, and the two wide ones give way.
     CaptureModel::Services services;
     services.timeZone = QStringLiteral("Europe/Berlin");
     services.now = [] { return *widgetCalendar().date(2026, 5, 14, 10); };
@@ -942,22 +969,24 @@ TEST(CaptureViewWidget, TheChipLineKeepsNarrowChipsWhole)
     view.resize(560, 188);
     view.show();
     model.prepareForPresentation();
-    QTest::keyClicks(view.taskField(), QStringLiteral("call Sam fri 3pm !high every week #errands @bank @home"));
+    QTest::keyClicks(view.taskField(), QStringLiteral("call Sam fri 3pm !high every week #errands @bank"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     const QStringList labels = view.chipLabels();
     ASSERT_GE(labels.size(), 5) << labels.join(u'|').toStdString();
     const QList<QuickAddChipView *> chips = view.findChildren<QuickAddChipView *>();
-    int shown = 0;
+    int shown = 0, squeezed = 0;
     for (QuickAddChipView *chip : chips) {
         if (!chip->isVisible())
             continue;
         ++shown;
+        squeezed += chip->width() < chip->sizeHint().width();
         if (chip->accessibleName() == QStringLiteral("High") || chip->accessibleName() == QStringLiteral("bank"))
             EXPECT_GE(chip->width(), chip->sizeHint().width()) << chip->accessibleName().toStdString();
         EXPECT_LE(chip->geometry().right(), view.width()) << chip->accessibleName().toStdString();
     }
     EXPECT_EQ(shown, labels.size());
+    EXPECT_GE(squeezed, 1) << "the line is over-full";
 }
 
 // The task line is one line of text (Return adds the task): a screen reader hears a single-line

@@ -94,13 +94,8 @@ TaskCalendarPanelHeader::TaskCalendarPanelHeader(TaskPanelModel *model, Calendar
     auto *close = new DetailActionButton(QStringLiteral("xmark"), Strings::Common::close(), this);
     headerButton(close, "calendar.drawer.close");
     m_close = close;
-    // The capture time's clock follows the appearance.
-    const auto tintButtons = [this] {
-        if (m_captureClock) {
-            const QColor ink = SystemColors::color(SystemColor::label, Environment::appearance(this));
-            m_captureClock->setPixmap(Icons::pixmap(QStringLiteral("clock"), 12, ink, false, devicePixelRatioF()));
-        }
-    };
+    // The capture time (clock and text) follows the appearance.
+    const auto tintButtons = [this] { tintCaptureTime(); };
     tintButtons();
     connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, tintButtons);
     column->addLayout(row);
@@ -281,6 +276,7 @@ void TaskCalendarPanelHeader::render()
     m_captureDate->parentWidget()->setVisible(presented && date);
     if (presented && date) {
         m_captureDate->setText(Strings::CatalogueDates::abbreviatedDateShortTime(*date));
+        tintCaptureTime();
         m_captureMinutes->setCurrentIndex(m_captureMinutes->findData(m_state->captureMinutes()));
         // A new set of collisions asks again.
         const QSet<QString> found = conflicts();
@@ -302,6 +298,18 @@ void TaskCalendarPanelHeader::render()
         tintLoadError();
     }
     m_rendering = false;
+}
+
+void TaskCalendarPanelHeader::tintCaptureTime()
+{
+    if (!m_captureClock || !m_captureDate)
+        return;
+    // One label of icon and time: both in the contrast foreground of secondary text.
+    const QColor ink = ContrastForeground::color(m_captureDate, false);
+    m_captureClock->setPixmap(Icons::pixmap(QStringLiteral("clock"), 12, ink, false, devicePixelRatioF()));
+    QPalette palette = m_captureDate->palette();
+    palette.setColor(QPalette::WindowText, ink);
+    m_captureDate->setPalette(palette);
 }
 
 void TaskCalendarPanelHeader::tintLoadError()

@@ -45,6 +45,7 @@ public:
 private:
     // The load-error line in the contrast-aware foreground of where it stands.
     void tintLoadError();
+    void tintCaptureTime();
     QSet<QString> conflicts() const;
 
     TaskPanelModel *m_model;

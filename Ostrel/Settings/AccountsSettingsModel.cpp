@@ -10,6 +10,7 @@
 #include "OstrelKit/Support/AppIdentity.h"
 #include "OstrelKit/Models/APIDate.h"
 #include "OstrelKit/Support/Log.h"
+#include "OstrelKit/Base/ContinuousSleep.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Calendar/CalendarSourceStatus.h"
 #include "OstrelKit/Calendar/WorkSessionScope.h"
@@ -20,7 +21,6 @@
 #include "OstrelKit/Support/ProductTelemetry.h"
 #include "Platform/WebAuth/OAuthSession.h"
 
-#include <QCoro/QCoroTimer>
 
 namespace ostrel::settings {
 
@@ -90,7 +90,8 @@ AccountsSettingsModel::Services AccountsSettingsModel::appServices(ServerClient 
     s.addSource = [&client](QString name, QString url) { return client.addCalendarSource(std::move(name), std::move(url)); };
     s.signedIn = [] { return AuthClient::shared().isSignedIn(); };
     s.scope = [] { return WorkSessionScope::current(); };
-    s.sleep = [](std::chrono::milliseconds duration) -> QCoro::Task<void> { co_await QCoro::sleepFor(duration); };
+    // The form's pauses count on the continuous clock, through a suspend.
+    s.sleep = [](std::chrono::milliseconds duration) -> QCoro::Task<void> { co_await sleepContinuously(duration); };
     s.allowsRefresh = [] { return ForegroundReadActivity::shared().allowsRefresh(); };
     s.defaults = &UserDefaults::standard();
     s.serverURL = [] { return AppIdentity::serverURLString(); };

@@ -22,6 +22,7 @@
 #include "Ostrel/SignIn/OnboardingFlowView.h"
 #include "Ostrel/SignIn/OnboardingStore.h"
 #include <QtCore/QTemporaryDir>
+#include "OstrelKit/Base/ContinuousTimer.h"
 #include "OstrelKit/Base/HttpTransfer.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Calendar/CalendarEventAccessRequest.h"
@@ -211,6 +212,26 @@ void settle(const std::function<bool()> &done)
 {
     for (int i = 0; i < 400 && !done(); ++i)
         QTest::qWait(5);
+}
+
+// The form's own pauses between polls count on the continuous clock: a 3-second pause begun
+// before the computer is suspended for 3 seconds ends on waking, not 3 seconds after it.
+TEST(AccountsSettingsModel, ItsPausesCountThroughASuspend)
+{
+    ServerClient client;
+    const AccountsSettingsModel::Services services = AccountsSettingsModel::appServices(client);
+    bool done = false;
+    const auto pause = [&]() -> QCoro::Task<void> {
+        co_await services.sleep(AccountsSettingsModel::kPollInterval);
+        done = true;
+    };
+    QCoro::Task<void> running = pause();
+    QTest::qWait(50);
+    EXPECT_FALSE(done) << "a pause is not over before its time";
+    ContinuousTimer::advanceForTesting(AccountsSettingsModel::kPollInterval);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 1000)) << "the suspend counted";
+    // Never left suspended past the test.
+    (void)QTest::qWaitFor([&] { return done; }, 4000);
 }
 
 TEST(AccountsSettingsModel, OnlyTheNewestReloadAppliesAndFlagsDecideTheRequests)

@@ -4,6 +4,10 @@
 
 #include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
 #include "Ostrel/Design/ActionFeedbackStore.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ContrastForeground.h"
+#include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/TaskInlineCapture.h"
 #include "Ostrel/CalendarBoard/Tasks/MarkdownDetailField.h"
 #include "Ostrel/Calendar/TaskCalendarCommands.h"
@@ -279,6 +283,37 @@ TEST(TaskPanelSeams, TheCapturesDurationPickerIsLabelledDuration)
     auto *label = header.findChild<QLabel *>(QStringLiteral("calendar.tasks.capture.minutes-label"));
     ASSERT_TRUE(label);
     EXPECT_TRUE(label->isHidden());
+}
+
+// The capture time is one contrast label: its clock and its text both in the contrast foreground
+// of secondary text, in light and in dark, never the plain label colour.
+TEST(TaskPanelSeams, TheCaptureTimeIsInTheContrastForeground)
+{
+    PanelBed bed;
+    TaskCalendarPanelHeader header(bed.panel.get(), bed.state.get(), nullptr);
+    header.resize(300, 200);
+    header.show();
+    bed.state->setCapturePresented(true);
+    bed.state->setCaptureDate(Date::fromUnixSeconds(1'800'000'000));
+    settlePanel();
+    QLabel *text = header.captureDateLabel();
+    auto *clock = header.findChild<QLabel *>(QStringLiteral("calendar.tasks.capture.clock"));
+    ASSERT_TRUE(text && clock);
+    ASSERT_TRUE(text->isVisible());
+    AppearanceMonitor &monitor = AppearanceMonitor::shared();
+    const Appearance before = monitor.current();
+    for (const Appearance &appearance : {Appearance::light(), Appearance::darkAppearance()}) {
+        monitor.setOverride(appearance);
+        settlePanel();
+        const QColor ink = ContrastForeground::color(text, false);
+        EXPECT_NE(ink, SystemColors::color(SystemColor::label, appearance));
+        EXPECT_EQ(text->palette().color(QPalette::WindowText), ink) << (appearance.dark ? "dark" : "light");
+        // The clock is the house icon drawn in that ink.
+        const QImage expected = Icons::pixmap(QStringLiteral("clock"), 12, ink, false, clock->devicePixelRatioF()).toImage();
+        EXPECT_EQ(clock->pixmap().toImage().convertToFormat(QImage::Format_ARGB32), expected.convertToFormat(QImage::Format_ARGB32))
+            << (appearance.dark ? "dark" : "light");
+    }
+    monitor.setOverride(before);
 }
 
 // The tag counts kept between asks follow every change of the tasks they come from: the rows

@@ -19,6 +19,7 @@
 #include <QtCore/QDate>
 #include <algorithm>
 #include <QtCore/QMetaObject>
+#include <QtCore/QTimer>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -155,9 +156,17 @@ void CalendarDayReview::setChoosingDate(bool choosing)
 
 void CalendarDayReview::chooseDay(Date day)
 {
+    const bool keyboardInPicker = m_popover && m_popover->isActiveWindow();
     setChoosingDate(false);
     if (m_callbacks.onDay)
         m_callbacks.onDay(day);
+    // The new day remakes the column, the button the popover would give the keyboard back to
+    // with it: the keyboard goes to the new column's date button, after the popover's own return.
+    if (keyboardInPicker)
+        QTimer::singleShot(0, this, [self = QPointer<CalendarDayReview>(this)] {
+            if (self && self->m_dateButton && self->m_dateButton->isVisible() && !self->m_popover)
+                self->m_dateButton->setFocus(Qt::PopupFocusReason);
+        });
 }
 
 void CalendarDayReview::stepDay(int days)

@@ -258,7 +258,11 @@ TEST(CalendarDayReviewContentTest, ThePickerIsADialogAScreenReaderListsInTheCale
     CalendarDayReviewModel model;
     std::vector<Date> asked;
     CalendarDayReview::Callbacks callbacks;
-    callbacks.onDay = [&](Date day) { asked.push_back(day); };
+    callbacks.onDay = [&](Date day) {
+        asked.push_back(day);
+        // As the page does: the review moves to the chosen day at once.
+        model.setDate(day);
+    };
     CalendarDayReview widget(model, callbacks);
     widget.setClock([&] { return at(cal, 2026, 12, 14, 8); }, [&] { return cal; });
     model.setDate(at(cal, 2026, 12, 15, 9));
@@ -316,9 +320,18 @@ TEST(CalendarDayReviewContentTest, ThePickerIsADialogAScreenReaderListsInTheCale
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     ASSERT_EQ(asked.size(), 1u) << "\"Show day\" shows the day";
     EXPECT_EQ(asked[0], at(cal, 2026, 12, 16, 9));
+    // The new day remakes the column: the keyboard comes back to the new column's date button,
+    // not to the window's first control.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shownPicker(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget()
+                                             && QApplication::focusWidget()->objectName() == QStringLiteral("calendar.day-summary.date"); },
+                                2000))
+        << "the keyboard is on " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !shownPicker(); }, 2000));
     EXPECT_FALSE(widget.choosingDate());
 
+    button = widget.findChild<QAbstractButton *>(QStringLiteral("calendar.day-summary.date"));
+    ASSERT_TRUE(button);
     button->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return shownPicker(); }, 2000));
     EXPECT_TRUE(widget.choosingDate());

@@ -147,9 +147,10 @@ void addDayLanes(TimeGridSpec &spec, const GridContext &c, Date day, const std::
         if (planning) {
             if (task.dueAt && !CalendarMath::isLastMinuteOfDay(*task.dueAt, cal))
                 chip.timeText = timeText(*task.dueAt, cal);
-            chip.accessibleValue = task.dueAt ? QStringLiteral("Due ") + formatDate(cal, *task.dueAt, QStringLiteral("yMMMdjmm")) : QString();
+            chip.accessibleValue = task.dueAt ? Strings::App::Keys::dueDateTimeText_key(formatDate(cal, *task.dueAt, QStringLiteral("yMMMdjmm")))
+                                              : QString();
         } else {
-            chip.accessibleValue = QStringLiteral("All-day");
+            chip.accessibleValue = Strings::App::allDay2();
         }
         chip.task = std::move(task);
         return chip;

@@ -323,6 +323,9 @@ void TimeGridCanvas::rebuild()
     TimeGridSpec next = timeGridSpec(m_model, width(), appearance(), now(), visibleRegion().boundingRect().top(), hint.height(),
                                      [&hint](const QString &text) { return Typography::tabularAdvance(text, hint); });
     next.hourLabelInk = ContrastForeground::color(this, false);
+    // The grid's secondary texts (an event's or a task's time, the lane's "All-day" and "Due", a
+    // due chip's time) take the same contrast-aware foreground as the hour labels.
+    next.secondaryLabel = next.hourLabelInk;
     // Only what changed is painted again: most changes move a block or the pointer's ghost, and
     // a whole grid of blocks and titles costs a frame of its own.
     const QRegion changed = m_specWidth == width() ? timeGridChange(m_spec, next, rect()) : QRegion(rect());

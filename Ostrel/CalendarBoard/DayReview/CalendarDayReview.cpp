@@ -9,6 +9,8 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Design/ContrastForeground.h"
+#include "Ostrel/Design/LineLimitedLabel.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/Typography.h"
@@ -17,6 +19,7 @@
 #include <QtCore/QDate>
 #include <algorithm>
 #include <QtCore/QMetaObject>
+#include <QtCore/QTimer>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -37,16 +40,17 @@ QLabel *reviewLabel(const QString &value, double size, QFont::Weight weight, QWi
     return label;
 }
 
-// A text in one of the design's styles; a caption takes the muted foreground of its role.
+// A text in one of the design's styles, cut after `lines` lines when more than one is given; a
+// caption takes the contrast-aware foreground, stronger with increased contrast.
 QLabel *styledLabel(const QString &value, ContrastTextStyle style, QFont::Weight weight, QWidget *parent, int lines = 0,
                     bool muted = true)
 {
-    auto *label = new QLabel(value, parent);
+    QLabel *label = lines > 1 ? new LineLimitedLabel(value, lines, parent) : new QLabel(value, parent);
     label->setFont(Typography::font(Typography::contrastFont(style, weight)));
     label->setWordWrap(lines != 1);
     label->setTextFormat(Qt::PlainText);
     if (muted && style == ContrastTextStyle::caption)
-        followMutedTextColor(label);
+        followContrastForeground(label);
     return label;
 }
 
@@ -152,9 +156,17 @@ void CalendarDayReview::setChoosingDate(bool choosing)
 
 void CalendarDayReview::chooseDay(Date day)
 {
+    const bool keyboardInPicker = m_popover && m_popover->isActiveWindow();
     setChoosingDate(false);
     if (m_callbacks.onDay)
         m_callbacks.onDay(day);
+    // The new day remakes the column, the button the popover would give the keyboard back to
+    // with it: the keyboard goes to the new column's date button, after the popover's own return.
+    if (keyboardInPicker)
+        QTimer::singleShot(0, this, [self = QPointer<CalendarDayReview>(this)] {
+            if (self && self->m_dateButton && self->m_dateButton->isVisible() && !self->m_popover)
+                self->m_dateButton->setFocus(Qt::PopupFocusReason);
+        });
 }
 
 void CalendarDayReview::stepDay(int days)
@@ -235,8 +247,8 @@ void CalendarDayReview::rebuild()
             for (const DayReviewConflict &conflict : m_content.conflicts) {
                 auto *pair = new QVBoxLayout;
                 pair->setSpacing(3);
-                pair->addWidget(styledLabel(conflict.first, ContrastTextStyle::caption, QFont::Medium, column));
-                pair->addWidget(styledLabel(conflict.second, ContrastTextStyle::caption, QFont::Medium, column));
+                pair->addWidget(styledLabel(conflict.first, ContrastTextStyle::caption, QFont::Medium, column, 2));
+                pair->addWidget(styledLabel(conflict.second, ContrastTextStyle::caption, QFont::Medium, column, 2));
                 summary->addLayout(pair);
             }
             summary->addWidget(styledLabel(Strings::App::moveATaskSessionOn(), ContrastTextStyle::caption, QFont::Medium, column));
@@ -254,10 +266,16 @@ void CalendarDayReview::rebuild()
         auto *line = new QHBoxLayout;
         line->setSpacing(12);
         line->setContentsMargins(0, 4, 0, 4);
-        QLabel *title = styledLabel(item.title, ContrastTextStyle::body, QFont::Normal, column);
+        QLabel *title = styledLabel(item.title, ContrastTextStyle::body, QFont::Normal, column, 2);
         title->setObjectName(QStringLiteral("calendar.day-review.item.") + item.id);
         line->addWidget(title, 1);
-        line->addWidget(styledLabel(item.timeLabel, ContrastTextStyle::caption, QFont::Medium, column, 1, false), 0, Qt::AlignTop);
+        QLabel *time = styledLabel(item.timeLabel, ContrastTextStyle::caption, QFont::Medium, column, 1, false);
+        time->setObjectName(QStringLiteral("calendar.day-review.item.time.") + item.id);
+        // The foreground of a chosen row's icon: the label colour (the review rebuilds on a switch).
+        QPalette ink = time->palette();
+        ink.setColor(QPalette::WindowText, ContrastForeground::color(time, true, true));
+        time->setPalette(ink);
+        line->addWidget(time, 0, Qt::AlignTop);
         calendarSection->addLayout(line);
     }
     layout->addLayout(calendarSection);

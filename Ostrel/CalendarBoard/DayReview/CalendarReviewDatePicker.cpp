@@ -3,6 +3,7 @@
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/CalendarBoard/Board/CalendarPeriods.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/Environment.h"
@@ -119,9 +120,7 @@ public:
             symbol->setObjectName(QStringLiteral("calendar.day-summary.weekday"));
             symbol->setAlignment(Qt::AlignCenter);
             symbol->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
-            QPalette palette = symbol->palette();
-            palette.setColor(QPalette::WindowText, SystemAppearance::resolvedColor(SystemAppearance::secondaryLabel(), Environment::appearance(this)));
-            symbol->setPalette(palette);
+            followContrastForeground(symbol);
             // The day cells carry their full names: the letters above them are not read out.
             DesignAccessibility::setDecorative(symbol);
             m_layout->addWidget(symbol, 0, i);
@@ -254,7 +253,6 @@ CalendarReviewDatePicker::CalendarReviewDatePicker(Inputs inputs, QWidget *paren
                 m_inputs.onSelect(m_selected);
         });
         footer->addWidget(confirm);
-        m_confirm = confirm;
     }
     column->addLayout(footer);
     refresh();
@@ -323,17 +321,6 @@ void CalendarReviewDatePicker::refresh()
     m_title->setText(m_inputs.calendar.format(m_month, QStringLiteral("MMMMy")));
     m_grid->setAccessibleName(m_title->text());
     static_cast<ReviewDayGrid *>(m_grid)->rebuild(gridDays(m_month, m_inputs.calendar), m_inputs, m_selected, m_month, m_inputs.now());
-}
-
-void CalendarReviewDatePicker::keyPressEvent(QKeyEvent *event)
-{
-    // The confirm button is the popover's default: Return the grid passes on presses it, as
-    // Return does in a dialog here.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_confirm && !event->isAutoRepeat()) {
-        m_confirm->click();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void CalendarReviewDatePicker::showEvent(QShowEvent *event)

@@ -45,7 +45,6 @@ public:
     void moveMonth(int months);
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -58,7 +57,6 @@ private:
     Date m_month;
     QLabel *m_title = nullptr;
     QWidget *m_grid = nullptr;
-    QAbstractButton *m_confirm = nullptr;
 };
 
 } // namespace ostrel::calendar

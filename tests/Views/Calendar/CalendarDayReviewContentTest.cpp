@@ -2,7 +2,11 @@
 #include "CalendarFakes.h"
 #include "Ostrel/CalendarBoard/DayReview/CalendarDayReview.h"
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/AppContrast.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ContrastForeground.h"
+#include "Ostrel/Design/LineLimitedLabel.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/QuietControls.h"
@@ -16,6 +20,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QScrollBar>
+
+#include <cmath>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
@@ -244,7 +250,7 @@ TEST(CalendarDayReviewContentTest, ThePickerIsEdgedInLightAndDark)
 }
 
 // The picker is a window a screen reader lists: a dialog named as its button, the keyboard on its
-// days; Escape closes it and gives the keyboard back to the button, Return shows the day the
+// days; Escape closes it and gives the keyboard back to the button, "Show day" shows the day the
 // arrows moved to, and a second press on the button closes it there.
 TEST(CalendarDayReviewContentTest, ThePickerIsADialogAScreenReaderListsInTheCalendarsColours)
 {
@@ -252,7 +258,11 @@ TEST(CalendarDayReviewContentTest, ThePickerIsADialogAScreenReaderListsInTheCale
     CalendarDayReviewModel model;
     std::vector<Date> asked;
     CalendarDayReview::Callbacks callbacks;
-    callbacks.onDay = [&](Date day) { asked.push_back(day); };
+    callbacks.onDay = [&](Date day) {
+        asked.push_back(day);
+        // As the page does: the review moves to the chosen day at once.
+        model.setDate(day);
+    };
     CalendarDayReview widget(model, callbacks);
     widget.setClock([&] { return at(cal, 2026, 12, 14, 8); }, [&] { return cal; });
     model.setDate(at(cal, 2026, 12, 15, 9));
@@ -293,7 +303,8 @@ TEST(CalendarDayReviewContentTest, ThePickerIsADialogAScreenReaderListsInTheCale
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == button; }, 2000)) << "back on the button";
     EXPECT_TRUE(asked.empty()) << "Escape shows no day";
 
-    // The keyboard alone: open, move a day on, Return.
+    // The keyboard alone: open, move a day on; Return in the grid shows nothing, "Show day"
+    // reached with Tab shows the day the arrows moved to.
     QTest::keyClick(button, Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shownPicker(); }, 2000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget()
@@ -301,11 +312,26 @@ TEST(CalendarDayReviewContentTest, ThePickerIsADialogAScreenReaderListsInTheCale
                                 2000));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    ASSERT_EQ(asked.size(), 1u) << "Return shows the day";
+    EXPECT_TRUE(asked.empty()) << "Return in the grid shows no day";
+    ASSERT_TRUE(shownPicker()) << "the picker stays open";
+    for (int i = 0; i < 3 && QApplication::focusWidget()->objectName() != QStringLiteral("calendar.day-summary.show"); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("calendar.day-summary.show"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_EQ(asked.size(), 1u) << "\"Show day\" shows the day";
     EXPECT_EQ(asked[0], at(cal, 2026, 12, 16, 9));
+    // The new day remakes the column: the keyboard comes back to the new column's date button,
+    // not to the window's first control.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shownPicker(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget()
+                                             && QApplication::focusWidget()->objectName() == QStringLiteral("calendar.day-summary.date"); },
+                                2000))
+        << "the keyboard is on " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !shownPicker(); }, 2000));
     EXPECT_FALSE(widget.choosingDate());
 
+    button = widget.findChild<QAbstractButton *>(QStringLiteral("calendar.day-summary.date"));
+    ASSERT_TRUE(button);
     button->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return shownPicker(); }, 2000));
     EXPECT_TRUE(widget.choosingDate());
@@ -425,26 +451,85 @@ TEST(CalendarDayReviewContentTest, ARedrawKeepsTheScrolledPlace)
     EXPECT_EQ(bar->value(), place) << "once the new column is laid out";
 }
 
-// Captions take the caption style in the muted foreground; an error is in the appearance's red,
-// and follows the switch to dark.
-TEST(CalendarDayReviewContentTest, CaptionsAreMutedAndTheErrorIsTheAppearancesRed)
+// Captions take the caption style in the contrast-aware foreground, stronger with increased
+// contrast and in every appearance (it parts from the muted caption colour in high contrast); a
+// line's time is in the foreground of a chosen icon; an error is in the appearance's red, and
+// follows the switch to dark.
+TEST(CalendarDayReviewContentTest, CaptionsTakeTheContrastForegroundAndTheErrorIsTheAppearancesRed)
 {
     const GregorianCalendar cal{QStringLiteral("Europe/Berlin"), 2, QStringLiteral("en_US")};
-    AppearanceMonitor::shared().setOverride(Appearance::named(false, false));
+    AppContrast &contrast = AppContrast::shared();
+    const double amount = contrast.amount();
     CalendarDayReviewModel model;
     CalendarDayReview widget(model, {});
     widget.setClock([&] { return at(cal, 2026, 12, 14, 8); }, [&] { return cal; });
     model.setDate(at(cal, 2026, 12, 15, 9));
+    model.setEvents({event(QStringLiteral("standup"), at(cal, 2026, 12, 15, 9, 30), at(cal, 2026, 12, 15, 10))});
     model.setError(QStringLiteral("Couldn\u2019t update the task."));
-    auto *none = widget.findChild<QLabel *>(QStringLiteral("calendar.day-review.noDeadlines"));
-    ASSERT_TRUE(none);
-    EXPECT_DOUBLE_EQ(none->font().pointSizeF(), Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)).pointSizeF());
-    EXPECT_EQ(none->palette().color(QPalette::WindowText), SystemAppearance::metadataLabel(Appearance::named(false, false)));
-    for (const bool dark : {false, true}) {
-        AppearanceMonitor::shared().setOverride(Appearance::named(dark, false));
-        auto *error = widget.findChild<QLabel *>(QStringLiteral("calendar.day-review.error"));
-        ASSERT_TRUE(error);
-        EXPECT_EQ(error->palette().color(QPalette::WindowText), SystemColors::color(SystemColor::red, Appearance::named(dark, false))) << dark;
+    bool parted = false;
+    for (const double a : {0.0, 1.0}) {
+        contrast.setAmount(a);
+        for (const Appearance &appearance : Appearance::all()) {
+            SCOPED_TRACE(appearance.name().toStdString() + " at contrast " + std::to_string(a));
+            AppearanceMonitor::shared().setOverride(appearance);
+            QCoreApplication::processEvents();
+            auto *none = widget.findChild<QLabel *>(QStringLiteral("calendar.day-review.noDeadlines"));
+            auto *time = widget.findChild<QLabel *>(QStringLiteral("calendar.day-review.item.time.standup"));
+            ASSERT_TRUE(none && time);
+            EXPECT_DOUBLE_EQ(none->font().pointSizeF(), Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)).pointSizeF());
+            const QColor ink = none->palette().color(QPalette::WindowText);
+            EXPECT_EQ(ink, ContrastForeground::color(none, false));
+            parted = parted || ink != SystemAppearance::metadataLabel(appearance);
+            EXPECT_EQ(time->palette().color(QPalette::WindowText), ContrastForeground::color(time, true, true));
+            auto *error = widget.findChild<QLabel *>(QStringLiteral("calendar.day-review.error"));
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->palette().color(QPalette::WindowText), SystemColors::color(SystemColor::red, appearance));
+        }
     }
+    contrast.setAmount(amount);
     AppearanceMonitor::shared().setOverride(std::nullopt);
+    EXPECT_TRUE(parted) << "the two colours must differ somewhere for this to tell them apart";
+}
+
+// A line's title and each title of an overlap take at most two lines, the rest cut with an
+// ellipsis; the whole title is still what a screen reader reads.
+TEST(CalendarDayReviewContentTest, LineAndOverlapTitlesStopAtTwoLines)
+{
+    const GregorianCalendar cal{QStringLiteral("Europe/Berlin"), 2, QStringLiteral("en_US")};
+    const QString longTitle = QStringLiteral("Quarterly planning review with the whole product and design group, "
+                                             "then the budget walk-through and the hiring update for next year");
+    CalendarDayReviewModel model;
+    CalendarDayReview widget(model, {});
+    widget.setClock([&] { return at(cal, 2026, 12, 14, 8); }, [&] { return cal; });
+    widget.resize(300, 700);
+    widget.show();
+    model.setDate(at(cal, 2026, 12, 15, 9));
+    TaskCalendarEvent first = event(QStringLiteral("long"), at(cal, 2026, 12, 15, 9), at(cal, 2026, 12, 15, 11));
+    first.title = longTitle;
+    TaskCalendarEvent second = event(QStringLiteral("other"), at(cal, 2026, 12, 15, 10), at(cal, 2026, 12, 15, 12));
+    model.setEvents({first, second});
+    widget.setInputs({}, {session(QStringLiteral("s1"), QStringLiteral("gone"), at(cal, 2026, 12, 15, 10), at(cal, 2026, 12, 15, 11))}, true);
+    QCoreApplication::processEvents();
+    auto *title = widget.findChild<QLabel *>(QStringLiteral("calendar.day-review.item.long"));
+    ASSERT_TRUE(title);
+    const auto *limited = qobject_cast<const LineLimitedLabel *>(title);
+    ASSERT_TRUE(limited) << "the line's title wraps without a limit";
+    const QStringList lines = limited->shownLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines.back().endsWith(QChar(0x2026))) << lines.back().toStdString();
+    const QFontMetricsF metrics(title->font());
+    EXPECT_LE(title->height(), int(std::ceil(2 * metrics.lineSpacing())) + 1);
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(title);
+    ASSERT_TRUE(face);
+    EXPECT_EQ(face->text(QAccessible::Name), longTitle);
+    // The overlap of the long event with the session names it in two lines as well.
+    int overlapTitles = 0;
+    for (QLabel *label : widget.findChildren<QLabel *>())
+        if (label->text() == longTitle && label != title) {
+            ++overlapTitles;
+            const auto *cut = qobject_cast<const LineLimitedLabel *>(label);
+            ASSERT_TRUE(cut) << "an overlap's title wraps without a limit";
+            EXPECT_EQ(cut->maximumLines(), 2);
+        }
+    EXPECT_GE(overlapTitles, 1);
 }

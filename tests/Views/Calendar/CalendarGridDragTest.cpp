@@ -275,6 +275,35 @@ TEST_F(DragFixture, DeadlinesOffLeavesNoTaskInTheAllDayLaneOrTheDueRow)
     }
 }
 
+// A task chip's value is "Due " and its date beside planning, "All-day" without; the due text is
+// read from the catalogue, so a translation reaches what a screen reader says of it.
+TEST_F(DragFixture, ATaskChipsValueIsACatalogueText)
+{
+    model->setTasks({task(QStringLiteral("dated"), t(12, 23, 59)), task(QStringLiteral("timed"), t(12, 17))});
+    const auto values = [&] {
+        QStringList found;
+        const TimeGridSpec spec = timeGridSpec(*model, 754, Appearance::light(), now);
+        for (const auto *rows : {&spec.allDay, &spec.dueRow})
+            for (const auto &day : *rows)
+                for (const LaneChipSpec &chip : day)
+                    if (chip.task)
+                        found << chip.task->id + QLatin1Char('=') + chip.accessibleValue;
+        found.sort();
+        return found;
+    };
+    const QString due = cal.format(t(12, 17), QStringLiteral("yMMMdjmm"));
+    const QString dated = cal.format(t(12, 23, 59), QStringLiteral("yMMMdjmm"));
+    model->setSources(nullptr, nullptr, &planning);
+    EXPECT_EQ(values(), (QStringList{QStringLiteral("dated=Due ") + dated, QStringLiteral("timed=Due ") + due}));
+    model->setSources(nullptr, nullptr, nullptr);
+    EXPECT_EQ(values(), QStringList{QStringLiteral("dated=All-day")});
+
+    // A plain text of the catalogue is looked up once per run; a format at each use.
+    const test::TableTranslator translator({{"Due %@", QStringLiteral("F\u00E4llig %@")}});
+    model->setSources(nullptr, nullptr, &planning);
+    EXPECT_EQ(values(), (QStringList{QStringLiteral("dated=F\u00E4llig ") + dated, QStringLiteral("timed=F\u00E4llig ") + due}));
+}
+
 TEST_F(DragFixture, GridPositionsOnlyInsideTheVisibleDayColumns)
 {
     // Standalone: 64 points an hour; 700 points of day columns, 100 a day.

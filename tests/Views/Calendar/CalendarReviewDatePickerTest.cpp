@@ -3,7 +3,13 @@
 
 #include "CalendarFakes.h"
 #include "Ostrel/CalendarBoard/DayReview/CalendarReviewDatePicker.h"
+#include "Ostrel/Design/AppContrast.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ContrastForeground.h"
+#include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/Typography.h"
+
+#include <QtCore/QCoreApplication>
 
 #include <QtGui/QAccessible>
 #include <QtTest/QTest>
@@ -96,8 +102,8 @@ TEST(CalendarReviewDatePicker, ArrowsMoveTheDayAndTheMonthFollows)
 }
 
 // Return picks the selected day where a click picks at once (the placement bar); in the day
-// review the grid passes it on to "Show day", the picker's default button, and a click only
-// moves the selection.
+// review Return does nothing in the picker and a click only moves the selection: only "Show day"
+// and "Today" report a day.
 TEST(CalendarReviewDatePicker, ReturnPicksTheSelectedDayAndAClickOnlyWhereItPicksAtOnce)
 {
     const GregorianCalendar cal{QStringLiteral("UTC"), 2, QStringLiteral("en_US")};
@@ -118,11 +124,9 @@ TEST(CalendarReviewDatePicker, ReturnPicksTheSelectedDayAndAClickOnlyWhereItPick
         auto picker = makePicker(cal, at(cal, 2026, 2, 10, 12), false, picked);
         QTest::keyClick(picker->grid(), Qt::Key_Down);
         QTest::keyClick(picker->grid(), Qt::Key_Return);
-        ASSERT_EQ(picked.days.size(), 1u) << "Return in the grid shows the day";
-        EXPECT_EQ(picked.days[0], at(cal, 2026, 2, 17, 12));
         QTest::keyClick(picker->grid(), Qt::Key_Enter);
-        ASSERT_EQ(picked.days.size(), 2u) << "and so does the keypad's Enter";
-        picked.days.clear();
+        EXPECT_TRUE(picked.days.empty()) << "Return in the grid passes on: only the buttons report a day";
+        EXPECT_EQ(picker->selected(), at(cal, 2026, 2, 17, 12));
         // Return on "Today" is Today's own, not the default button's.
         auto *todayButton = picker->findChild<QAbstractButton *>(QStringLiteral("calendar.day-summary.today"));
         todayButton->setFocus(Qt::TabFocusReason);
@@ -232,6 +236,36 @@ TEST(CalendarReviewDatePicker, TheGridStartsOnTheCalendarsWeekAndNamesItsDays)
     ASSERT_TRUE(saturday);
     EXPECT_EQ(saturday->accessibleName(), QStringLiteral("Saturday, February 14, 2026"));
     EXPECT_EQ(saturday->text(), QStringLiteral("14"));
+}
+
+// The weekday letters take the contrast-aware foreground in every appearance and at any
+// interface contrast (it parts from the plain secondary label), and follow a switch of
+// appearance while the picker is open.
+TEST(CalendarReviewDatePicker, TheWeekdayLettersTakeTheContrastForeground)
+{
+    const GregorianCalendar cal{QStringLiteral("UTC"), 2, QStringLiteral("en_US")};
+    AppContrast &contrast = AppContrast::shared();
+    const double amount = contrast.amount();
+    Picked picked;
+    auto picker = makePicker(cal, at(cal, 2026, 2, 10, 12), false, picked);
+    bool parted = false;
+    for (const double a : {0.0, 1.0}) {
+        contrast.setAmount(a);
+        for (const Appearance &appearance : Appearance::all()) {
+            SCOPED_TRACE(appearance.name().toStdString() + " at contrast " + std::to_string(a));
+            AppearanceMonitor::shared().setOverride(appearance);
+            QCoreApplication::processEvents();
+            const QList<QLabel *> letters = picker->findChildren<QLabel *>(QStringLiteral("calendar.day-summary.weekday"));
+            ASSERT_EQ(letters.size(), 7);
+            for (QLabel *letter : letters)
+                EXPECT_EQ(letter->palette().color(QPalette::WindowText), ContrastForeground::color(letter, false)) << letter->text().toStdString();
+            parted = parted || letters.front()->palette().color(QPalette::WindowText)
+                                   != SystemAppearance::resolvedColor(SystemAppearance::secondaryLabel(), appearance);
+        }
+    }
+    contrast.setAmount(amount);
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+    EXPECT_TRUE(parted) << "the two colours must differ somewhere for this to tell them apart";
 }
 
 } // namespace review_picker_test

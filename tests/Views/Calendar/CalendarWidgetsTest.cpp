@@ -304,7 +304,7 @@ TEST_F(WidgetFixture, TheHourLabelsTakeTheContrastForeground)
         QCoreApplication::processEvents();
         TimeGridCanvas &grid = canvas();
         const QColor ink = ContrastForeground::color(&grid, false);
-        parted = parted || ink != grid.spec().secondaryLabel;
+        parted = parted || ink != SystemColors::color(SystemColor::secondaryLabel, appearance);
         // Hour 2's label row, inside the gutter; the grid's own background sits under it.
         const int top = int(2 * grid.spec().hourHeight) - 1;
         const QRect row(0, top, 44, 20);
@@ -1204,6 +1204,63 @@ TEST_F(WidgetFixture, AnEventsStartTimeSitsUnderItsTitle)
     };
     EXPECT_GT(inked(frame.top() + 3, frame.top() + 3 + line), 0) << "the title";
     EXPECT_GT(inked(frame.top() + 3 + line + 1, frame.bottom()), 0) << "the start time under it";
+}
+
+// An event's start time and the lane's "All-day" label are drawn in the contrast-aware
+// foreground, in every appearance, not the plain secondary label (they part in high contrast).
+TEST_F(WidgetFixture, AnEventsTimeAndTheLaneLabelTakeTheContrastForeground)
+{
+    desktop.desktopEvents = {[] {
+        TaskCalendarEvent e = event("mac:review", at(cal, 2026, 6, 9, 10), at(cal, 2026, 6, 9, 11));
+        e.title = QStringLiteral("Review");
+        e.macCalendarID = QStringLiteral("cal-a");
+        return e;
+    }()};
+    desktop.watched = {QStringLiteral("cal-a")};
+    model.requestRefresh(true);
+    QTest::qWait(0);
+    auto *header = view->findChild<TimeGridHeader *>();
+    ASSERT_TRUE(header);
+    // Pixels of `rect` in `ink` laid over `base`: the fully covered ones of a glyph.
+    const auto inked = [](const QImage &image, const QRect &rect, const QColor &ink, const QColor &base) {
+        const double a = ink.alphaF();
+        const auto over = [a](int c, int under) { return int(std::lround(c * a + under * (1 - a))); };
+        int count = 0;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                const QColor px = image.pixelColor(x, y);
+                count += std::abs(px.red() - over(ink.red(), base.red())) <= 2 && std::abs(px.green() - over(ink.green(), base.green())) <= 2
+                    && std::abs(px.blue() - over(ink.blue(), base.blue())) <= 2;
+            }
+        return count;
+    };
+    bool parted = false;
+    for (const Appearance &appearance : Appearance::all()) {
+        SCOPED_TRACE(appearance.name().toStdString());
+        AppearanceMonitor::shared().setOverride(appearance);
+        QCoreApplication::processEvents();
+        TimeGridCanvas &grid = canvas();
+        grid.rebuild();
+        const QColor ink = ContrastForeground::color(&grid, false);
+        parted = parted || ink != SystemColors::color(SystemColor::secondaryLabel, appearance);
+        const GridItemSpec *block = nullptr;
+        for (const GridItemSpec &item : grid.spec().items)
+            if (item.kind == GridItemSpec::Kind::event)
+                block = &item;
+        ASSERT_TRUE(block);
+        ASSERT_FALSE(block->timeText.isEmpty());
+        const QImage image = grid.grab().toImage();
+        const QRectF frame = block->frame;
+        const QColor fill = image.pixelColor(int(frame.right()) - 3, int(frame.bottom()) - 2);
+        const double line = QFontMetricsF(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium))).height();
+        const QRect time(int(frame.left()) + 6, int(std::ceil(frame.top() + 3 + line)), 44, int(frame.bottom() - frame.top() - 4 - line));
+        EXPECT_GT(inked(image, time, ink, fill), 0) << "the start time is not in the ink";
+        const QImage lane = header->grab().toImage();
+        const QRect label(0, 0, 48, lane.height());
+        EXPECT_GT(inked(lane, label, ink, lane.pixelColor(1, lane.height() - 2)), 0) << "\"All-day\" is not in the ink";
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+    EXPECT_TRUE(parted) << "the two colours must differ somewhere for this to tell them apart";
 }
 
 // An all-day event's chip in the lane is a button of its own too: named by its title, valued

@@ -38,7 +38,7 @@ DesktopCalendarSettingsView describe(bool enabled, bool authorized, bool enablin
     else if (watched.isEmpty())
         view.subtitle = text("All calendars on this computer");
     else
-        view.subtitle = QStringLiteral("%1 of %2 calendars selected").arg(selected).arg(calendars.size());
+        view.subtitle = Strings::TextLookup::format("%lld of %lld calendars selected", {qint64(selected), qint64(calendars.size())});
 
     if (!enabled)
         view.content = DesktopCalendarSettingsView::Content::off;

@@ -232,6 +232,8 @@ QWidget *DesktopCalendarSettingsSource::content()
         break;
     case Content::selection: {
         auto *modes = new QWidget(body);
+        // A radio group named by its hidden label.
+        DesignAccessibility::setRole(modes, QAccessible::Grouping);
         modes->setAccessibleName(text("Meeting calendars"));
         auto *modeRow = new QHBoxLayout(modes);
         modeRow->setContentsMargins(0, 0, 0, 0);

@@ -9,6 +9,7 @@
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Support/SettingsStore.h"
 #include "tests/support/FakeDesktopCalendar.h"
+#include "tests/support/TableTranslator.h"
 #include "tests/support/TempFolder.h"
 
 #include <QtCore/QDir>
@@ -96,6 +97,36 @@ TEST(DesktopCalendarSettings, ChoosingCalendars)
     const auto view = DesktopCalendarSettings::describe(true, true, false, calendars, gone);
     EXPECT_TRUE(view.selectedMode);
     EXPECT_EQ(view.subtitle, QStringLiteral("0 of 5 calendars selected"));
+}
+
+// The chosen calendars as a screen reader and another language meet them: the mode picker is one
+// radio group named by its hidden label, and the count in the subtitle comes from the catalogue.
+TEST(DesktopCalendarSettingsSource, TheModePickerIsANamedRadioGroupAndTheCountIsTranslated)
+{
+    const test::TableTranslator translations({{QByteArray("%lld of %lld calendars selected"), QStringLiteral("%lld von %lld gewählt")}});
+    test::TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("d.json")));
+    SettingsStore settings(defaults);
+    auto shared = std::make_shared<test::FakeDesktopCalendar::Shared>();
+    shared->calendars = {{QStringLiteral("a"), QStringLiteral("Work"), QString(), std::nullopt},
+                         {QStringLiteral("b"), QStringLiteral("Home"), QString(), std::nullopt}};
+    platform::DesktopCalendarStore store([shared] { return std::make_unique<test::FakeDesktopCalendar>(shared); });
+    calendar::DesktopCalendarService service(store, settings, defaults, [] { return Date::now(); });
+    service.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.authorized(); }, 5000));
+    settings.setWatchedCalendarIDs({QStringLiteral("a")});
+
+    DesktopCalendarSettingsSource section(&service, defaults, false);
+    section.show();
+    section.setExpanded(true);
+    EXPECT_EQ(section.view().subtitle, QStringLiteral("1 von 2 gewählt"));
+    QRadioButton *all = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (all = section.findChild<QRadioButton *>(QStringLiteral("calendarSettings.desktop.all"))); }, 2000));
+    QAccessibleInterface *group = QAccessible::queryAccessibleInterface(all->parentWidget());
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->role(), QAccessible::Grouping);
+    EXPECT_EQ(group->text(QAccessible::Name), QStringLiteral("Meeting calendars"));
+    EXPECT_EQ(group->childCount(), 2);
 }
 
 // With no store answering, the section offers Enable; once the store answers, Enable switches

@@ -177,7 +177,7 @@ TEST(LiveTranscriptViews, TitlesAreHeadingsMarksAreSilentAndTimesLineUp)
         QLabel *label = turn.timestampLabel();
         QImage image(label->size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
-        label->render(&image);
+        label->render(&image, {}, {}, QWidget::DrawChildren);
         int right = -1;
         for (int x = 0; x < image.width(); ++x)
             for (int y = 0; y < image.height(); ++y)

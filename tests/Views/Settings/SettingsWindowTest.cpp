@@ -718,6 +718,9 @@ TEST(GeneralSettings, AStartupFailureReadsInTheCaptionStyleAndReadableRed)
     GeneralSettingsForm form(std::move(options));
     form.resize(600, 600);
     form.show();
+    // Active first: becoming active reads the login item again and clears a message.
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     SettingsSwitch *startup = form.startupSwitch();
     ASSERT_TRUE(startup->isOn());
     QTest::mouseClick(startup, Qt::LeftButton, {}, startup->rect().center());
@@ -731,6 +734,7 @@ TEST(GeneralSettings, AStartupFailureReadsInTheCaptionStyleAndReadableRed)
     AppearanceMonitor::shared().setOverride(Appearance::darkAppearance());
     QCoreApplication::processEvents();
     ASSERT_NE(red(Appearance::darkAppearance()), red(Appearance::light()));
+    ASSERT_FALSE(failure->isHidden());
     EXPECT_EQ(failure->palette().color(QPalette::WindowText), red(Appearance::darkAppearance()));
 }
 

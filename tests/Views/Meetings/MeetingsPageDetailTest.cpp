@@ -51,9 +51,12 @@ TEST(MeetingsPage, TheFollowUpEmailAndTheBacklinksFollowTheShownMeeting)
         auto *column = qobject_cast<QBoxLayout *>(card->parentWidget()->layout());
         ASSERT_TRUE(column);
         const int at = column->indexOf(card);
-        ASSERT_GT(at, 0);
-        ASSERT_TRUE(column->itemAt(at - 1)->spacerItem());
-        EXPECT_EQ(column->itemAt(at - 1)->sizeHint().height(), 18);
+        ASSERT_GT(at, 1);
+        QWidget *above = column->itemAt(at - 2)->widget();
+        ASSERT_TRUE(above && above->isVisible());
+        card->setVisible(true);
+        column->activate();
+        EXPECT_EQ(card->y() - (above->geometry().bottom() + 1), 18);
         auto *button = b.page->findChild<QAbstractButton *>(QStringLiteral("meetings.detail.follow-up"));
         ASSERT_TRUE(button);
         EXPECT_EQ(button->isVisible(), switchedOn);

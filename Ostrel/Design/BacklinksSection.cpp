@@ -11,6 +11,7 @@
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Design/QuietStateView.h"
+#include "Ostrel/Design/RowPointerTrackingView.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Strings/TextLookup.h"
@@ -116,8 +117,12 @@ public:
           m_snippet(BacklinksModel::shownSnippet(link))
     {
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setAttribute(Qt::WA_Hover);
         setText(m_snippet.isEmpty() ? m_title : m_title + QLatin1Char('\n') + m_snippet);
+        // The shared coordinator decides the wash, so it follows scrolling under a still pointer.
+        new RowHoverRegion(this, [this](bool hovered) {
+            m_hovering = hovered;
+            update();
+        });
     }
     bool hovering() const { return m_hovering; }
     QSize sizeHint() const override
@@ -129,14 +134,6 @@ public:
     }
 
 protected:
-    bool event(QEvent *event) override
-    {
-        if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave) {
-            m_hovering = event->type() == QEvent::HoverEnter;
-            update();
-        }
-        return RingOnlyButton::event(event);
-    }
     void paintEvent(QPaintEvent *event) override
     {
         QPainter p(this);

@@ -88,6 +88,9 @@ private:
 class BacklinksSection : public QWidget {
     Q_OBJECT
 public:
+    // Above the card in both of its hosts.
+    static constexpr int kTopPadding = 18;
+
     explicit BacklinksSection(BacklinksModel &model, NotificationCenter &center, QWidget *parent = nullptr);
     // The section of the program: the service's backlinks, the application's active state and
     // the foreground gate of periodic reads; the model lives with the section.

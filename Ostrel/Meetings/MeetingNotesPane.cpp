@@ -157,7 +157,8 @@ MeetingNotesPane::MeetingNotesPane(MeetingDetailModel &detail, Services services
     // What links to the meeting, last under its summary and action items.
     m_backlinks = BacklinksSection::make(NotificationCenter::defaultCenter(), notes);
     m_backlinks->setObjectName(QStringLiteral("meetings.detail.backlinks"));
-    nv->addSpacing(Spacing::xLarge);
+    // The column's spacing also stands above the card: the two make its padding.
+    nv->addSpacing(std::max(0, BacklinksSection::kTopPadding - nv->spacing()));
     nv->addWidget(m_backlinks);
     nv->addStretch(1);
     m_notesDelay.setSingleShot(true);

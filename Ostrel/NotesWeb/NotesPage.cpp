@@ -406,7 +406,7 @@ BacklinksSection *NotesPage::makeEditorPane()
     editorLayout->addWidget(m_editor);
     // What links to the note, under it.
     BacklinksSection *backlinks = BacklinksSection::make(m_options.center ? *m_options.center : NotificationCenter::defaultCenter(), column);
-    editorLayout->addSpacing(18);
+    editorLayout->addSpacing(BacklinksSection::kTopPadding);
     // Its rows' width never widens the detail, which would narrow the list beside it.
     backlinks->setSizePolicy(QSizePolicy::Ignored, backlinks->sizePolicy().verticalPolicy());
     editorLayout->addWidget(backlinks);

@@ -2,6 +2,7 @@
 
 #include "Ostrel/Notifications/NotificationAccessSettings.h"
 
+#include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Environment.h"
 #include "Platform/Autostart/LoginItem.h"
 #include "Ostrel/Design/SystemAppearance.h"
@@ -36,9 +37,7 @@ QLabel *caption(QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setWordWrap(true);
-    QFont f = label->font();
-    f = Typography::font(12, QFont::Weight(f.weight()));
-    label->setFont(f);
+    label->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
     return label;
 }
 
@@ -130,6 +129,8 @@ GeneralSettingsForm::GeneralSettingsForm(Options options, QWidget *parent) : Set
 
     if (m_options.loginItem)
         m_launchAtLogin = m_options.loginItem->status() == LoginItemRegistration::Status::enabled;
+    // The failure's red is resolved for each appearance.
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &GeneralSettingsForm::renderLoginItem);
     renderLoginItem();
 }
 

@@ -5,6 +5,7 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ColorMath.h"
 #include "Ostrel/Design/DelayedProgressView.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/LineSpacedText.h"
 #include "Ostrel/Design/QuietControls.h"
@@ -75,6 +76,23 @@ private:
     mutable QString m_text;
 };
 
+// A start time whose digits keep equal widths, so the times of a column line up.
+class TabularLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::WindowText));
+        const QFontMetricsF metrics(font());
+        const QRectF inside = contentsRect();
+        Typography::drawTabular(painter, QPointF(inside.left(), inside.top() + metrics.ascent()), text(), metrics);
+    }
+};
+
 QLabel *wrappingLabel(QWidget *parent, const QFont &font)
 {
     auto *label = new TranscriptWrappingLabel(parent);
@@ -121,7 +139,7 @@ MeetingTranscriptTurn::MeetingTranscriptTurn(QWidget *parent) : QWidget(parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(kColumnSpacing);
-    m_timestamp = new QLabel(this);
+    m_timestamp = new TabularLabel(this);
     m_timestamp->setFixedWidth(kTimestampWidth);
     m_timestamp->setFont(styleFont(ContrastTextStyle::caption, QFont::Normal));
     m_timestamp->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -216,11 +234,14 @@ MeetingTranscriptStatusView::MeetingTranscriptStatusView(QWidget *parent) : QWid
     header->setSpacing(8);
     m_progress = new DelayedProgressView(std::chrono::milliseconds(0), true, this);
     m_icon = new QLabel(this);
-    m_icon->setFixedSize(14, 14);
+    m_icon->setFixedSize(kMarkSide, kMarkSide);
+    // The title says what the mark shows.
+    DesignAccessibility::setDecorative(m_progress);
+    DesignAccessibility::setDecorative(m_icon);
     m_title = new QLabel(this);
     m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(styleFont(ContrastTextStyle::body, QFont::Medium));
-    m_title->setAccessibleDescription(QStringLiteral("heading"));
+    DesignAccessibility::setRole(m_title, QAccessible::Heading);
     header->addWidget(m_progress);
     header->addWidget(m_icon);
     header->addWidget(m_title);
@@ -280,7 +301,7 @@ void MeetingTranscriptStatusView::restyle()
     setInk(m_detail, SystemColor::label);
     if (!m_spec.statusIcon.isEmpty()) {
         const QColor tint = SystemColors::color(m_spec.statusIconRed ? SystemColor::red : SystemColor::secondaryLabel, currentAppearance());
-        m_icon->setPixmap(symbol(m_spec.statusIcon, 14, tint, this));
+        m_icon->setPixmap(symbol(m_spec.statusIcon, kMarkSide, tint, this));
     }
 }
 
@@ -293,12 +314,13 @@ MeetingTranscriptEmptyView::MeetingTranscriptEmptyView(QWidget *parent) : QWidge
     stack->setContentsMargins(0, 24, 0, 24);
     stack->setSpacing(16);
     m_icon = new QLabel(this);
-    m_icon->setFixedSize(20, 20);
+    m_icon->setFixedSize(kIconSide, kIconSide);
+    DesignAccessibility::setDecorative(m_icon);
     stack->addWidget(m_icon);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(8);
     m_title = wrappingLabel(this, Typography::font(16, QFont::DemiBold));
-    m_title->setAccessibleDescription(QStringLiteral("heading"));
+    DesignAccessibility::setRole(m_title, QAccessible::Heading);
     m_message = wrappingLabel(this, styleFont(ContrastTextStyle::body, QFont::Normal));
     texts->addWidget(m_title);
     texts->addWidget(m_message);
@@ -319,7 +341,7 @@ void MeetingTranscriptEmptyView::setSpec(const LiveMeetingTranscriptSpec &spec)
 
 void MeetingTranscriptEmptyView::restyle()
 {
-    m_icon->setPixmap(symbol(QStringLiteral("bubble.left"), 20, SystemColors::color(SystemColor::secondaryLabel, currentAppearance()), this));
+    m_icon->setPixmap(symbol(QStringLiteral("bubble.left"), kIconSide, SystemColors::color(SystemColor::secondaryLabel, currentAppearance()), this));
     setInk(m_title, SystemColor::label);
     setInk(m_message, SystemColor::label);
 }
@@ -364,6 +386,7 @@ LiveMeetingTranscriptView::LiveMeetingTranscriptView(LiveTranscriptState *state,
     gapRow->setContentsMargins(0, 0, 0, 0);
     m_gapIcon = new QLabel(m_gap);
     m_gapIcon->setFixedSize(14, 14);
+    DesignAccessibility::setDecorative(m_gapIcon);
     m_gapText = wrappingLabel(m_gap, styleFont(ContrastTextStyle::body, QFont::Normal));
     gapRow->addWidget(m_gapIcon, 0, Qt::AlignTop);
     gapRow->addWidget(m_gapText, 1);

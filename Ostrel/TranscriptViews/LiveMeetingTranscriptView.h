@@ -44,6 +44,7 @@ public:
 
     const TranscriptTurnSpec &turn() const { return m_turn; }
     QLabel *textLabel() const { return m_text; }
+    QLabel *timestampLabel() const { return m_timestamp; }
     QColor background() const;
 
 protected:
@@ -68,8 +69,13 @@ class MeetingTranscriptStatusView : public QWidget {
 public:
     explicit MeetingTranscriptStatusView(QWidget *parent = nullptr);
     void setSpec(const LiveMeetingTranscriptSpec &spec);
+    // The status mark's side: an icon of the 11-point system font.
+    static constexpr int kMarkSide = 11;
+
     bool isWide() const { return m_wide; }
     StyledButton *actionButton() const { return m_action; }
+    QLabel *titleLabel() const { return m_title; }
+    QLabel *iconMark() const { return m_icon; }
 
 Q_SIGNALS:
     void actionTriggered(TranscriptActionSpec::Intent intent);
@@ -97,8 +103,11 @@ class MeetingTranscriptEmptyView : public QWidget {
     Q_OBJECT
 public:
     explicit MeetingTranscriptEmptyView(QWidget *parent = nullptr);
+    static constexpr int kIconSide = 16;
+
     void setSpec(const LiveMeetingTranscriptSpec &spec);
     StyledButton *actionButton() const { return m_action; }
+    QLabel *titleLabel() const { return m_title; }
 
 Q_SIGNALS:
     void writeNote();

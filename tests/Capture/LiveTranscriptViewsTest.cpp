@@ -140,6 +140,57 @@ TEST(LiveTranscriptViews, ThePaneFollowsTheStateAndKeepsRowsByIdentity)
     EXPECT_TRUE(texts.contains(QStringLiteral("2 speakers")));
 }
 
+// The status and placeholder titles are read as headings and the marks beside them not at all;
+// the start times keep their digits in equal cells, so a column of times lines up.
+TEST(LiveTranscriptViews, TitlesAreHeadingsMarksAreSilentAndTimesLineUp)
+{
+    LiveTranscriptState state;
+    LiveMeetingTranscriptView pane(&state);
+    pane.resize(600, 800);
+    pane.show();
+    state.setStatus(LiveTranscriptStatus::live);
+    ASSERT_EQ(pane.statusView()->objectName(), QStringLiteral("ostrel.meeting.transcript.status.waiting"));
+    ASSERT_TRUE(pane.emptyView()->isVisible());
+    for (QLabel *title : {pane.statusView()->titleLabel(), pane.emptyView()->titleLabel()})
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(title)->role(), QAccessible::Heading) << title->text().toStdString();
+    QLabel *mark = pane.statusView()->iconMark();
+    ASSERT_TRUE(mark->isVisible());
+    EXPECT_EQ(mark->size(), QSize(11, 11));
+    QAccessibleInterface *block = QAccessible::queryAccessibleInterface(pane.statusView());
+    bool titleRead = false;
+    for (int i = 0; i < block->childCount(); ++i) {
+        EXPECT_NE(block->child(i)->object(), mark) << "the status mark is read";
+        titleRead = titleRead || block->child(i)->object() == pane.statusView()->titleLabel();
+    }
+    EXPECT_TRUE(titleRead);
+
+    MeetingTranscriptTurn turn;
+    turn.resize(400, 60);
+    turn.show();
+    const auto inkRight = [&](const QString &time) {
+        TranscriptTurnSpec spec;
+        spec.key = time;
+        spec.timestamp = time;
+        spec.speaker = QStringLiteral("Ann");
+        spec.text = QStringLiteral("Hello");
+        turn.setTurn(spec);
+        QLabel *label = turn.timestampLabel();
+        QImage image(label->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        label->render(&image, {}, {}, QWidget::DrawChildren);
+        int right = -1;
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y)
+                if (qAlpha(image.pixel(x, y)) > 0)
+                    right = x;
+        return right;
+    };
+    const int zeros = inkRight(QStringLiteral("0:00"));
+    ASSERT_GT(zeros, 0);
+    EXPECT_EQ(inkRight(QStringLiteral("1:00")), zeros) << "the minutes' digit moves the seconds";
+    EXPECT_EQ(inkRight(QStringLiteral("7:00")), zeros);
+}
+
 TEST(LiveTranscriptViews, TheStatusBlockPutsItsButtonUnderTheTextsWhenNarrow)
 {
     LiveTranscriptState state;

@@ -3,6 +3,7 @@
 
 #include "Ostrel/Design/BacklinksSection.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/RowPointerTrackingView.h"
 #include "tests/Views/Design/AppearanceRestore.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/UserDefaults.h"
@@ -252,15 +253,61 @@ TEST(Backlinks, TheHeaderAndRowsAreKeyboardControls)
     EXPECT_EQ(posted.value(QStringLiteral("url")).toString(), QStringLiteral("ostrel://note/n1"));
     EXPECT_EQ(QAccessible::queryAccessibleInterface(focused)->role(), QAccessible::Button);
 
-    QImage still(rows[1]->size(), QImage::Format_ARGB32_Premultiplied);
-    still.fill(Qt::transparent);
-    rows[1]->render(&still, {}, {}, QWidget::DrawChildren);
-    QHoverEvent hover(QEvent::HoverEnter, QPointF(5, 5), QPointF(5, 5), QPointF(-1, -1));
-    QCoreApplication::sendEvent(rows[1], &hover);
-    QImage washed(rows[1]->size(), QImage::Format_ARGB32_Premultiplied);
-    washed.fill(Qt::transparent);
-    rows[1]->render(&washed, {}, {}, QWidget::DrawChildren);
-    EXPECT_NE(still.pixel(3, rows[1]->height() - 3), washed.pixel(3, rows[1]->height() - 3)) << "no wash under the pointer";
+}
+
+// The wash under the pointer is the shared row-hover coordinator's verdict: it comes and goes
+// with where the pointer is, with no enter or leave event reaching the row.
+TEST(Backlinks, ARowWashFollowsTheSharedHoverCoordinator)
+{
+    RowHoverCoordinator &hover = RowHoverCoordinator::shared();
+    struct Restore {
+        RowHoverCoordinator &hover;
+        decltype(RowHoverCoordinator::pointer) pointer = hover.pointer;
+        decltype(RowHoverCoordinator::windowAt) windowAt = hover.windowAt;
+        ~Restore()
+        {
+            hover.pointer = pointer;
+            hover.windowAt = windowAt;
+        }
+    } restore{hover};
+    NotificationCenter center;
+    TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("defaults.json")));
+    FakeBacklinks fake;
+    fake.byTarget[QStringLiteral("a")] = {link("note", "n1"), link("meeting", "m1")};
+    BacklinksModel model(fake.fetch(), defaults);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *section = new BacklinksSection(model, center, &window);
+    layout->addWidget(section);
+    std::optional<QPoint> pointer;
+    hover.pointer = [&](QWidget *) { return pointer; };
+    hover.windowAt = [&](QPoint) -> QWidget * { return &window; };
+    model.setTarget(BacklinksModel::Target::note, QStringLiteral("a"));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    const auto rows = section->findChildren<QAbstractButton *>(QStringLiteral("ostrel.backlinks.row"));
+    ASSERT_EQ(rows.size(), 2);
+    QWidget *row = rows[1];
+    const auto corner = [&] {
+        QImage image(row->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        row->render(&image, {}, {}, QWidget::DrawChildren);
+        return image.pixel(3, row->height() - 3);
+    };
+    const auto pointAt = [&](std::optional<QPoint> at) {
+        pointer = at;
+        hover.scheduleUpdate();
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+    };
+    pointAt(std::nullopt);
+    const QRgb still = corner();
+    pointAt(row->mapToGlobal(row->rect().center()));
+    EXPECT_NE(corner(), still) << "no wash under the pointer";
+    pointAt(rows[0]->mapToGlobal(rows[0]->rect().center()));
+    EXPECT_EQ(corner(), still) << "the wash stays after the pointer moved to another row";
 }
 
 // A click on the header eases the body open and shut over 0.15 s (shut, its rows go); with the

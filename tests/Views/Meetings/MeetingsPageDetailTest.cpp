@@ -5,6 +5,7 @@
 
 #include "Ostrel/Design/ActionFeedbackHost.h"
 #include "OstrelKit/Strings/Strings.h"
+#include <QtWidgets/QBoxLayout>
 
 
 using namespace ostrel;
@@ -45,6 +46,17 @@ TEST(MeetingsPage, TheFollowUpEmailAndTheBacklinksFollowTheShownMeeting)
         ASSERT_TRUE(b.page->notesPane()->backlinks());
         EXPECT_EQ(b.page->notesPane()->backlinks()->model().targetKind(), BacklinksModel::Target::meeting);
         EXPECT_EQ(b.page->notesPane()->backlinks()->model().targetID(), QStringLiteral("M1"));
+        // Last in the pane, 18 below what comes before it, as under a note.
+        QWidget *card = b.page->notesPane()->backlinks();
+        auto *column = qobject_cast<QBoxLayout *>(card->parentWidget()->layout());
+        ASSERT_TRUE(column);
+        const int at = column->indexOf(card);
+        ASSERT_GT(at, 1);
+        QWidget *above = column->itemAt(at - 2)->widget();
+        ASSERT_TRUE(above && above->isVisible());
+        card->setVisible(true);
+        column->activate();
+        EXPECT_EQ(card->y() - (above->geometry().bottom() + 1), 18);
         auto *button = b.page->findChild<QAbstractButton *>(QStringLiteral("meetings.detail.follow-up"));
         ASSERT_TRUE(button);
         EXPECT_EQ(button->isVisible(), switchedOn);

@@ -23,6 +23,8 @@
 #include "Ostrel/Design/Motion.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Typography.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include <stdexcept>
 #include "tests/support/accessibility/AccessibilityBus.h"
 #include "Ostrel/Design/SettingsControls.h"
 #include "Ostrel/Settings/SettingsSidebar.h"
@@ -698,6 +700,42 @@ TEST(GeneralSettings, StartAtLoginWritesAndRemovesTheAutostartEntry)
     EXPECT_EQ(defaults.boolValue(QStringLiteral("productTelemetryOptOut")), false);
     QTest::mouseClick(analytics, Qt::LeftButton, {}, analytics->rect().center());
     EXPECT_EQ(defaults.boolValue(QStringLiteral("productTelemetryOptOut")), true);
+}
+
+// A change of the login item that did not take shows its message in the caption style, in the
+// red readable on each appearance, and follows a change of appearance while shown.
+TEST(GeneralSettings, AStartupFailureReadsInTheCaptionStyleAndReadableRed)
+{
+    AppearanceRestore restore;
+    AppearanceMonitor::shared().setOverride(Appearance::light());
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    LoginItemRegistration login(defaults, {[] { return LoginItemRegistration::Status::enabled; }, [] {},
+                                           [] { throw std::runtime_error("refused"); }});
+    GeneralSettingsForm::Options options;
+    options.defaults = &defaults;
+    options.loginItem = &login;
+    GeneralSettingsForm form(std::move(options));
+    form.resize(600, 600);
+    form.show();
+    // Active first: becoming active reads the login item again and clears a message.
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    SettingsSwitch *startup = form.startupSwitch();
+    ASSERT_TRUE(startup->isOn());
+    QTest::mouseClick(startup, Qt::LeftButton, {}, startup->rect().center());
+    EXPECT_TRUE(startup->isOn()) << "the switch shows the system's status";
+    QLabel *failure = form.startupFailure();
+    ASSERT_FALSE(failure->isHidden());
+    const QFont caption = Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal));
+    EXPECT_DOUBLE_EQ(failure->font().pointSizeF(), caption.pointSizeF());
+    const auto red = [](const Appearance &a) { return SystemAppearance::readableColor(a, DynamicColor::system(SystemColor::red)); };
+    EXPECT_EQ(failure->palette().color(QPalette::WindowText), red(Appearance::light()));
+    AppearanceMonitor::shared().setOverride(Appearance::darkAppearance());
+    QCoreApplication::processEvents();
+    ASSERT_NE(red(Appearance::darkAppearance()), red(Appearance::light()));
+    ASSERT_FALSE(failure->isHidden());
+    EXPECT_EQ(failure->palette().color(QPalette::WindowText), red(Appearance::darkAppearance()));
 }
 
 TEST(GeneralSettings, TheUpdateSwitchesReachTheRunningUpdater)

@@ -1,5 +1,7 @@
 #include "Ostrel/Account/AccountSettingsSheets.h"
 
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/FieldChrome.h"
@@ -33,12 +35,8 @@ QString sheetFriendly(std::exception_ptr error)
     return FriendlyError::message(error);
 }
 
-void sheetSetMuted(QLabel *label)
-{
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, SystemAppearance::readableColor(Environment::appearance(label), SystemAppearance::secondaryLabel()));
-    label->setPalette(p);
-}
+// The contrast foreground, stronger with increased contrast, again at each appearance switch.
+void sheetSetMuted(QLabel *label) { followContrastForeground(label); }
 
 } // namespace
 
@@ -52,6 +50,8 @@ AccountSheetMessage::AccountSheetMessage(QWidget *parent) : QLabel(parent)
     setObjectName(QStringLiteral("ostrel.account.sheet-message"));
     hide();
     recolor();
+    // The red made legible for the appearance it is drawn in, also after a switch.
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &AccountSheetMessage::recolor);
 }
 
 void AccountSheetMessage::setMessage(const std::optional<QString> &message)

@@ -21,6 +21,17 @@ void followTextColor(QLabel *label, SystemColor color)
     QObject::connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, label, apply);
 }
 
+void followReadableTextColor(QLabel *label, SystemColor color)
+{
+    const auto apply = [label, color] {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, SystemAppearance::readableColor(Environment::appearance(label), DynamicColor::system(color)));
+        label->setPalette(palette);
+    };
+    apply();
+    QObject::connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, label, apply);
+}
+
 void followMutedTextColor(QLabel *label)
 {
     const auto apply = [label] {

@@ -11,6 +11,8 @@ namespace ostrel {
 // at each appearance switch: a colour fixed by a style sheet when the label is made stays that of
 // the first appearance.
 void followTextColor(QLabel *label, SystemColor color);
+// The same colour moved toward the label colour until it stays readable on the window's surfaces.
+void followReadableTextColor(QLabel *label, SystemColor color);
 // The same for the muted colour of explanations and captions (the metadata contrast role).
 void followMutedTextColor(QLabel *label);
 // The same for the contrast foreground of secondary texts: stronger with increased contrast.

@@ -43,13 +43,9 @@ CommandMenuItem::CommandMenuItem(const QString &title, QObject *parent) : QActio
 
 void CommandMenuItem::applyLegacySubtitle()
 {
-    const QString title = primaryTitle.value_or(text().section(QLatin1Char('\t'), 0, 0));
-    if (!detailSubtitle) {
-        setText(title);
-        return;
-    }
-    // The text after a tab is drawn in the item's second column.
-    setText(title + QLatin1Char('\t') + *detailSubtitle);
+    setText(primaryTitle.value_or(text()));
+    // The design system's menu style draws it as a second, smaller line under the title.
+    setProperty("ostrel.menuSubtitle", detailSubtitle ? QVariant(*detailSubtitle) : QVariant());
 }
 
 namespace CommandMenus {

@@ -40,7 +40,7 @@ struct Command {
 };
 
 // A menu item that remembers the command's plain title and subtitle. Menus here have no native
-// subtitle, so the subtitle is shown in the item's second column.
+// subtitle, so the subtitle is drawn as a second line in the small menu font.
 class CommandMenuItem : public QAction {
     Q_OBJECT
 public:

@@ -27,6 +27,8 @@
 namespace ostrel::DesignSystem {
 
 namespace {
+
+constexpr char kMenuSubtitleProperty[] = "ostrel.menuSubtitle";
 // Fusion outlines check boxes, radio buttons, text fields, framed panels and menus in a darker
 // shade of the window colour, which on a dark window is all but black: on dark palettes they lost
 // their edges (radio buttons showed as black discs). There the outline is drawn again between the
@@ -78,6 +80,17 @@ public:
         QSize out = QProxyStyle::sizeFromContents(type, option, size, widget);
         if (type == CT_MenuItem && hasCheckColumn(widget))
             out.setWidth(out.width() + checkColumnWidth);
+        if (type == CT_MenuItem) {
+            const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
+            if (const QAction *action = item ? subtitledAction(*item, widget, false) : nullptr) {
+                const QFontMetrics metrics(subtitleFont());
+                out.setHeight(out.height() + metrics.height() + subtitleGap);
+                // As wide as the wider of the two lines.
+                const int title = item->fontMetrics.horizontalAdvance(item->text.section(QLatin1Char('\t'), 0, 0));
+                const int subtitle = metrics.horizontalAdvance(action->property(kMenuSubtitleProperty).toString());
+                out.setWidth(out.width() + std::max(0, subtitle - title));
+            }
+        }
         if (type == CT_MenuItem && widget) {
             const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
             const QVariant line = widget->property("ostrelMenuLineHeight");
@@ -95,7 +108,9 @@ public:
             if (const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option)) {
                 QStyleOptionMenuItem tinted = *item;
                 tinted.icon = inkedMaskIcon(*item, painter, widget);
-                if (hasCheckColumn(widget))
+                if (const QAction *action = subtitledAction(*item, widget, true))
+                    drawTwoLineMenuItem(tinted, action->property(kMenuSubtitleProperty).toString(), painter, widget);
+                else if (hasCheckColumn(widget))
                     drawMenuItemWithCheckColumn(tinted, painter, widget);
                 else
                     QProxyStyle::drawControl(element, &tinted, painter, widget);
@@ -162,6 +177,68 @@ private:
         for (QIcon::Mode mode : {QIcon::Normal, QIcon::Active, QIcon::Disabled, QIcon::Selected})
             icon.addPixmap(pixmap, mode, item.checked ? QIcon::On : QIcon::Off);
         return icon;
+    }
+
+    // A command's subtitle, where menus have no native one: a second line in the small menu font
+    // under the title (CommandMenuItem sets it on its action).
+    static constexpr int subtitleGap = 1;
+    static QFont subtitleFont() { return Typography::font(11.5); }
+
+    static const QAction *subtitledAction(const QStyleOptionMenuItem &item, const QWidget *widget, bool byPosition)
+    {
+        const auto *menu = qobject_cast<const QMenu *>(widget);
+        if (!menu || item.menuItemType == QStyleOptionMenuItem::Separator)
+            return nullptr;
+        if (byPosition) {
+            const QAction *action = menu->actionAt(item.rect.center());
+            return action && action->property(kMenuSubtitleProperty).isValid() ? action : nullptr;
+        }
+        // Sizing comes before the items have places: the item is found by its title.
+        const QString title = item.text.section(QLatin1Char('\t'), 0, 0);
+        for (const QAction *action : menu->actions())
+            if (action->property(kMenuSubtitleProperty).isValid() && action->text() == title)
+                return action;
+        return nullptr;
+    }
+
+    // The row's highlight over both lines, its check, icon and title in the upper part as in a
+    // one-line row, the subtitle under the title.
+    void drawTwoLineMenuItem(const QStyleOptionMenuItem &item, const QString &subtitle, QPainter *painter, const QWidget *widget) const
+    {
+        const QFontMetrics metrics(subtitleFont());
+        const int second = metrics.height() + subtitleGap;
+        const bool selected = (item.state & State_Selected) && (item.state & State_Enabled);
+        if (selected) {
+            QStyleOptionMenuItem highlight = item;
+            highlight.text.clear();
+            highlight.icon = QIcon();
+            highlight.checkType = QStyleOptionMenuItem::NotCheckable;
+            highlight.checked = false;
+            highlight.menuItemType = QStyleOptionMenuItem::Normal;
+            QProxyStyle::drawControl(CE_MenuItem, &highlight, painter, widget);
+        }
+        QStyleOptionMenuItem top = item;
+        top.rect.setHeight(item.rect.height() - second);
+        top.state &= ~State_Selected;
+        if (selected)
+            for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+                top.palette.setColor(role, item.palette.color(QPalette::HighlightedText));
+        if (hasCheckColumn(widget))
+            drawMenuItemWithCheckColumn(top, painter, widget);
+        else
+            QProxyStyle::drawControl(CE_MenuItem, &top, painter, widget);
+        QStyleOptionMenuItem below = top;
+        below.rect = QRect(item.rect.left(), item.rect.bottom() + 1 - second - subtitleGap, item.rect.width(), metrics.height());
+        below.text = subtitle;
+        below.font = subtitleFont();
+        below.fontMetrics = metrics;
+        below.icon = QIcon();
+        below.checkType = QStyleOptionMenuItem::NotCheckable;
+        below.checked = false;
+        below.menuItemType = QStyleOptionMenuItem::Normal;
+        // The text column where the title's row has it.
+        below.maxIconWidth = std::max({int(top.rect.height() * 0.79), item.maxIconWidth, 21}) + (hasCheckColumn(widget) ? checkColumnWidth : 0);
+        QProxyStyle::drawControl(CE_MenuItem, &below, painter, widget);
     }
 
     static bool hasCheckColumn(const QWidget *widget)

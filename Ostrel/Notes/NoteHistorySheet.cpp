@@ -214,8 +214,8 @@ NoteHistorySheet::NoteHistorySheet(QString noteID, std::function<void()> onResto
     auto *footer = new QHBoxLayout;
     m_footerError = new QLabel(this);
     m_footerError->setObjectName(QStringLiteral("ostrel.history.error"));
-    // The appearance's red, also after a switch: a fixed dark red is unreadable on dark.
-    followTextColor(m_footerError, SystemColor::red);
+    // The appearance's red made readable on the sheet, also after a switch.
+    followReadableTextColor(m_footerError, SystemColor::red);
     m_footerError->setFont(captionFont());
     auto *close = new DialogActionButton(Strings::Common::close(), ButtonRole::cancel, this);
     close->setObjectName(QStringLiteral("ostrel.history.close"));

@@ -7,6 +7,7 @@
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/FieldChrome.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/Motion.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/SignIn/AuthenticationControls.h"
@@ -411,6 +412,8 @@ void SignInFormView::makeConfirmView(QWidget *content, QVBoxLayout *column)
     connect(m_resend, &QPushButton::clicked, &m_form, &Form::resendVerification);
     connect(m_confirmBack, &QPushButton::clicked, &m_form, &Form::backFromConfirmation);
     connect(m_confirmFeedback, &AuthenticationFeedback::retryRequested, &m_form, &Form::feedbackRetry);
+    m_confirmFade = new MotionProgress(m_confirmView, 1);
+    connect(m_confirmFade, &MotionProgress::valueChanged, m_confirmView, [view = m_confirmView](double v) { Motion::setOpacity(view, v); });
 }
 
 void SignInFormView::showEvent(QShowEvent *event)
@@ -537,7 +540,14 @@ void SignInFormView::renderState()
 
     m_regular->setVisible(regular);
     m_inviteView->setVisible(f.pendingSSO().has_value());
-    m_confirmView->setVisible(!f.pendingSSO() && f.pendingEmail());
+    const bool confirming = !f.pendingSSO() && f.pendingEmail();
+    const bool confirmAppears = confirming && m_confirmView->isHidden();
+    m_confirmView->setVisible(confirming);
+    if (confirmAppears) {
+        // The confirmation eases in over 0.15 s as it replaces the form.
+        m_confirmFade->moveTo(0, {}, false);
+        m_confirmFade->moveTo(1, Motion::easeOut(150), !Motion::reduced(this));
+    }
     // The switch of the mode shown; the keyboard on the other one goes to it before that one hides,
     // so the switch pressed is heard once, as the one now shown.
     QWidget *shownSwitch = signUp ? m_switchRow : m_bottomSwitchSlot;

@@ -20,6 +20,7 @@ class AppTextField;
 class AuthenticationButton;
 class AuthenticationFeedback;
 class AuthenticationLegalAgreement;
+class MotionProgress;
 class OnboardingNavigationStrip;
 
 // The sign-in and sign-up form on screen: the header, the notice, and one of the regular form,
@@ -32,6 +33,8 @@ public:
     OnboardingNavigationStrip *navigation() const { return m_navigation; }
 
     OnboardingAuthenticationForm &form() { return m_form; }
+    // The confirmation view's fade in as it replaces the form.
+    const MotionProgress *confirmFade() const { return m_confirmFade; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -116,6 +119,7 @@ private:
     QPushButton *m_inviteCancel = nullptr;
     // Confirmation view.
     QWidget *m_confirmView = nullptr;
+    MotionProgress *m_confirmFade = nullptr;
     QLabel *m_confirmText = nullptr;
     std::vector<QLabel *> m_envelopeIcons;
     std::vector<QLabel *> m_envelopeTexts;

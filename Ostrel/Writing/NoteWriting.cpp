@@ -1,9 +1,9 @@
 #include "Ostrel/Writing/NoteWriting.h"
 
 #include "Ostrel/Design/ActionFeedbackStore.h"
+#include "Ostrel/Design/MarkdownRenderer.h"
 #include "OstrelKit/Base/TextMeasure.h"
 
-#include <QtCore/QRegularExpression>
 #include <QtCore/QStringList>
 
 namespace ostrel {
@@ -72,11 +72,8 @@ QString noteBodyRestoringTitle(const QString &current, const QString &applied, c
 
 QString markdownWithCheckboxGlyphs(QString markdown)
 {
-    static const QRegularExpression checked(QStringLiteral("(?m)^(\\s*)[-*+] \\[[xX]\\] "));
-    static const QRegularExpression open(QStringLiteral("(?m)^(\\s*)[-*+] \\[ \\] "));
-    markdown.replace(checked, QStringLiteral("\\1- \u2612 "));
-    markdown.replace(open, QStringLiteral("\\1- \u2610 "));
-    return markdown;
+    // The renderer's own rewrite, so every preview shows the same boxes.
+    return MarkdownRenderer::replacingTaskCheckboxes(markdown);
 }
 
 } // namespace ostrel

@@ -7,7 +7,10 @@
 #include "Ostrel/Design/ProfileAvatarWidget.h"
 #include "Ostrel/Account/ProfileSettingsForm.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Design/Environment.h"
+#include "tests/Views/Design/AppearanceRestore.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/FieldChrome.h"
 #include "OstrelKit/Auth/AuthError.h"
@@ -210,6 +213,8 @@ struct FakeService final : AccountSettingsServing {
     QCoro::Task<QString> confirmEmailChange(Uuid, QString code) override
     {
         calls << QStringLiteral("code ") + code;
+        if (code == QStringLiteral("999999"))
+            throw std::runtime_error("That code is not right");
         co_return QStringLiteral("new@example.com");
     }
     QCoro::Task<void> sendPasswordSetup(QString email) override
@@ -485,6 +490,46 @@ TEST(AccountSheets, ASheetIsHeardByItsTitle)
     email->submit();
     ASSERT_TRUE(waitFor([&] { return email->codeStep() && !email->busy(); }));
     EXPECT_EQ(heard(email), QStringLiteral("Verify new email"));
+}
+
+// The email sheet's explanation and hint take the contrast foreground and its error line the
+// legible red of the appearance they are drawn in, also after the appearance switches while open.
+TEST(AccountSheets, TheEmailSheetsTextsFollowAnAppearanceSwitch)
+{
+    AppearanceRestore restore;
+    AppearanceMonitor::shared().setOverride(Appearance::light());
+    PaneFixture f;
+    f.make(overview(true));
+    f.form->changeEmail();
+    auto *sheet = qobject_cast<AccountEmailSheet *>(f.form->openSheet());
+    ASSERT_TRUE(sheet);
+    sheet->emailField()->lineEdit()->setText(QStringLiteral("next@example.com"));
+    sheet->passwordField()->lineEdit()->setText(QStringLiteral("pw"));
+    sheet->submit();
+    ASSERT_TRUE(waitFor([&] { return sheet->codeStep() && !sheet->busy(); }));
+    sheet->codeField()->lineEdit()->setText(QStringLiteral("999999"));
+    sheet->submit();
+    ASSERT_TRUE(waitFor([&] { return !sheet->busy() && sheet->failureMessage()->isVisibleTo(sheet); }));
+    const auto labelStarting = [&](const char *start) -> QLabel * {
+        for (QLabel *label : sheet->findChildren<QLabel *>())
+            if (label->text().startsWith(QLatin1String(start)))
+                return label;
+        return nullptr;
+    };
+    QLabel *explanation = labelStarting("Enter the six-digit code");
+    QLabel *hint = labelStarting("Didn't receive it");
+    ASSERT_TRUE(explanation && hint);
+    const auto ink = [](const QLabel *label) { return label->palette().color(QPalette::WindowText).name(QColor::HexArgb).toStdString(); };
+    const auto expected = [](const QColor &c) { return c.name(QColor::HexArgb).toStdString(); };
+    for (const Appearance &appearance : {Appearance::light(), Appearance::darkAppearance(), Appearance::named(true, true)}) {
+        SCOPED_TRACE(appearance.dark ? (appearance.highContrast ? "dark, high contrast" : "dark") : "light");
+        AppearanceMonitor::shared().setOverride(appearance);
+        for (QLabel *label : {explanation, hint})
+            EXPECT_EQ(ink(label), expected(ContrastForeground::color(label, false))) << label->text().toStdString();
+        EXPECT_EQ(ink(sheet->failureMessage()),
+                  expected(SystemAppearance::readableColor(Environment::appearance(sheet->failureMessage()), DynamicColor::system(SystemColor::red))));
+    }
+    EXPECT_NE(ink(sheet->failureMessage()), expected(SystemAppearance::readableColor(Appearance::light(), DynamicColor::system(SystemColor::red))));
 }
 
 // Typing in the password sheet says no name: only the mismatch message, once when it appears and

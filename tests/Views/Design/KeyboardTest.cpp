@@ -309,13 +309,16 @@ TEST(CommandMenus, PathsTagsAndPlacement)
     sub->actions().at(1)->trigger();
     EXPECT_EQ(chosen, (QStringList{QStringLiteral("sort"), QStringLiteral("title")}));
 
+    // The title stays the item's text; the subtitle, even an empty one, is its second line.
     CommandMenuItem item(QStringLiteral("Title"), nullptr);
     item.detailSubtitle = QString();
     item.applyLegacySubtitle();
-    EXPECT_EQ(item.text(), QStringLiteral("Title\t"));
+    EXPECT_EQ(item.text(), QStringLiteral("Title"));
+    EXPECT_TRUE(item.property("ostrel.menuSubtitle").isValid());
     item.detailSubtitle.reset();
     item.applyLegacySubtitle();
     EXPECT_EQ(item.text(), QStringLiteral("Title"));
+    EXPECT_FALSE(item.property("ostrel.menuSubtitle").isValid());
 
     // y grows upwards: right of the anchor, 10 above its bottom, kept 8 inside the area.
     const QRectF area(0, 0, 1000, 800);

@@ -3,7 +3,9 @@
 #include "Ostrel/Design/Appearance.h"
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/DesignSystem.h"
+#include "Ostrel/Design/Typography.h"
 
+#include <QtGui/QFontMetrics>
 #include <QtGui/QImage>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QStyle>
@@ -85,6 +87,58 @@ TEST(MenuCheckMark, ACheckedCommandWithAnIconShowsAMarkBesideTheIcon)
     // The icon stands out in both: in dark it takes the light text colour, or the title's first
     // letter would lead the row.
     EXPECT_NEAR(iconStarts.at(0), iconStarts.at(1), 1);
+}
+
+
+// A command's subtitle is a second line in the small menu font under its title, starting where the
+// title starts; a row without one keeps one line.
+TEST(MenuSubtitle, ASubtitleIsASecondSmallerLineUnderTheTitle)
+{
+    std::unique_ptr<QStyle> style(DesignSystem::makeStyle());
+    ASSERT_TRUE(style);
+    for (const Appearance &appearance : {Appearance::light(), Appearance::darkAppearance()}) {
+        SCOPED_TRACE(appearance.dark ? "dark" : "light");
+        for (const bool checked : {false, true}) {
+            SCOPED_TRACE(checked ? "checked, with a mark column" : "unchecked");
+            std::vector<Command> commands(3);
+            commands[0].title = QStringLiteral("Meetings only");
+            commands[0].subtitle = QStringLiteral("Exclude all-day, OOO and WFH");
+            commands[0].id = QStringLiteral("sub");
+            commands[0].icon = QStringLiteral("video");
+            commands[0].checked = checked;
+            commands[1].title = QStringLiteral("All meetings");
+            commands[1].id = QStringLiteral("plain");
+            commands[1].icon = QStringLiteral("video");
+            commands[2].title = QStringLiteral("Empty");
+            commands[2].subtitle = QString();
+            commands[2].id = QStringLiteral("empty");
+            int tag = 0;
+            std::unique_ptr<QMenu> menu(CommandMenus::makeMenu(commands, {}, [](const QStringList &) {}, tag));
+            menu->setStyle(style.get());
+            menu->setPalette(DesignSystem::palette(appearance));
+            menu->adjustSize();
+            const QList<QAction *> actions = menu->actions();
+            ASSERT_EQ(actions.size(), 3);
+            EXPECT_EQ(actions[0]->text(), QStringLiteral("Meetings only"));
+            const QRect two = menu->actionGeometry(actions[0]), one = menu->actionGeometry(actions[1]);
+            const int smallLine = QFontMetrics(Typography::font(11.5)).height();
+            EXPECT_GE(two.height() - one.height(), smallLine) << two.height() << " against " << one.height();
+            EXPECT_GE(menu->actionGeometry(actions[2]).height() - one.height(), smallLine) << "an empty subtitle keeps its line";
+
+            const QImage image = menu->grab().toImage();
+            // The row's upper part reads like the one-line row; the band below holds the subtitle.
+            const QRect upper(two.left(), two.top(), two.width(), one.height());
+            const QRect lower(two.left(), two.top() + one.height(), two.width(), two.height() - one.height());
+            const auto upperRuns = inkRuns(image, upper), lowerRuns = inkRuns(image, lower), plainRuns = inkRuns(image, one);
+            ASSERT_FALSE(upperRuns.empty());
+            ASSERT_FALSE(lowerRuns.empty()) << "no subtitle drawn under the title";
+            ASSERT_GE(plainRuns.size(), 2u);
+            // Title text: the last runs of the plain row (after its icon) start where the title starts.
+            const int titleStart = plainRuns[1].first;
+            EXPECT_NEAR(lowerRuns.front().first, titleStart, 2) << "the subtitle starts under the title";
+            menu->setStyle(nullptr);
+        }
+    }
 }
 
 } // namespace ostrel::test

@@ -720,6 +720,28 @@ TEST(AIActions, TheReviewColumnsAreLabelledInTheCaptionStyle)
     }
 }
 
+// Task markers in a preview become the renderer's ballot boxes: a dash item only, the checked
+// box with a check, whatever the letter case.
+TEST(AIActions, TheReviewSheetShowsTaskMarkersAsBallotBoxes)
+{
+    AIPreviewPayload payload;
+    payload.action = {QStringLiteral("polish"), QStringLiteral("Polish"), QStringLiteral("sparkles"), QString()};
+    payload.input = QStringLiteral("- [X] done");
+    payload.result = QStringLiteral("- [x] done\n  - [ ] open\n* [x] star\n+ [ ] plus");
+    AIPreviewSheet sheet(payload, {});
+    sheet.show();
+    QWidget *column = sheet.findChild<QWidget *>(QStringLiteral("ai.preview.result"));
+    ASSERT_TRUE(column);
+    auto *text = column->findChild<SelectableMarkdownText *>();
+    ASSERT_TRUE(text);
+    const QString shown = text->toPlainText();
+    EXPECT_TRUE(shown.contains(QStringLiteral("\u2611 done"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("\u2610 open"))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QChar(0x2612))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("[x] star"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("[ ] plus"))) << shown.toStdString();
+}
+
 TEST(TemplateSheet, GeneratesInsertsAndKeepsTheLastResultOnAFailure)
 {
     std::vector<QString> asked;

@@ -1,6 +1,8 @@
 #include "Ostrel/Notes/NoteHistorySheet.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DesignAccessibility.h"
+#include "Ostrel/Design/ColorMath.h"
+#include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/QuietStateView.h"
@@ -257,7 +259,9 @@ TEST(NoteHistorySheet, AFailedRestoreSaysWhatWentWrong)
     EXPECT_TRUE(sheet.isVisible());
 }
 
-TEST(NoteHistorySheet, TheFailureLineTakesTheRedOfADarkAppearance)
+// The failure line is the system red made readable on the sheet (plain red on white is 3.5:1),
+// for the appearance shown, also after a switch while the sheet is open.
+TEST(NoteHistorySheet, TheFailureLineTakesTheReadableRedOfEachAppearance)
 {
     AppearanceMonitor &monitor = AppearanceMonitor::shared();
     monitor.setOverride(Appearance::darkAppearance());
@@ -273,13 +277,16 @@ TEST(NoteHistorySheet, TheFailureLineTakesTheRedOfADarkAppearance)
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.errorMessage().has_value(); }));
     auto *line = sheet.findChild<QLabel *>(QStringLiteral("ostrel.history.error"));
     ASSERT_NE(line, nullptr);
-    const QColor dark = SystemColors::color(SystemColor::red, Appearance::darkAppearance());
-    EXPECT_NE(dark, QColor(QStringLiteral("#c62828")));
-    EXPECT_EQ(line->palette().color(QPalette::WindowText), dark);
-    // A switch while the sheet is open gives the line the new appearance's red.
-    monitor.setOverride(Appearance::light());
-    QCoreApplication::processEvents();
-    EXPECT_EQ(line->palette().color(QPalette::WindowText), SystemColors::color(SystemColor::red, Appearance::light()));
+    for (const Appearance &a : {Appearance::darkAppearance(), Appearance::light(), Appearance::named(false, true), Appearance::named(true, true)}) {
+        SCOPED_TRACE(std::string(a.dark ? "dark" : "light") + (a.highContrast ? ", high contrast" : ""));
+        monitor.setOverride(a);
+        QCoreApplication::processEvents();
+        const QColor ink = line->palette().color(QPalette::WindowText);
+        EXPECT_EQ(ink, SystemAppearance::readableColor(a, DynamicColor::system(SystemColor::red))) << ink.name().toStdString();
+        const auto rgb = [](const QColor &c) { return *ColorMath::colorRGB24(c); };
+        EXPECT_GE(ColorMath::contrastRatioOf(rgb(ink), rgb(SystemColors::color(SystemColor::textBackground, a))), 4.5)
+            << ink.name().toStdString();
+    }
     monitor.setOverride(std::nullopt);
 }
 

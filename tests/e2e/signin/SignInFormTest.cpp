@@ -7,6 +7,7 @@
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/FieldChrome.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/Motion.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
@@ -23,6 +24,7 @@
 #include "Platform/WebAuth/SystemBrowserSession.h"
 #include "tests/OstrelKit/Auth/AuthFakes.h"
 #include "tests/e2e/auth/AuthFixture.h"
+#include "tests/Views/Design/AppearanceRestore.h"
 #include "tests/support/accessibility/AccessibilityWalk.h"
 #include "tests/support/accessibility/AccessibilityBus.h"
 
@@ -1220,6 +1222,44 @@ TEST_F(SignInForm, BackToSignInPutsTheKeyboardInTheFieldToFill)
     QCoreApplication::processEvents();
     EXPECT_EQ(QApplication::focusWidget(), emailField);
     EXPECT_EQ(heard, std::vector<QString>{emailField->objectName()});
+}
+
+// A sign-up that went through brings the confirmation in with a fade of 0.15 s along the ease-out
+// curve; with reduce motion it stands there at once.
+TEST_F(SignInForm, TheConfirmationEasesInAfterASignUp)
+{
+    AppearanceRestore restore;
+    forEachMotion([&](bool reduce) {
+        const QString email = reduce ? QStringLiteral("still@example.com") : QStringLiteral("moving@example.com");
+        auto form = makeForm(Mode::signUp);
+        SignInFormView view(*form);
+        view.resize(700, 950);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        waitUntil([&] { return !form->checkingProviders(); });
+        auto *confirm = view.findChild<QWidget *>(QStringLiteral("onboarding.auth.confirmView"));
+        ASSERT_TRUE(confirm);
+        std::vector<double> opacities;
+        QObject::connect(view.confirmFade(), &MotionProgress::valueChanged, &view, [&](double v) { opacities.push_back(v); });
+        form->setDisplayName(QStringLiteral("Eve"));
+        form->setEmail(email);
+        form->setPassword(QStringLiteral("correct horse battery"));
+        form->setInviteCode(newInvite());
+        form->setAcceptedBetaTerms(true);
+        form->submit();
+        waitUntil([&] { return !form->working(); });
+        ASSERT_EQ(form->pendingEmail(), email);
+        EXPECT_TRUE(confirm->isVisible());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !view.confirmFade()->isRunning(); }, 2000));
+        EXPECT_EQ(view.confirmFade()->value(), 1.0);
+        EXPECT_FALSE(confirm->graphicsEffect()) << "a settled view paints without an effect";
+        const bool between = std::any_of(opacities.begin(), opacities.end(), [](double v) { return v > 0 && v < 1; });
+        EXPECT_EQ(between, !reduce);
+        if (!reduce) {
+            EXPECT_EQ(view.confirmFade()->animation().duration(), 150);
+            EXPECT_EQ(view.confirmFade()->animation().easingCurve(), Motion::easeOut());
+        }
+    });
 }
 
 // Each page opens with the keyboard in the first field left to fill: typing right away is not lost.

@@ -81,7 +81,7 @@ protected:
 private:
     static constexpr int kInset = 8;
     // Room for the ring beside the caption.
-    static constexpr int kSideInset = 3;
+    static constexpr int kSideInset = 6;
 };
 } // namespace
 

@@ -126,15 +126,12 @@ QString copyIntoInbox(const QString &source, const QString &inboxFolder, const S
     return target;
 }
 
-// A title goes first, as the note's heading line; a title alone is nothing to share.
-HandOff handOffText(const QString &scheme, const QString &text, const std::optional<QString> &title, const ShareLimits &limits)
+// Text travels trimmed; nothing left is nothing to share.
+HandOff handOffText(const QString &scheme, const QString &text, const ShareLimits &limits)
 {
-    QString clean = trimmed(text);
+    const QString clean = trimmed(text);
     if (clean.isEmpty())
         throw ShareError(QStringLiteral("There is nothing to share."));
-    const QString heading = title ? trimmed(*title) : QString();
-    if (!heading.isEmpty())
-        clean = heading + QStringLiteral("\n\n") + clean;
     HandOff out{textCaptureURL(scheme, clean), {}};
     if (out.url.toEncoded().size() > limits.urlBytes)
         throw ShareError(QStringLiteral("The text is too long to share with Ostrel."));
@@ -186,7 +183,7 @@ HandOff prepareHandOff(const ShareInput &input, const QString &scheme, const QSt
         }
         if (bytes.size() > limits.urlBytes)
             throw ShareError(QStringLiteral("The text is too long to share with Ostrel."));
-        return handOffText(scheme, QString::fromUtf8(bytes), input.title, limits);
+        return handOffText(scheme, QString::fromUtf8(bytes), limits);
     }
     // One thing per share: a link before a picture before text, wherever it stands.
     QString chosen = input.items.front();
@@ -200,7 +197,10 @@ HandOff prepareHandOff(const ShareInput &input, const QString &scheme, const QSt
     const QUrl url(chosen, QUrl::StrictMode);
     const bool link = url.isValid() && url.scheme().size() > 1 && !url.isLocalFile() && !QFileInfo::exists(chosen);
     if (link) {
-        return handOffText(scheme, QString::fromUtf8(url.toEncoded()), input.title, limits);
+        // A link's title heads it, two line breaks above it; only a link takes one as text.
+        const QString address = QString::fromUtf8(url.toEncoded());
+        const bool titled = input.title && !input.title->isEmpty();
+        return handOffText(scheme, titled ? *input.title + QStringLiteral("\n\n") + address : address, limits);
     }
     const QString path = url.isLocalFile() ? url.toLocalFile() : chosen;
     const QFileInfo file(path);
@@ -208,7 +208,7 @@ HandOff prepareHandOff(const ShareInput &input, const QString &scheme, const QSt
         throw ShareError(QStringLiteral("%1 does not exist.").arg(file.fileName()));
     // Anything but a picture: only its name is handed over, never its content.
     if (!isImage(path))
-        return handOffText(scheme, file.fileName(), input.title, limits);
+        return handOffText(scheme, file.fileName(), limits);
     const QString written = copyIntoInbox(path, inboxFolder, limits);
     const QString title = input.title && !input.title->isEmpty() ? *input.title : file.completeBaseName();
     HandOff out{imageCaptureURL(scheme, QFileInfo(written).fileName(), title), written};

@@ -1,7 +1,7 @@
 // ostrel-share: hands one picture, link or piece of text to Ostrel, starting it when needed.
 //
 //   ostrel-share [--title TITLE] FILE|URL...
-//   some-program | ostrel-share [--title TITLE]
+//   some-program | ostrel-share
 
 #include "OstrelKit/Base/InfoDictionary.h"
 #include "OstrelKit/Base/Paths.h"

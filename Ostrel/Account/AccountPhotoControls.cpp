@@ -1,7 +1,10 @@
 #include "Ostrel/Account/AccountPhotoControls.h"
 
 #include "Ostrel/Design/ProfileAvatarWidget.h"
+#include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/ColorTokens.h"
+#include "Ostrel/Design/ContrastForeground.h"
+#include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
@@ -48,8 +51,13 @@ protected:
             p.setPen(Qt::NoPen);
             p.setBrush(background);
             p.drawEllipse(badge);
-            const QColor ink = SystemColors::color(SystemColor::label, appearance);
+            const QColor ink = ContrastForeground::color(m_editor, true);
             p.drawPixmap(badge.adjusted(4, 4, -4, -4).toRect(), Icons::pixmap(QStringLiteral("pencil"), 10, ink, false, devicePixelRatioF()));
+        }
+        // Over the picture, so drawn here: the ring of the keyboard's focus around the circle.
+        if (m_editor->hasFocus()) {
+            const QRectF circle = QRectF(rect()).adjusted(1, 1, -1, -1);
+            FocusRing::paint(p, m_editor, circle, circle.width() / 2);
         }
     }
 
@@ -212,6 +220,12 @@ void AccountAvatarEditor::contextMenuEvent(QContextMenuEvent *event)
     remove->setEnabled(removeEnabled());
     connect(remove, &QAction::triggered, this, [this] { triggerRemove(); });
     menu.exec(event->globalPos());
+}
+
+void AccountAvatarEditor::keyPressEvent(QKeyEvent *event)
+{
+    if (!clickOnReturn(*this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 void AccountAvatarEditor::changeEvent(QEvent *event)

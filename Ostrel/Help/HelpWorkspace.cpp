@@ -1,6 +1,9 @@
 #include "Ostrel/Help/HelpWorkspace.h"
 
 #include "Ostrel/Design/ActiveDescendant.h"
+#include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/ContrastForeground.h"
+#include "Ostrel/Design/FocusRing.h"
 
 #include "Ostrel/Design/AppDisclosureGroup.h"
 #include "Ostrel/Design/AppSurface.h"
@@ -32,7 +35,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
-#include <QtWidgets/QPushButton>
+#include <QtGui/QPainter>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QScrollArea>
@@ -41,6 +45,44 @@ namespace ostrel {
 
 namespace {
 constexpr int kArticleIDRole = Qt::UserRole + 1;
+
+// The topic crumb: a plain button, its caption with 8 above and below, all of it clickable, and
+// the house's ring while it has the keyboard.
+class HelpCrumbButton : public QAbstractButton {
+public:
+    explicit HelpCrumbButton(QWidget *parent) : QAbstractButton(parent)
+    {
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics fm(font());
+        return {fm.horizontalAdvance(text()) + 2 * kSideInset, fm.height() + 2 * kInset};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setFont(font());
+        p.setPen(palette().color(QPalette::ButtonText));
+        p.drawText(rect().adjusted(kSideInset, 0, -kSideInset, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());
+        FocusRing::paintIfFocused(p, this, QRectF(rect()).adjusted(1, 1, -1, -1), 4);
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (!clickOnReturn(*this, event))
+            QAbstractButton::keyPressEvent(event);
+    }
+
+private:
+    static constexpr int kInset = 8;
+    // Room for the ring beside the caption.
+    static constexpr int kSideInset = 6;
+};
 } // namespace
 
 HelpWorkspace::HelpWorkspace(HelpWorkspaceModel *model, OnRoute onRoute, OpenURL openURL, QWidget *parent,
@@ -143,13 +185,11 @@ HelpWorkspace::HelpWorkspace(HelpWorkspaceModel *model, OnRoute onRoute, OpenURL
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(40, 0, 40, 0);
     row->setSpacing(8);
-    m_crumb = new QPushButton(bar);
+    m_crumb = new HelpCrumbButton(bar);
     m_crumb->setObjectName(QStringLiteral("ostrel.help.crumb"));
-    m_crumb->setFlat(true);
-    m_crumb->setCursor(Qt::PointingHandCursor);
-    connect(m_crumb, &QPushButton::clicked, this, &HelpWorkspace::openTopicOverview);
+    connect(m_crumb, &QAbstractButton::clicked, this, &HelpWorkspace::openTopicOverview);
     auto *chevron = m_chevron = new QLabel(bar);
-    chevron->setAccessibleName(QString());
+    DesignAccessibility::setDecorative(chevron);
     m_title = new QLabel(bar);
     m_title->setObjectName(QStringLiteral("ostrel.help.title"));
     row->addWidget(m_crumb);
@@ -508,7 +548,7 @@ void HelpWorkspace::styleNavigation()
 {
     // Caption-sized crumbs in the muted foreground of the current appearance.
     const QFont caption = Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal));
-    const QColor muted = SystemAppearance::secondaryLabel().resolve(AppearanceMonitor::shared().current());
+    const QColor muted = ContrastForeground::color(this, false);
     for (QWidget *w : {static_cast<QWidget *>(m_crumb), static_cast<QWidget *>(m_title)}) {
         w->setFont(caption);
         QPalette p = w->palette();

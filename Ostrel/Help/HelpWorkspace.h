@@ -18,7 +18,7 @@
 
 class QLabel;
 class QListWidget;
-class QPushButton;
+class QAbstractButton;
 class QStackedWidget;
 class QScrollArea;
 class QVBoxLayout;
@@ -73,7 +73,7 @@ public:
     QWidget *articleRow(const QString &articleID) const;
     // What Up and Down walk in the topics' list, top to bottom.
     std::vector<QWidget *> topicStops() const;
-    QPushButton *crumb() const { return m_crumb; }
+    QAbstractButton *crumb() const { return m_crumb; }
     QLabel *titleLabel() const { return m_title; }
     HelpArticleView *articleView() const { return m_article; }
     QWidget *sidebar() const { return m_sidebar; }
@@ -125,7 +125,7 @@ private:
     SessionScrollMarker *m_topicsScroll = nullptr;
     QWidget *m_pane = nullptr;
     QVBoxLayout *m_paneLayout = nullptr;
-    QPushButton *m_crumb = nullptr;
+    QAbstractButton *m_crumb = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_chevron = nullptr;
     HelpArticleView *m_article = nullptr;

@@ -19,6 +19,7 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtGui/QAbstractTextDocumentLayout>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
@@ -69,9 +70,15 @@ TemplateGenerateSheet::TemplateGenerateSheet(std::function<void(const QString &)
     m_description->setPlaceholderText(Strings::Notes::describeTheTemplateYouNeed());
     // The field's title, which a screen reader names it by (a placeholder is no name).
     m_description->setAccessibleName(Strings::Notes::describeTheTemplateYouNeed());
-    const int line = m_description->fontMetrics().lineSpacing();
-    m_description->setMinimumHeight(2 * line + 16);
-    m_description->setMaximumHeight(5 * line + 16);
+    // Tab goes on to the buttons; a tab character has no place in a description.
+    m_description->setTabChangesFocus(true);
+    // As tall as its lines, two to five; beyond that it scrolls.
+    const auto fitDescription = [this] {
+        const int line = m_description->fontMetrics().lineSpacing();
+        const int lines = std::clamp(int(m_description->document()->documentLayout()->documentSize().height()), 2, 5);
+        m_description->setFixedHeight(lines * line + 16);
+    };
+    connect(m_description->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, fitDescription);
     stack->addWidget(m_description);
     stack->addWidget(templateCaption(Strings::Notes::trySprintPlanningForA(), this));
 
@@ -115,6 +122,8 @@ TemplateGenerateSheet::TemplateGenerateSheet(std::function<void(const QString &)
     actions->addWidget(m_primary);
     stack->addLayout(actions);
     applyDialogChrome(this);
+    // Measured in the font the chrome gave it.
+    fitDescription();
 
     connect(m_description, &QPlainTextEdit::textChanged, this, &TemplateGenerateSheet::render);
     connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &TemplateGenerateSheet::paintIcon);

@@ -130,11 +130,14 @@ TEST(ShareHandOff, TextAndLinksTravelInTheCaptureURL)
     EXPECT_EQ(value(handOff({QStringLiteral("https://example.com/")}, QStringLiteral("   ")).url, QStringLiteral("text")),
               QStringLiteral("https://example.com/"));
 
-    // The title heads piped text and a file's name as it heads a link; a title alone is nothing.
-    EXPECT_EQ(value(handOff({}, QStringLiteral(" Groceries "), "milk\neggs\n").url, QStringLiteral("text")),
-              QStringLiteral("Groceries\n\nmilk\neggs"));
+    // Only a link takes the title, untrimmed before the whole is trimmed; piped text and a file's
+    // name go as they are, and a title alone is nothing.
+    EXPECT_EQ(value(handOff({QStringLiteral("https://example.com/")}, QStringLiteral(" A page ")).url, QStringLiteral("text")),
+              QStringLiteral("A page \n\nhttps://example.com/"));
+    EXPECT_EQ(value(handOff({}, QStringLiteral("Groceries"), "milk\neggs\n").url, QStringLiteral("text")),
+              QStringLiteral("milk\neggs"));
     EXPECT_EQ(value(handOff({write(temp.file(QStringLiteral("plan.txt")), "x")}, QStringLiteral("Plan")).url, QStringLiteral("text")),
-              QStringLiteral("Plan\n\nplan.txt"));
+              QStringLiteral("plan.txt"));
     EXPECT_THROW(handOff({}, QStringLiteral("Only a title"), " \n"), ShareError);
 
     // A link wins over a picture, wherever it stands.

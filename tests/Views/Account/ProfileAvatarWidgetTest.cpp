@@ -5,6 +5,7 @@
 #include <QtCore/QBuffer>
 #include <QtGui/QAccessible>
 #include <QtGui/QImage>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <gtest/gtest.h>
 
@@ -141,6 +142,30 @@ TEST(AccountAvatarEditor, OffersRemovePhotoToAssistiveTechnologiesOnlyWithAPhoto
         EXPECT_EQ(removed, c.removes) << c.busy << c.available;
         EXPECT_EQ(chosen, c.chooses) << c.busy << c.available;
     }
+}
+
+// The keyboard's focus shows as a ring around the circle, beside the pencil that focus and hover
+// both bring: focused and hovered differs from hovered alone. Return and Space choose a photo.
+TEST(AccountAvatarEditor, ShowsTheFocusRingAndTakesReturnAndSpace)
+{
+    Fixture f;
+    auto *editor = new AccountAvatarEditor(f.avatar, &f.window);
+    int chosen = 0;
+    editor->setActions([&] { ++chosen; }, {});
+    editor->setState(QStringLiteral("Robin Doe"), std::nullopt, false, true);
+    f.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
+    editor->clearFocus();
+    QEnterEvent enter(QPointF(24, 24), QPointF(24, 24), editor->mapToGlobal(QPointF(24, 24)));
+    QApplication::sendEvent(editor, &enter);
+    ASSERT_TRUE(editor->badgeVisible());
+    const QImage hovered = editor->grab().toImage();
+    editor->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(editor->hasFocus());
+    EXPECT_NE(editor->grab().toImage(), hovered) << "no focus ring";
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClick(editor, Qt::Key_Space);
+    EXPECT_EQ(chosen, 2);
 }
 
 } // namespace

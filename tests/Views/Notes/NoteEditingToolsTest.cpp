@@ -836,6 +836,39 @@ TEST(TemplateSheet, HeadedBySparklesAndAHeadingWithTheSmallSpinner)
     EXPECT_FALSE(spinner->isVisible());
 }
 
+// The description grows with its text from two lines to five, then scrolls; Tab leaves it for the
+// sheet's buttons rather than typing a tab into it.
+TEST(TemplateSheet, TheDescriptionGrowsFromTwoToFiveLinesAndTabLeavesIt)
+{
+    TemplateGenerateSheet sheet({}, [](QString, QString, std::optional<QString>) -> QCoro::Task<QString> { co_return QString(); });
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    auto *field = sheet.findChild<QPlainTextEdit *>(QStringLiteral("ostrel.notes.templateDescription"));
+    ASSERT_TRUE(field);
+    const auto heightFor = [&](const QString &text) {
+        sheet.setDescription(text);
+        QCoreApplication::processEvents();
+        return field->height();
+    };
+    const int empty = heightFor(QString());
+    const int one = heightFor(QStringLiteral("sprint planning"));
+    const int three = heightFor(QStringLiteral("a\nb\nc"));
+    const int five = heightFor(QStringLiteral("a\nb\nc\nd\ne"));
+    const int eight = heightFor(QStringLiteral("a\nb\nc\nd\ne\nf\ng\nh"));
+    const int line = field->fontMetrics().lineSpacing();
+    EXPECT_EQ(one, empty) << "two lines at least";
+    EXPECT_EQ(three - one, line);
+    EXPECT_EQ(five - three, 2 * line);
+    EXPECT_EQ(eight, five) << "five lines at most";
+
+    sheet.setDescription(QStringLiteral("sprint planning"));
+    field->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(field->hasFocus());
+    QTest::keyClick(field, Qt::Key_Tab);
+    EXPECT_FALSE(field->hasFocus()) << "Tab stays in the description";
+    EXPECT_EQ(field->toPlainText(), QStringLiteral("sprint planning"));
+}
+
 // Suggestions over the page, the category store and a feedback store with an owner.
 struct SuggestBed : EditingBed {
     ActionFeedbackStore feedback;

@@ -389,6 +389,45 @@ TEST(HelpWorkspace, TheNavigationBarIsACaptionInTheMutedForegroundOfTheAppearanc
     AppearanceMonitor::shared().setOverride(std::nullopt);
 }
 
+// The crumb is a button a keyboard reaches: a ring while it has the focus, Return and Space open
+// the topic's overview, 8 above and below its caption. The chevron between it and the title is
+// not read; the bar's two texts are.
+TEST(HelpWorkspace, TheCrumbTakesTheKeyboardAndTheChevronIsNotRead)
+{
+    HelpWorkspaceModel m(HelpContent::articles());
+    HelpWorkspace help(&m, {}, [](const QUrl &) {});
+    help.resize(1000, 700);
+    help.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&help));
+    m.open(Location::article(QStringLiteral("add-task")));
+    QAbstractButton *crumb = help.crumb();
+    EXPECT_TRUE(crumb->focusPolicy() & Qt::TabFocus);
+    const QFontMetrics caption(crumb->font());
+    EXPECT_GE(crumb->height(), caption.height() + 16) << "8 above and below the caption";
+    crumb->clearFocus();
+    const QImage before = crumb->grab().toImage();
+    crumb->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(crumb->hasFocus());
+    EXPECT_NE(crumb->grab().toImage(), before) << "the focus ring shows";
+    const auto entries = m.navigation().history().size();
+    QTest::keyClick(crumb, Qt::Key_Return);
+    EXPECT_EQ(currentArticle(m), QStringLiteral("tasks"));
+    QTest::keyClick(crumb, Qt::Key_Space);
+    EXPECT_EQ(m.navigation().history().size(), entries + 2) << "each press a new entry";
+
+    QWidget *bar = help.findChild<QWidget *>(QStringLiteral("ostrel.help.navigation"));
+    ASSERT_TRUE(bar);
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(bar);
+    ASSERT_TRUE(read);
+    QStringList children;
+    for (int i = 0; i < read->childCount(); ++i)
+        children << QString::number(int(read->child(i)->role())) + QLatin1Char(':') + read->child(i)->text(QAccessible::Name);
+    const QString topic = HelpContent::article(QStringLiteral("tasks"))->title;
+    EXPECT_EQ(children, (QStringList{QString::number(int(QAccessible::Button)) + QLatin1Char(':') + topic,
+                                     QString::number(int(QAccessible::StaticText)) + QStringLiteral(":Overview")}))
+        << children.join(QLatin1Char(' ')).toStdString();
+}
+
 TEST(HelpWorkspace, ArticleTextScrollsOncePerRequestAndFooterStacksWhenNarrow)
 {
     const HelpArticle shortcuts = *HelpContent::article(QStringLiteral("shortcuts"));

@@ -250,6 +250,7 @@ void CalendarDrawer::update(const State &state)
         focus->clearFocus();
     m_state = state;
     m_selected = page;
+    namePanel();
     for (std::size_t i = 0; i < m_hosts.size(); ++i) {
         const bool shown = state.presented && i == std::size_t(page);
         // A hidden page reads the app as inactive; the shown one inherits what is around it.
@@ -320,10 +321,7 @@ void CalendarDrawer::focusPage(Page page, int retries)
     if (!host->window() || host->window() != window() || !host->isVisible())
         return;
     if (page == Page::detail) {
-        // The panel itself holds the keyboard here: heard by what its page shows.
-        m_panel->setAccessibleName(host->layout() && host->layout()->count() && host->layout()->itemAt(0)->widget()
-                                       ? host->layout()->itemAt(0)->widget()->accessibleName()
-                                       : QString());
+        namePanel();
         m_panel->setFocus(Qt::OtherFocusReason);
         return;
     }
@@ -343,6 +341,15 @@ void CalendarDrawer::focusPage(Page page, int retries)
                 self->focusPage(page, retries - 1);
         });
     }
+}
+
+void CalendarDrawer::namePanel()
+{
+    // The panel holding the keyboard (the detail's place, a Shift-Tab from a page's first control)
+    // is heard by what its page shows, never by a page it showed before.
+    QWidget *host = m_hosts[std::size_t(m_selected)];
+    QWidget *content = host->layout() && host->layout()->count() ? host->layout()->itemAt(0)->widget() : nullptr;
+    m_panel->setAccessibleName(content ? content->accessibleName() : QString());
 }
 
 void CalendarDrawer::tab(bool backward)

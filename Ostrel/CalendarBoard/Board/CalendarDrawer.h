@@ -97,6 +97,7 @@ private:
     void focusPage(Page page, int retries = 2);
     void reportVisibility();
     void tab(bool backward);
+    void namePanel();
     bool revealing() const;
 
     QWidget *m_board = nullptr;

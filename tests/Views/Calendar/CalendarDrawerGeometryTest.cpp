@@ -343,6 +343,7 @@ TEST_F(DrawerFixture, ShiftTabFromThePagesFirstControlStaysInTheDrawer)
     before->setGeometry(0, 0, 80, 24);
     before->show();
     auto *page = new QWidget;
+    page->setAccessibleName(QStringLiteral("Day summary"));
     auto *back = new QPushButton(QStringLiteral("Back to tasks"), page);
     auto *title = new QLineEdit(page);
     auto *rows = new QVBoxLayout(page);
@@ -356,8 +357,18 @@ TEST_F(DrawerFixture, ShiftTabFromThePagesFirstControlStaysInTheDrawer)
     open(review);
     ASSERT_TRUE(back->hasFocus());
 
+    // Heard by what the page shows, not by the detail it showed before.
+    detailButton->setAccessibleName(QStringLiteral("Write report"));
+    CalendarDrawer::State detail = review;
+    detail.detailPresented = true;
+    open(detail);
+    open(review);
+    ASSERT_TRUE(back->hasFocus());
     QTest::keyClick(back, Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_TRUE(drawer->panelView()->hasFocus()) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+    QAccessibleInterface *heard = QAccessible::queryAccessibleInterface(drawer->panelView());
+    ASSERT_TRUE(heard);
+    EXPECT_EQ(heard->text(QAccessible::Name), QStringLiteral("Day summary"));
     QTest::keyClick(drawer->panelView(), Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_TRUE(title->hasFocus()) << "the page's last control";
     QTest::keyClick(title, Qt::Key_Backtab, Qt::ShiftModifier);

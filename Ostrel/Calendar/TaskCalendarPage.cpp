@@ -128,7 +128,6 @@ TaskCalendarPage::TaskCalendarPage(TaskCalendarPageModel::Workspace workspace, c
 TaskCalendarPage::~TaskCalendarPage()
 {
     // The filters look at the board, which goes first.
-    m_board->view()->removeEventFilter(this);
     m_sidebarPopover->removeEventFilter(this);
     // The widgets go while the model lives: an editor losing focus on its way out commits to it.
     qDeleteAll(findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
@@ -233,8 +232,6 @@ bool TaskCalendarPage::eventFilter(QObject *watched, QEvent *event)
             refreshCalendarSources(false);
         return QWidget::eventFilter(watched, event);
     }
-    if (watched == m_board->view() && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
-        m_calendarState->setBoardVisible(m_board->view()->isVisibleTo(m_board));
     // The sidebar's popover closed by a click outside it: the person dismissed it. Closed because
     // the window went inactive or help opened, it keeps its place to come back.
     if (watched == m_sidebarPopover && event->type() == QEvent::Hide && m_calendarState->appActive() && !m_calendarState->helpPresented())
@@ -444,10 +441,8 @@ void TaskCalendarPage::buildCalendarPlanningAndDrawer()
             m_calendarState->openTaskInDrawer(*id);
         m_calendarDrawer->showTask(id);
     });
-    connect(m_calendarDrawer, &TaskCalendarDrawer::closeRequested, this, [this] {
-        m_calendarState->setDetailPresented(false);
-        Q_EMIT m_calendarState->dragReset();
-    });
+    // Close closes the drawer, whichever page it shows.
+    connect(m_calendarDrawer, &TaskCalendarDrawer::closeRequested, m_calendarState, &CalendarPageState::closeDrawer);
 }
 
 void TaskCalendarPage::connectCalendarState()
@@ -472,6 +467,8 @@ void TaskCalendarPage::connectCalendarState()
     });
     connect(m_board, &calendar::CalendarPage::reviewClosed, this, [this] { m_calendarState->setReviewDate(std::nullopt); });
     m_board->setCloseDrawer([this] { m_calendarState->closeDrawer(); });
+    // Escape that no view inside the drawer's panel took is the page's.
+    m_board->setExit([this] { handleCalendarEscape(); });
     // The review's events and coverage are this page's: the visible range as the calendar gathers
     // it, read again when the calendar, its sessions or the page's state change.
     m_board->setReviewFromHost(true);
@@ -483,12 +480,13 @@ void TaskCalendarPage::connectCalendarState()
     // The board opens its review after it sets the day: what it shows is read once it is done.
     connect(m_board->dayReviewModel(), &calendar::CalendarDayReviewModel::changed, this, [this] {
         QTimer::singleShot(0, this, [this] {
-            m_calendarState->setReviewDate(m_board->dayReview()->isVisibleTo(m_board) ? m_board->dayReviewModel()->date() : std::nullopt);
+            m_calendarState->setReviewDate(m_board->reviewOpen() ? m_board->dayReviewModel()->date() : std::nullopt);
         });
     });
 
-    // The board steps aside when the window is too narrow for it and the drawer.
-    m_board->view()->installEventFilter(this);
+    // The board steps aside when the window is too narrow for it and the drawer, as the drawer
+    // tells.
+    connect(m_board, &calendar::CalendarPage::boardVisibilityChanged, m_calendarState, &CalendarPageState::setBoardVisible);
     m_calendarObservers.emplace_back(NotificationCenter::defaultCenter(), QString::fromLatin1(calendar::calendarsChangedNotification),
                                      [this](const Notification &note) { calendarsChanged(note); });
 }
@@ -682,9 +680,9 @@ void TaskCalendarPage::applyCalendarState()
 {
     // The task panel beside the board follows the stored choice.
     m_board->planTasksChanged();
-    if (!m_calendarState->detailPresented() && m_calendarDrawer->isVisibleTo(m_board))
+    if (!m_calendarState->detailPresented() && m_board->detailOpen())
         m_board->closeTaskDrawer();
-    if (!m_calendarState->reviewDate() && m_board->dayReview()->isVisibleTo(m_board))
+    if (!m_calendarState->reviewDate() && m_board->reviewOpen())
         m_board->closeReview();
     if (m_calendarState->selectedTaskID() != m_model->selectedTaskID())
         m_model->setSelectedTaskID(m_calendarState->selectedTaskID());
@@ -848,6 +846,8 @@ void TaskCalendarPage::buildCalendarSidebar(QHBoxLayout *row)
     inputs.calendar = m_board->model().calendar();
     m_calendarSidebar = new calendar::CalendarWorkspaceSidebar(std::move(inputs), this);
     m_calendarSidebar->setFixedWidth(kCalendarSidebarWidth);
+    // Shown where it is placed: beside the board in the drawer, or in its popover.
+    m_calendarSidebar->hide();
     connect(m_calendarPreferences, &calendar::CalendarWorkspacePreferenceFollower::storeReplaced, m_calendarSidebar,
             [this] { m_calendarSidebar->setPreferences(m_calendarPreferences->store()); });
 
@@ -875,9 +875,9 @@ void TaskCalendarPage::buildCalendarSidebar(QHBoxLayout *row)
     popoverLayout->setContentsMargins(0, 0, 0, 0);
     m_sidebarPopover->installEventFilter(this);
     m_calendarSidebar->installEventFilter(this);
-    m_calendarRow = row;
     row->addWidget(m_sidebarStrip);
-    row->addWidget(m_calendarSidebar);
+    // Whether it fits beside the board and the drawer's panel, the drawer tells.
+    connect(m_board, &calendar::CalendarPage::sidebarInlineAvailabilityChanged, m_calendarState, &CalendarPageState::setCanInline);
 
     connect(&m_board->model(), &calendar::TasksCalendarModel::changed, m_calendarSidebar, [this] { m_calendarSidebar->anchorChanged(); });
     // The sources' colours follow the review's events: a source hidden since loses its colour.
@@ -918,29 +918,26 @@ QCoro::Task<> TaskCalendarPage::refreshCalendarSources(bool force)
 
 void TaskCalendarPage::placeCalendarSidebar()
 {
-    // Beside the board only while the board keeps its full header and, with the task panel
-    // open, room for it too.
-    const int board = calendar::CalendarAppHeader::kWideMinimum + (m_calendarState->panelPreferred() ? kTaskPanelWidth : 0);
-    m_calendarState->setCanInline(width() >= kCalendarSidebarWidth + board);
+    // At the drawer's leading edge while the drawer says it fits there, else in its popover.
     const bool wanted = m_calendarState->sourcesSidebarVisible() && !m_calendarState->helpPresented();
     const bool inline_ = m_calendarState->canInline();
     const bool popover = m_calendarState->compactCalendarSidebarPresented();
-    QWidget *home = inline_ ? this : m_sidebarPopover;
-    if (m_calendarSidebar->parentWidget() != home) {
-        const bool shown = m_calendarSidebar->isVisibleTo(m_calendarSidebar->parentWidget());
-        // In its popover the sidebar takes the popover's whole frame, beside the board its own width.
-        if (inline_) {
-            m_calendarSidebar->setParent(this);
-            m_calendarSidebar->setFixedWidth(kCalendarSidebarWidth);
-            m_calendarRow->insertWidget(1, m_calendarSidebar);
-        } else {
+    if (inline_) {
+        // Straight into the drawer, so it comes on screen once.
+        if (m_calendarSidebar->parentWidget() == m_sidebarPopover && wanted)
+            m_sidebarPopover->layout()->removeWidget(m_calendarSidebar);
+        m_calendarSidebar->setFixedWidth(kCalendarSidebarWidth);
+        m_board->setSidebar(wanted ? m_calendarSidebar : nullptr);
+    } else {
+        m_board->setSidebar(nullptr);
+        if (m_calendarSidebar->parentWidget() != m_sidebarPopover) {
+            // In its popover the sidebar takes the popover's whole frame.
             m_calendarSidebar->setParent(m_sidebarPopover);
             m_calendarSidebar->setFixedWidth(kCalendarSidebarPopoverWidth);
             m_sidebarPopover->layout()->addWidget(m_calendarSidebar);
+            m_calendarSidebar->setVisible(true);
         }
-        m_calendarSidebar->setVisible(shown || !inline_);
     }
-    m_calendarSidebar->setVisible(inline_ ? wanted : true);
     m_sidebarStrip->setVisible(!inline_ && !m_calendarState->helpPresented());
     m_sidebarButton->setChecked(popover);
     if (popover && !m_sidebarPopover->isVisible()) {
@@ -990,8 +987,8 @@ void TaskCalendarPage::dismissCalendarLayer()
 
 void TaskCalendarPage::closeTopLayer()
 {
-    m_calendarState->setDetailPresented(m_calendarDrawer->isVisibleTo(m_board) && m_calendarState->detailPresented());
-    m_calendarState->setReviewDate(m_board->dayReview()->isVisibleTo(m_board) ? m_board->dayReviewModel()->date() : std::nullopt);
+    m_calendarState->setDetailPresented(m_board->detailOpen() && m_calendarState->detailPresented());
+    m_calendarState->setReviewDate(m_board->reviewOpen() ? m_board->dayReviewModel()->date() : std::nullopt);
     m_calendarState->handleEscape();
 }
 

@@ -79,10 +79,9 @@ public:
     void dismissCalendarLayer();
 
     // The calendar sidebar's width beside the board, and the popover's size when it does not fit.
-    static constexpr int kCalendarSidebarWidth = 232;
+    static constexpr int kCalendarSidebarWidth = 220;
     static constexpr int kCalendarSidebarPopoverWidth = 280;
     static constexpr int kCalendarSidebarPopoverHeight = 560;
-    static constexpr int kTaskPanelWidth = 260;
     calendar::CalendarWorkspaceSidebar *calendarSidebar() const { return m_calendarSidebar; }
     QWidget *calendarSidebarPopover() const { return m_sidebarPopover; }
     // Where the calendar sources' accounts are read from: the service unless a test hands its own.
@@ -164,7 +163,6 @@ private:
     std::vector<ScopedObserver> m_calendarObservers;
     calendar::CalendarWorkspacePreferenceFollower *m_calendarPreferences = nullptr;
     calendar::CalendarWorkspaceSidebar *m_calendarSidebar = nullptr;
-    QHBoxLayout *m_calendarRow = nullptr;
     // The calendar plan's read over a hidden board: its key, and the token a reload renews.
     QString m_calendarLoadKey;
     std::uint64_t m_calendarLoadGeneration = 0;

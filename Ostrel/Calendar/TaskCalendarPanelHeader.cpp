@@ -23,6 +23,7 @@
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
@@ -99,6 +100,11 @@ TaskCalendarPanelHeader::TaskCalendarPanelHeader(TaskPanelModel *model, Calendar
     tintButtons();
     connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, tintButtons);
     column->addLayout(row);
+    // A divider under the header row, as on the drawer's other pages.
+    auto *divider = new QFrame(this);
+    divider->setObjectName(QStringLiteral("calendar.tasks.header.divider"));
+    divider->setFrameShape(QFrame::HLine);
+    column->addWidget(divider);
 
     // The capture row: the quick-add box, then the chosen time with its checkbox.
     auto *capture = new QWidget(this);

@@ -58,6 +58,29 @@ protected:
         }
         QWidget::keyPressEvent(event);
     }
+    // Shift-Tab from the page's first stop would leave the drawer for whatever precedes it in the
+    // window: the panel itself takes the keyboard instead, and its own Shift-Tab goes on to the
+    // page's last stop.
+    bool focusNextPrevChild(bool next) override
+    {
+        QWidget *focus = QApplication::focusWidget();
+        if (!next && focus && focus != this && isAncestorOf(focus)) {
+            QWidget *before = focus->previousInFocusChain();
+            while (before && before != focus && !isTabStop(before))
+                before = before->previousInFocusChain();
+            if (before && before != focus && before != this && !isAncestorOf(before)) {
+                setFocus(Qt::BacktabFocusReason);
+                return true;
+            }
+        }
+        return QWidget::focusNextPrevChild(next);
+    }
+
+private:
+    bool isTabStop(const QWidget *w) const
+    {
+        return (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->isVisibleTo(window()) && w->isEnabled();
+    }
 
 private:
     std::function<void()> m_onExit;
@@ -205,6 +228,9 @@ void CalendarDrawer::update(const State &state)
     const Page page = chosenPage(state);
     const bool wasPresented = m_state.presented;
     const Page oldPage = m_selected;
+    // Whether the keyboard goes with a closing panel: a control outside it keeps the keyboard.
+    QWidget *const heldBefore = QApplication::focusWidget();
+    const bool keyboardInPanel = !heldBefore || drawerHolds(heldBefore, m_panel);
     if (wasPresented && !(state.presented && page == oldPage))
         recordPage(oldPage);
     const bool focusDue = state.presented && (!wasPresented || page != oldPage);
@@ -212,14 +238,19 @@ void CalendarDrawer::update(const State &state)
     // keyboard back.
     if (state.presented && !wasPresented)
         m_pageFocus[std::size_t(page)] = nullptr;
-    const bool boardGetsFocus = wasPresented && !state.presented;
+    const bool boardGetsFocus = wasPresented && !state.presented && keyboardInPanel;
     // The control that opened the panel gets the keyboard back: on the board, or beside the drawer
     // (the page header's "New event").
     QWidget *focus = QApplication::focusWidget();
     if (state.presented && !wasPresented && focus && focus->window() == window() && !drawerHolds(focus, m_panel))
         m_boardFocus = focus;
+    // The panel going with the keyboard on it (its own view, holding the detail's place): let go
+    // first, or the toolkit hands it to the window's next control before the opener gets it back.
+    if (boardGetsFocus && drawerHolds(focus, m_panel))
+        focus->clearFocus();
     m_state = state;
     m_selected = page;
+    namePanel();
     for (std::size_t i = 0; i < m_hosts.size(); ++i) {
         const bool shown = state.presented && i == std::size_t(page);
         // A hidden page reads the app as inactive; the shown one inherits what is around it.
@@ -233,9 +264,13 @@ void CalendarDrawer::update(const State &state)
     if (boardGetsFocus && m_boardFocus && m_boardFocus->window() == window() && m_boardFocus->isVisible())
         m_boardFocus->setFocus(Qt::OtherFocusReason);
     else if (boardGetsFocus && !QApplication::focusWidget() && isActiveWindow()) {
-        // The opener is gone: the board takes the keyboard, which would otherwise be nowhere.
-        if (QWidget *first = firstFocusableView(m_board, false))
-            first->setFocus(Qt::OtherFocusReason);
+        // The opener is gone: the owner's choice or the board takes the keyboard, which would
+        // otherwise be nowhere.
+        QWidget *fallback = fallbackFocus ? fallbackFocus() : nullptr;
+        if (!fallback || !fallback->isVisible() || fallback->window() != window())
+            fallback = firstFocusableView(m_board, false);
+        if (fallback)
+            fallback->setFocus(Qt::OtherFocusReason);
     }
     if (focusDue) {
         QPointer<CalendarDrawer> self(this);
@@ -286,10 +321,7 @@ void CalendarDrawer::focusPage(Page page, int retries)
     if (!host->window() || host->window() != window() || !host->isVisible())
         return;
     if (page == Page::detail) {
-        // The panel itself holds the keyboard here: heard by what its page shows.
-        m_panel->setAccessibleName(host->layout() && host->layout()->count() && host->layout()->itemAt(0)->widget()
-                                       ? host->layout()->itemAt(0)->widget()->accessibleName()
-                                       : QString());
+        namePanel();
         m_panel->setFocus(Qt::OtherFocusReason);
         return;
     }
@@ -309,6 +341,15 @@ void CalendarDrawer::focusPage(Page page, int retries)
                 self->focusPage(page, retries - 1);
         });
     }
+}
+
+void CalendarDrawer::namePanel()
+{
+    // The panel holding the keyboard (the detail's place, a Shift-Tab from a page's first control)
+    // is heard by what its page shows, never by a page it showed before.
+    QWidget *host = m_hosts[std::size_t(m_selected)];
+    QWidget *content = host->layout() && host->layout()->count() ? host->layout()->itemAt(0)->widget() : nullptr;
+    m_panel->setAccessibleName(content ? content->accessibleName() : QString());
 }
 
 void CalendarDrawer::tab(bool backward)

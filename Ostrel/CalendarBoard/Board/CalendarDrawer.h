@@ -80,6 +80,9 @@ public:
     std::function<void(bool)> onBoardVisibilityChange;
     std::function<void(bool)> onSidebarInlineAvailabilityChange;
     std::function<void()> onExit;
+    // Where the keyboard goes when the panel closes with it and the control that opened the panel
+    // is gone; without one, the board's first control.
+    std::function<QWidget *()> fallbackFocus;
     // The grip's choice, for the owner to store and hand back through `update`.
     std::function<void(double)> onWidthChosen;
 
@@ -94,6 +97,7 @@ private:
     void focusPage(Page page, int retries = 2);
     void reportVisibility();
     void tab(bool backward);
+    void namePanel();
     bool revealing() const;
 
     QWidget *m_board = nullptr;

@@ -20,9 +20,4 @@ CalendarDrawerLayout calendarDrawerLayout(double width, bool presented, double r
     return layout;
 }
 
-bool calendarPlanColumnFits(double width, double columnWidth, bool presented, double requestedWidth)
-{
-    return !presented || width - columnWidth >= kBoardBesidePanel + clampDrawerWidth(requestedWidth);
-}
-
 } // namespace ostrel::calendar

@@ -41,10 +41,4 @@ inline double clampDrawerWidth(double width)
 
 CalendarDrawerLayout calendarDrawerLayout(double width, bool presented, double requestedWidth, bool hasSidebar, bool revealingBoard);
 
-// Whether the "Plan tasks" column of `columnWidth` may stay at the leading edge of `width` while
-// the drawer is presented: only while the board keeps its room beside the drawer. Otherwise the
-// drawer's page stands in for the column, as it does for its own task page, rather than cover
-// the board.
-bool calendarPlanColumnFits(double width, double columnWidth, bool presented, double requestedWidth);
-
 } // namespace ostrel::calendar

@@ -159,7 +159,6 @@ CalendarPage::CalendarPage(TasksCalendarModel::Environment environment, QWidget 
     connect(m_header, &CalendarAppHeader::drawerToggleRequested, this, &CalendarPage::togglePlanTasks);
 
     auto *body = new QHBoxLayout;
-    m_body = body;
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
     m_drawer = new CalendarDrawer(this);
@@ -167,11 +166,18 @@ CalendarPage::CalendarPage(TasksCalendarModel::Environment environment, QWidget 
     m_view = new TasksCalendarView(*m_model, this);
     m_drawer->setBoard(m_view);
     m_drawer->onExit = [this] {
-        if (m_detailOpen)
+        if (m_exit)
+            m_exit();
+        else if (m_detailOpen && m_taskDrawer)
             closeTaskDrawer();
-        else
+        else if (m_reviewOpen)
             closeReview();
+        else
+            closeDrawer();
     };
+    // The panel closing with the keyboard and no opener to take it back: "Plan tasks", which opens
+    // it again.
+    m_drawer->fallbackFocus = [this]() -> QWidget * { return m_header->drawerToggle(); };
     m_drawer->onWidthChosen = [this](double width) {
         UserDefaults::standard().set(QString::fromLatin1(kDrawerWidthKey), width);
         applyDrawer();
@@ -187,6 +193,8 @@ CalendarPage::CalendarPage(TasksCalendarModel::Environment environment, QWidget 
     // a divider, then the review. Made in that order, so that Tab follows it: a widget moved
     // within the window keeps its place in the focus chain.
     auto *reviewPage = new QWidget(this);
+    // The drawer's panel holding the keyboard on this page is heard by it.
+    reviewPage->setAccessibleName(Strings::App::daySummary());
     auto *reviewColumn = new QVBoxLayout(reviewPage);
     reviewColumn->setContentsMargins(0, 0, 0, 0);
     reviewColumn->setSpacing(0);
@@ -200,25 +208,19 @@ CalendarPage::CalendarPage(TasksCalendarModel::Environment environment, QWidget 
     DetailActionButton *backToTasks = headerAction(QStringLiteral("chevron.left"), Strings::App::backToTasks());
     backToTasks->setTitle(Strings::App::backToTasks());
     connect(backToTasks, &QAbstractButton::clicked, this, &CalendarPage::closeReview);
-    DetailActionButton *closeDrawer = headerAction(QStringLiteral("xmark"), Strings::Common::close());
-    closeDrawer->setObjectName(QStringLiteral("calendar.drawer.close"));
-    connect(closeDrawer, &QAbstractButton::clicked, this, [this] {
-        if (m_closeDrawer) {
-            m_closeDrawer();
-            return;
-        }
-        UserDefaults::standard().set(QString::fromLatin1(kPlanTasksKey), false);
-        applyPlanTasks();
-    });
+    DetailActionButton *closeButton = headerAction(QStringLiteral("xmark"), Strings::Common::close());
+    closeButton->setObjectName(QStringLiteral("calendar.drawer.close"));
+    connect(closeButton, &QAbstractButton::clicked, this, &CalendarPage::closeDrawer);
     reviewHeader->addWidget(backToTasks);
     reviewHeader->addStretch(1);
-    reviewHeader->addWidget(closeDrawer);
+    reviewHeader->addWidget(closeButton);
     reviewColumn->addLayout(reviewHeader);
     auto *reviewDivider = new QFrame(reviewPage);
     reviewDivider->setFrameShape(QFrame::HLine);
     reviewColumn->addWidget(reviewDivider);
-    // While the drawer covers the board, the day's events and sessions in brief above the review.
-    m_agenda = new CompactPlanningAgenda(reviewPage);
+    // While the drawer covers the board, the day's events and sessions in brief under the task
+    // panel's header; the panel takes it in once it is made.
+    m_agenda = new CompactPlanningAgenda(this);
     m_agenda->hide();
     m_review = new CalendarDayReview(*m_reviewModel, reviewCallbacks, reviewPage);
     // The review's day and "today" follow the board's own clock and calendar.
@@ -226,21 +228,29 @@ CalendarPage::CalendarPage(TasksCalendarModel::Environment environment, QWidget 
     reviewColumn->addWidget(m_review, 1);
     m_drawer->setPage(CalendarDrawer::Page::review, reviewPage);
     m_agenda->setOnDateChange([this](Date day) { m_model->setAnchorDate(day); });
-    m_agenda->setOnShowCalendar([this] {
-        UserDefaults::standard().set(QString::fromLatin1(kPlanTasksKey), false);
-        applyPlanTasks();
-        closeReview();
-    });
-    m_review->setLeadWidget(m_agenda);
-    m_drawer->onBoardVisibilityChange = [this](bool boardVisible) { m_agenda->setVisible(!boardVisible); };
+    m_agenda->setOnShowCalendar([this] { closeDrawer(); });
+    m_drawer->onBoardVisibilityChange = [this](bool boardVisible) {
+        m_boardVisible = boardVisible;
+        applyAgenda();
+        Q_EMIT boardVisibilityChanged(boardVisible);
+    };
+    m_drawer->onSidebarInlineAvailabilityChange = [this](bool fits) { Q_EMIT sidebarInlineAvailabilityChanged(fits); };
     auto *exit = new QShortcut(QKeySequence(Qt::Key_Escape), m_review);
     exit->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(exit, &QShortcut::activated, this, &CalendarPage::closeReview);
+    connect(exit, &QShortcut::activated, this, [this] { m_drawer->onExit(); });
     layout->addLayout(body, 1);
 
     TasksCalendarModel::Callbacks callbacks;
     callbacks.onChangeViewMode = [this](CalendarViewMode mode) { setMode(mode); };
-    callbacks.onSelectTask = [this](const QString &id) { m_model->setSelectedTaskID(id); };
+    callbacks.onSelectTask = [this](const QString &id) {
+        // The task whose detail the drawer holds, chosen again after the drawer closed or went
+        // back: the selection does not change, the detail comes back.
+        if (m_taskDrawer && m_model->selectedTaskID() == id && m_drawerTaskID == id) {
+            openTaskDetail(id);
+            return;
+        }
+        m_model->setSelectedTaskID(id);
+    };
     callbacks.onDeselect = [this] { m_model->setSelectedTaskID(std::nullopt); };
     callbacks.onReviewDay = [this](Date day) { reviewDay(day); };
     callbacks.onCreateTask = [this](const QString &title, Date due) { createTask(QPointer<CalendarPage>(this), title, due); };
@@ -332,9 +342,12 @@ void CalendarPage::setPlanning(CalendarPlanningServices services, std::shared_pt
         return CalendarTaskTransfer{taskID, m_serverURL ? m_serverURL() : QString(), *account};
     };
     m_taskPanel = new CalendarTaskPanel(std::move(panel), m_taskDrag, this);
-    m_taskPanel->setFixedWidth(260);
-    m_body->insertWidget(0, m_taskPanel);
-    applyPlanTasks();
+    // The task list is the drawer's first page, the agenda under its header.
+    m_taskPanel->setAgenda(m_agenda);
+    m_taskPanel->setAccessibleName(Strings::App::planTasks());
+    m_drawer->setPage(CalendarDrawer::Page::tasks, m_taskPanel);
+    applyAgenda();
+    applyDrawer();
     // The grid owns every drop of this page's panel; it finds the time or day under the pointer.
     m_taskDrag->claimDrop(QUuid::createUuid(), [this](const CalendarTaskTransfer &transfer, QPointF point) {
         // Released over the drawer that covers the board before the task ever left it: the time
@@ -425,8 +438,11 @@ void CalendarPage::reviewDay(Date day)
     if (!m_model->currentPeriod().range.contains(day))
         m_model->setAnchorDate(day);
     m_reviewOpen = true;
+    // The day's summary is a page of the drawer, which opens for it.
+    UserDefaults::standard().set(QString::fromLatin1(kPlanTasksKey), true);
     applyDrawer();
     refreshReview();
+    refreshBar();
 }
 
 void CalendarPage::closeReview()
@@ -436,6 +452,31 @@ void CalendarPage::closeReview()
     Q_EMIT reviewClosed();
 }
 
+void CalendarPage::setSidebar(QWidget *sidebar)
+{
+    // Taken out, it stays where it is, hidden with the drawer's empty region, for its owner to move.
+    const bool moves = sidebar && sidebar->parentWidget() != m_drawer->sidebar();
+    if (!moves && m_sidebarShown == (sidebar != nullptr))
+        return;
+    m_sidebarShown = sidebar != nullptr;
+    if (moves)
+        m_drawer->setSidebar(sidebar);
+    applyDrawer();
+}
+
+void CalendarPage::closeDrawer()
+{
+    if (m_closeDrawer) {
+        m_closeDrawer();
+        return;
+    }
+    UserDefaults::standard().set(QString::fromLatin1(kPlanTasksKey), false);
+    if (m_taskDrag)
+        m_taskDrag->reset();
+    applyDrawer();
+    refreshBar();
+}
+
 void CalendarPage::setTaskDrawer(QWidget *drawer, std::function<void(const std::optional<QString> &)> showTask)
 {
     m_taskDrawer = drawer;
@@ -443,21 +484,25 @@ void CalendarPage::setTaskDrawer(QWidget *drawer, std::function<void(const std::
     m_drawer->setPage(CalendarDrawer::Page::detail, drawer);
     auto *exit = new QShortcut(QKeySequence(Qt::Key_Escape), drawer);
     exit->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(exit, &QShortcut::activated, this, &CalendarPage::closeTaskDrawer);
+    connect(exit, &QShortcut::activated, this, [this] { m_drawer->onExit(); });
     // The board's selection opens the drawer on its task; a new choice replaces the shown one.
     connect(m_model, &TasksCalendarModel::changed, this, [this] {
         const std::optional<QString> &selected = m_model->selectedTaskID();
         if (!selected || selected == m_drawerTaskID)
             return;
-        m_drawerTaskID = selected;
-        m_showTask(selected);
-        const bool reviewWasOpen = m_reviewOpen;
-        m_reviewOpen = false;
-        m_detailOpen = true;
-        applyDrawer();
-        if (reviewWasOpen)
-            Q_EMIT reviewClosed();
+        openTaskDetail(*selected);
     });
+}
+
+void CalendarPage::openTaskDetail(const QString &taskID)
+{
+    m_drawerTaskID = taskID;
+    m_showTask(taskID);
+    // The detail takes the drawer's panel, open for it; a day under review waits behind it.
+    m_detailOpen = true;
+    UserDefaults::standard().set(QString::fromLatin1(kPlanTasksKey), true);
+    applyDrawer();
+    refreshBar();
 }
 
 void CalendarPage::closeTaskDrawer()
@@ -477,22 +522,13 @@ void CalendarPage::applyDrawer()
     state.eventPresented = false;
     state.detailPresented = m_detailOpen && m_taskDrawer;
     state.reviewPresented = m_reviewOpen;
-    state.presented = state.detailPresented || state.reviewPresented;
+    // The panel is open as the stored choice says; which page it shows, the state above.
+    state.presented = planTasksVisible();
     state.resizable = true;
     state.width = storedDrawerWidth();
-    // Any page of the drawer (a task's detail, the day's summary) takes the column's place where
-    // the week would lose its room beside both; where all fit the column stays.
-    m_drawerPresented = state.presented;
-    m_drawerWidth = state.width;
-    // The drawer notes the control that has the keyboard before a plan column it covers hides,
-    // and gives it back once that column shows again.
-    if (state.presented) {
-        m_drawer->update(state);
-        applyPlanTasks();
-    } else {
-        applyPlanTasks();
-        m_drawer->update(state);
-    }
+    state.hasSidebar = m_sidebarShown;
+    m_drawer->update(state);
+    applyAgenda();
 }
 
 CalendarDrawerResizeGrip *CalendarPage::drawerGrip() const
@@ -509,6 +545,7 @@ void CalendarPage::resizeEvent(QResizeEvent *event)
 
 void CalendarPage::refreshReview()
 {
+    refreshAgenda();
     if (!m_reviewOpen || !m_reviewModel->date())
         return;
     if (!m_reviewFromHost) {
@@ -521,6 +558,15 @@ void CalendarPage::refreshReview()
         m_reviewModel->setEvents(events);
         m_reviewModel->setRange(day);
     }
+    // Planning's sessions and its word on scheduling; without planning its commands stay off.
+    if (m_planning)
+        m_review->setInputs(m_model->tasks(), m_planning->taskSessions(), m_planning->canSchedule());
+    else
+        m_review->setInputs(m_model->tasks(), {}, false);
+}
+
+void CalendarPage::refreshAgenda()
+{
     // The agenda shows the calendar's own day, not the reviewed one: a step moves the calendar.
     CompactPlanningAgenda::Inputs agenda;
     agenda.date = m_model->anchorDate();
@@ -531,11 +577,15 @@ void CalendarPage::refreshReview()
     agenda.tasks = m_model->tasks();
     agenda.coverage = m_reviewModel->coverage();
     m_agenda->setInputs(std::move(agenda));
-    // Planning's sessions and its word on scheduling; without planning its commands stay off.
-    if (m_planning)
-        m_review->setInputs(m_model->tasks(), m_planning->taskSessions(), m_planning->canSchedule());
-    else
-        m_review->setInputs(m_model->tasks(), {}, false);
+}
+
+void CalendarPage::applyAgenda()
+{
+    // On the task page alone, and only while the board is out of sight.
+    const bool wanted = m_taskPanel && !m_boardVisible && !(m_detailOpen && m_taskDrawer) && !m_reviewOpen;
+    if (wanted)
+        refreshAgenda();
+    m_agenda->setVisible(wanted);
 }
 
 void CalendarPage::setReviewFromHost(bool fromHost)
@@ -724,26 +774,8 @@ void CalendarPage::togglePlanTasks()
     // A drag under way belonged to the panel as it was.
     if (m_taskDrag)
         m_taskDrag->reset();
-    applyPlanTasks();
+    applyDrawer();
     refreshBar();
-}
-
-void CalendarPage::applyPlanTasks()
-{
-    if (!m_taskPanel)
-        return;
-    const bool shown = planTasksVisible() && calendarPlanColumnFits(width(), m_taskPanel->width(), m_drawerPresented, m_drawerWidth);
-    // A column that goes with the keyboard in it hands it to the drawer that took its place, or
-    // else to "Plan tasks", which brings it back; the toolkit would pass it on to the next control
-    // of the window.
-    QWidget *focus = QApplication::focusWidget();
-    if (!shown && focus && m_taskPanel->isVisible() && m_taskPanel->isAncestorOf(focus)) {
-        if (m_drawerPresented && m_drawer->panelView()->isVisible())
-            m_drawer->panelView()->setFocus(Qt::OtherFocusReason);
-        else if (QWidget *toggle = m_header->drawerToggle(); toggle && toggle->isVisible())
-            toggle->setFocus(Qt::OtherFocusReason);
-    }
-    m_taskPanel->setVisible(shown);
 }
 
 void CalendarPage::reloadTasks()
@@ -762,7 +794,7 @@ void CalendarPage::setTaskReader(std::function<void()> read)
 
 void CalendarPage::planTasksChanged()
 {
-    applyPlanTasks();
+    applyDrawer();
     refreshBar();
 }
 

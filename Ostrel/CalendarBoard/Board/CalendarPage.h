@@ -96,8 +96,9 @@ public:
     void setTaskRefresh(std::function<void(const TaskOut &fresh)> refresh) { m_taskRefresh = std::move(refresh); }
     // The Undo of a cleared day plan: when the plan changed since, the review says so instead.
     void undoDayPlanClear(const CalendarDayReviewUndo &undo, const TaskOut &task);
-    // The task drawer beside the board, made where the window is put together: a task chosen on
-    // the board is shown in it (the day review steps aside), Escape and its close hide it.
+    // A task's detail, the drawer's second page, made where the window is put together: a task
+    // chosen on the board opens the drawer on it (a day under review waits behind it); Escape and
+    // its way back return to the page under it.
     void setTaskDrawer(QWidget *drawer, std::function<void(const std::optional<QString> &)> showTask);
     QWidget *taskDrawer() const { return m_taskDrawer; }
     void closeTaskDrawer();
@@ -131,12 +132,24 @@ public:
     CalendarDrawerResizeGrip *drawerGrip() const;
     CalendarDrawer *drawer() const { return m_drawer; }
 
-    // The day summary's Close: the host closes the drawer (its stored choice) when it gives this.
+    // The drawer's Close and the agenda's "Show calendar": the host closes the drawer (its stored
+    // choice) when it gives this.
     void setCloseDrawer(std::function<void()> close) { m_closeDrawer = std::move(close); }
+    void closeDrawer();
+    // Escape that nothing inside the drawer's panel took: the host's, when it gives one.
+    void setExit(std::function<void()> exit) { m_exit = std::move(exit); }
+    // Which pages the drawer is asked for, whether it is open or not.
+    bool detailOpen() const { return m_detailOpen && m_taskDrawer; }
+    bool reviewOpen() const { return m_reviewOpen; }
+    // The calendar sources beside the board, at the drawer's leading edge; none takes them out.
+    void setSidebar(QWidget *sidebar);
 
 Q_SIGNALS:
     // The day review left the drawer (Escape in it, a task chosen, closeReview).
     void reviewClosed();
+    // Told by the drawer on a later turn, once per change.
+    void boardVisibilityChanged(bool visible);
+    void sidebarInlineAvailabilityChanged(bool fits);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -148,8 +161,10 @@ private:
     void refreshBar();
     // "Plan tasks": the task panel beside the calendar, shown as the stored choice says.
     void togglePlanTasks();
-    void applyPlanTasks();
     void refreshReview();
+    void refreshAgenda();
+    void openTaskDetail(const QString &taskID);
+    void applyAgenda();
     void applyDrawer();
     void reviewTask(const TaskOut &task, bool continueTomorrow);
     void scheduleFromReview(const QString &taskID);
@@ -165,19 +180,18 @@ private:
     CompactPlanningAgenda *m_agenda = nullptr;
     CalendarDayReviewCommands m_dayReview;
     std::function<void()> m_closeDrawer;
+    std::function<void()> m_exit;
+    bool m_boardVisible = true;
+    bool m_sidebarShown = false;
     ReviewNotice m_reviewNotice;
     std::function<void(const TaskOut &)> m_taskRefresh;
     std::function<void(const QString &)> m_planTask;
     CalendarEventDetailsHost *m_eventDetails = nullptr;
     EventDetailsPopover *m_eventPopover = nullptr;
     CalendarDayReview *m_review = nullptr;
-    QHBoxLayout *m_body = nullptr;
     QWidget *m_taskDrawer = nullptr;
     std::function<void(const std::optional<QString> &)> m_showTask;
     std::optional<QString> m_drawerTaskID;
-    // The event page as applyDrawer last set it, for the "Plan tasks" column beside it.
-    bool m_drawerPresented = false;
-    double m_drawerWidth = 0;
     CalendarAppHeader *m_header = nullptr;
     CalendarDrawer *m_drawer = nullptr;
     bool m_reviewOpen = false;

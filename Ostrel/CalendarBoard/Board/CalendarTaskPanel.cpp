@@ -1006,6 +1006,23 @@ void CalendarTaskPanel::setHeader(QWidget *header)
     keepTabAsDrawn();
 }
 
+void CalendarTaskPanel::setAgenda(QWidget *agenda)
+{
+    const bool shown = !agenda->testAttribute(Qt::WA_WState_ExplicitShowHide) || !agenda->isHidden();
+    m_agenda = agenda;
+    agenda->setParent(this);
+    m_agendaDivider = new QFrame(this);
+    static_cast<QFrame *>(m_agendaDivider)->setFrameShape(QFrame::HLine);
+    // Before the panel's own rows, so a header set later stands above it.
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    column->insertWidget(0, m_agendaDivider);
+    column->insertWidget(0, agenda);
+    agenda->setVisible(shown);
+    m_agendaDivider->setVisible(shown);
+    agenda->installEventFilter(this);
+    keepTabAsDrawn();
+}
+
 QStringList CalendarTaskPanel::visibleTaskIDs() const
 {
     QStringList ids;
@@ -1153,6 +1170,8 @@ int CalendarTaskPanel::cachedRowHeight(const CalendarTaskRowContent &content, in
 
 bool CalendarTaskPanel::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_agenda && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+        m_agendaDivider->setVisible(event->type() == QEvent::ShowToParent);
     if (watched == m_listTitle && event->type() == QEvent::Resize)
         elideListTitle();
     // Escape after a press on a row, none in progress: the row's own step back, before the list

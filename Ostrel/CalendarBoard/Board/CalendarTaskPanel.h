@@ -139,6 +139,9 @@ public:
     void setHeader(QWidget *header);
     // The host's view for adding a task, placed between the summary and the list; the panel takes it.
     void setCapture(QWidget *capture);
+    // The host's agenda of the day, under the host's header with a divider below it that shows
+    // while the agenda does; the panel takes it.
+    void setAgenda(QWidget *agenda);
 
 Q_SIGNALS:
     void scopeChanged();
@@ -196,6 +199,8 @@ private:
     QPointer<QFrame> m_listBrowser;
     QPointer<QFrame> m_dateChooser;
     QWidget *m_summary = nullptr;
+    QWidget *m_agenda = nullptr;
+    QWidget *m_agendaDivider = nullptr;
     QWidget *m_searchField = nullptr;
     QPointer<QWidget> m_capture;
     std::pair<QString, QString> m_shownSummary;

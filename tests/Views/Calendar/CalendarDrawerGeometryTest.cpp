@@ -32,11 +32,14 @@ TEST(CalendarDrawerGeometryTest, WidthsFollowTheWindow)
     EXPECT_EQ(clampDrawerWidth(900), 480);
     EXPECT_EQ(clampDrawerWidth(400), 400);
 
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
     struct Case {
         double width;
         bool presented, sidebar, revealing;
         CalendarWorkspaceGeometry expected;
         bool attached, transparent, sidebarFits;
+        double requested = 420;
     };
     const Case cases[] = {
         {1000, false, true, false, {220, 780, 0}, false, false, true},     // closed: sidebar when 840 fit
@@ -46,9 +49,25 @@ TEST(CalendarDrawerGeometryTest, WidthsFollowTheWindow)
         {1000, true, true, false, {0, 0, 1000}, true, false, false},       // too narrow: covers the board
         {1000, true, true, true, {220, 780, 0}, true, true, true},         // a drag reveals the board
         {-5, true, false, false, {0, 0, 0}, false, false, false},
+        // The bounds: 600 beside the panel, 840 beside the sidebar.
+        {1020, true, false, false, {0, 600, 420}, true, false, false},
+        {1019, true, false, false, {0, 0, 1019}, true, false, false},
+        {1260, true, true, false, {220, 620, 420}, true, false, true},
+        {1259, true, true, false, {0, 839, 420}, true, false, false},
+        {1259, true, false, false, {0, 839, 420}, true, false, false},
+        {1400, true, false, false, {0, 1000, 400}, true, false, true, 400},
+        // Requested widths outside the bounds or not finite.
+        {1300, true, false, false, {0, 940, 360}, true, false, true, 300},
+        {1300, true, false, false, {0, 820, 480}, true, false, false, 900},
+        {1300, true, false, false, {0, 880, 420}, true, false, true, nan},
+        {1300, true, false, false, {0, 880, 420}, true, false, true, inf},
+        // A drag changes nothing while board and panel fit side by side.
+        {1300, true, true, true, {220, 660, 420}, true, false, true},
+        {0, true, true, false, {0, 0, 0}, false, false, false},
+        {0, false, true, false, {0, 0, 0}, false, false, false},
     };
     for (const Case &c : cases) {
-        const CalendarDrawerLayout layout = calendarDrawerLayout(c.width, c.presented, 420, c.sidebar, c.revealing);
+        const CalendarDrawerLayout layout = calendarDrawerLayout(c.width, c.presented, c.requested, c.sidebar, c.revealing);
         EXPECT_EQ(layout.geometry, c.expected) << c.width << " " << c.presented << c.revealing;
         EXPECT_EQ(layout.panelAttached, c.attached) << c.width;
         EXPECT_EQ(layout.panelTransparent, c.transparent) << c.width;
@@ -314,6 +333,49 @@ TEST_F(DrawerFixture, TheDetailIsHeardByItsPageAndTheTaskPageGetsItsKeyboardBack
     open({});
     open(tasks);
     EXPECT_TRUE(first->hasFocus()) << "a panel opened afresh starts at the first control";
+}
+
+// Shift-Tab from a page's first control stays in the drawer: the panel itself takes the keyboard,
+// and Shift-Tab there goes on to the page's last control; Tab from the panel back to the first.
+TEST_F(DrawerFixture, ShiftTabFromThePagesFirstControlStaysInTheDrawer)
+{
+    auto *before = new QPushButton(QStringLiteral("Calendars"), &window);
+    before->setGeometry(0, 0, 80, 24);
+    before->show();
+    auto *page = new QWidget;
+    page->setAccessibleName(QStringLiteral("Day summary"));
+    auto *back = new QPushButton(QStringLiteral("Back to tasks"), page);
+    auto *title = new QLineEdit(page);
+    auto *rows = new QVBoxLayout(page);
+    rows->addWidget(back);
+    rows->addWidget(title);
+    drawer->setPage(CalendarDrawer::Page::review, page);
+    QWidget::setTabOrder(before, back);
+    QWidget::setTabOrder(back, title);
+    CalendarDrawer::State review;
+    review.presented = review.reviewPresented = true;
+    open(review);
+    ASSERT_TRUE(back->hasFocus());
+
+    // Heard by what the page shows, not by the detail it showed before.
+    detailButton->setAccessibleName(QStringLiteral("Write report"));
+    CalendarDrawer::State detail = review;
+    detail.detailPresented = true;
+    open(detail);
+    open(review);
+    ASSERT_TRUE(back->hasFocus());
+    QTest::keyClick(back, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(drawer->panelView()->hasFocus()) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+    QAccessibleInterface *heard = QAccessible::queryAccessibleInterface(drawer->panelView());
+    ASSERT_TRUE(heard);
+    EXPECT_EQ(heard->text(QAccessible::Name), QStringLiteral("Day summary"));
+    QTest::keyClick(drawer->panelView(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(title->hasFocus()) << "the page's last control";
+    QTest::keyClick(title, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(back->hasFocus()) << "inside the page Shift-Tab goes as the toolkit's order says";
+    drawer->panelView()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(drawer->panelView(), Qt::Key_Tab);
+    EXPECT_TRUE(back->hasFocus());
 }
 
 // A control beside the drawer that opened the panel (the page header's "New event") has the

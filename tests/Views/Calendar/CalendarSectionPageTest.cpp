@@ -365,11 +365,13 @@ TEST(CalendarSectionPage, TheSidebarsSettingsButtonClosesItsPopover)
 {
     app::WindowRequests requests;
     std::unique_ptr<QWidget> page(app::makeCalendarSectionPage(nullptr, &requests, nullptr, {}));
-    page->resize(900, 700);
+    // Narrower than the 840 points the sidebar needs beside the board.
+    page->resize(800, 700);
     page->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
     auto *show = page->findChild<QAbstractButton *>(QStringLiteral("calendar.sidebar.show"));
-    ASSERT_TRUE(show && show->isVisible()) << "too narrow for the sidebar beside the board";
+    ASSERT_TRUE(show);
+    QTRY_VERIFY2(show->isVisible(), "too narrow for the sidebar beside the board");
     show->click();
     QWidget *popover = page->findChild<QWidget *>(QStringLiteral("calendar.sidebar.popover"));
     ASSERT_TRUE(popover);

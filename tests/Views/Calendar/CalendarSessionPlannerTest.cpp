@@ -13,6 +13,7 @@
 #include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/CalendarBoard/Board/CalendarAppHeader.h"
 #include "Ostrel/CalendarBoard/DayReview/CalendarDayReview.h"
+#include "Ostrel/CalendarBoard/Board/CalendarDrawer.h"
 #include "Ostrel/CalendarBoard/Board/CalendarDrawerResizeGrip.h"
 #include "Ostrel/CalendarBoard/Board/CalendarTaskDragContext.h"
 #include "Ostrel/CalendarBoard/Board/CalendarTaskPanel.h"
@@ -35,6 +36,8 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -598,12 +601,14 @@ TEST_F(PlannerFixture, AReleaseOverTheCoveringViewPlansNothing)
     EXPECT_EQ(page.planner()->barModel()->draft().start, t(10, 14));
 }
 
-// A task opened from "Plan tasks" never leaves the page without its grid: its detail takes the
-// column's place where the week would otherwise be covered.
+// "Plan tasks" is the drawer's first page at the board's trailing edge; a task opened from it
+// takes that page's place in the same panel, and the week keeps its 600 points beside it wherever
+// the window leaves room for both; narrower, the panel covers the board.
 TEST_F(PlannerFixture, ATaskOpenedBesidePlanTasksKeepsTheGrid)
 {
+    UserDefaults::standard().remove(QStringLiteral("calendarDrawerWidth"));
     UserDefaults::standard().set(QStringLiteral("calendarPlanTasksVisible"), true);
-    for (const int width : {1100, 1400}) {
+    for (const int width : {900, 1100, 1400}) {
         SCOPED_TRACE(width);
         CalendarPage page(environment());
         page.setPlanning(services());
@@ -616,18 +621,73 @@ TEST_F(PlannerFixture, ATaskOpenedBesidePlanTasksKeepsTheGrid)
         page.resize(width, 800);
         page.show();
         QTest::qWait(0);
+        const bool room = width >= 600 + 420;
+        const auto leftOf = [&](QWidget *w) { return w->mapTo(&page, QPoint(0, 0)).x(); };
         ASSERT_TRUE(page.taskPanel() && page.taskPanel()->isVisible());
+        EXPECT_EQ(page.taskPanel()->width(), room ? 420 : width);
+        EXPECT_EQ(leftOf(page.taskPanel()) + page.taskPanel()->width(), width) << "at the trailing edge";
+        EXPECT_EQ(page.view()->isVisible(), room);
+        if (room)
+            EXPECT_EQ(leftOf(page.view()), 0) << "the board leads";
+
         page.model().setSelectedTaskID(QStringLiteral("write"));
         QTest::qWait(0);
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_TRUE(detail->isVisible());
-        EXPECT_TRUE(page.view()->isVisible()) << "the week grid stays";
-        EXPECT_GE(page.view()->width(), 600);
-        EXPECT_EQ(page.taskPanel()->isVisible(), width == 1400) << "the column stays only where all fit";
+        EXPECT_FALSE(page.taskPanel()->isVisible()) << "one page of the panel at a time";
+        EXPECT_EQ(leftOf(detail) + detail->width(), width);
+        EXPECT_EQ(page.view()->isVisible(), room) << "the week grid stays where both fit";
+        if (room)
+            EXPECT_EQ(page.view()->width(), width - 420);
         page.closeTaskDrawer();
         QTest::qWait(0);
         EXPECT_TRUE(page.taskPanel()->isVisible()) << "back when the detail closes";
-        EXPECT_TRUE(page.view()->isVisible());
+        EXPECT_EQ(page.view()->isVisible(), room);
+    }
+    UserDefaults::standard().remove(QStringLiteral("calendarPlanTasksVisible"));
+}
+
+// Escape from a task's detail goes back to "Plan tasks" with the keyboard on the control that
+// opened the task; it never passes over the board on the way, where a reader would hear it.
+TEST_F(PlannerFixture, EscapeFromATaskDetailGivesTheKeyboardBackWithoutPassingTheBoard)
+{
+    UserDefaults::standard().set(QStringLiteral("calendarPlanTasksVisible"), true);
+    for (const int width : {1100, 1400}) {
+        SCOPED_TRACE(width);
+        QWidget window;
+        auto *page = new CalendarPage(environment(), &window);
+        (new QVBoxLayout(&window))->addWidget(page);
+        page->setPlanning(services());
+        page->model().setAnchorDate(t(10, 12));
+        page->setMode(CalendarViewMode::week);
+        page->model().setTasks({task(QStringLiteral("write"), t(12, 17))});
+        auto *detail = new QWidget;
+        auto *title = new QLineEdit(detail);
+        title->setObjectName(QStringLiteral("detail.title"));
+        page->setTaskDrawer(detail, [](const std::optional<QString> &) {});
+        window.resize(width, 800);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        auto *opener = page->taskPanel()->findChild<QWidget *>(QStringLiteral("calendar.tasks.lists"));
+        ASSERT_TRUE(opener);
+        opener->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(opener->hasFocus());
+        page->model().setSelectedTaskID(QStringLiteral("write"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->drawer()->panelView()->hasFocus(); }, 2000));
+
+        std::vector<QWidget *> focused;
+        const QMetaObject::Connection watch =
+            QObject::connect(qApp, &QApplication::focusChanged, [&](QWidget *, QWidget *now) { focused.push_back(now); });
+        QTest::keyClick(page->drawer()->panelView(), Qt::Key_Escape);
+        QTest::qWait(0);
+        QTest::qWait(0);
+        QObject::disconnect(watch);
+        EXPECT_FALSE(detail->isVisible());
+        EXPECT_TRUE(opener->hasFocus()) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+        for (QWidget *w : focused)
+            EXPECT_FALSE(w && (w == page->view() || page->view()->isAncestorOf(w)))
+                << "the board had the keyboard on the way: " << w->metaObject()->className() << " " << w->objectName().toStdString();
     }
     UserDefaults::standard().remove(QStringLiteral("calendarPlanTasksVisible"));
 }
@@ -669,6 +729,7 @@ TEST_F(PlannerFixture, TheDayReviewTakesTheWidthItsGripChoosesAndTheWidthIsKept)
 {
     UserDefaults::standard().remove(QStringLiteral("calendarDrawerWidth"));
     CalendarPage page(environment());
+    page.setPlanning(services());
     page.resize(1300, 800);
     page.show();
     page.reviewDay(t(12, 0));
@@ -688,23 +749,28 @@ TEST_F(PlannerFixture, TheDayReviewTakesTheWidthItsGripChoosesAndTheWidthIsKept)
 
     EXPECT_FALSE(page.agenda()->isVisible()) << "the board is in sight: no agenda";
 
-    // Over the whole of a narrow window there is nothing to resize; the day's agenda stands in for
-    // the covered board, and its button brings the board back.
+    // Over the whole of a narrow window there is nothing to resize. The day's agenda stands in for
+    // the covered board on the task page alone, under its header: the summary shows the day itself.
     page.resize(700, 800);
     QTest::qWait(0);
     EXPECT_FALSE(grip->isVisible());
+    EXPECT_FALSE(page.agenda()->isVisible()) << "no agenda over the day's summary";
+    page.closeReview();
+    QTest::qWait(0);
+    ASSERT_TRUE(page.taskPanel()->isVisible());
     ASSERT_TRUE(page.agenda()->isVisible());
-    // The agenda shows the calendar's day, which need not be the reviewed one, and steps it.
+    EXPECT_TRUE(page.taskPanel()->isAncestorOf(page.agenda()));
+    // The agenda shows the calendar's day and steps it.
     page.model().setAnchorDate(t(10, 0));
     EXPECT_EQ(page.agenda()->inputs().date, t(10, 0));
     page.agenda()->findChild<QAbstractButton *>(QStringLiteral("calendar.compact.agenda.next"))->click();
     EXPECT_EQ(page.model().anchorDate(), t(11, 0)) << "a step moves the calendar's day";
     EXPECT_EQ(page.agenda()->inputs().date, t(11, 0));
-    EXPECT_EQ(page.dayReviewModel()->date(), std::optional(t(12, 0))) << "the review keeps its day";
     page.agenda()->findChild<QAbstractButton *>(QStringLiteral("calendar.compact.agenda.show"))->click();
     QTest::qWait(0);
-    EXPECT_FALSE(review->isVisible());
+    EXPECT_FALSE(page.taskPanel()->isVisible()) << "the drawer closed";
     EXPECT_TRUE(page.view()->isVisible());
+    EXPECT_EQ(UserDefaults::standard().boolValue(QStringLiteral("calendarPlanTasksVisible")), std::optional(false));
     UserDefaults::standard().remove(QStringLiteral("calendarDrawerWidth"));
 }
 

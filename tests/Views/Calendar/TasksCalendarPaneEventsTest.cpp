@@ -10,6 +10,7 @@
 #include "Ostrel/CalendarBoard/Board/TimeGridCanvas.h"
 #include "Ostrel/CalendarBoard/Board/TimeGridHeader.h"
 #include "Ostrel/CalendarBoard/Events/TaskCalendarEventDetails.h"
+#include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Sync/OpHub.h"
 
 #include <QtCore/QCoreApplication>
@@ -428,6 +429,8 @@ TEST(CalendarPageEvents, AnEventsDetailsOpenBesideItNotInTheDrawer)
     retro.macCalendarID = QStringLiteral("cal-a");
     desktop.desktopEvents = {standup, retro};
     desktop.watched = {QStringLiteral("cal-a")};
+    // The drawer closed as a first start has it: an event opens no page of it.
+    UserDefaults::standard().remove(QStringLiteral("calendarPlanTasksVisible"));
     CalendarPage page(environment(now));
     page.setDesktopCalendars(&desktop);
     page.setMode(CalendarViewMode::week);

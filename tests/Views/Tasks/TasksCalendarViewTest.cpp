@@ -465,7 +465,8 @@ TEST(TaskCalendarPage, TheBoardTheDrawerTheComposerAndTheSidebarPopover)
     ASSERT_TRUE(sheet && sheet->isVisible());
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
     EXPECT_TRUE(sheet->findChild<calendar::CalendarEventEditor *>());
-    EXPECT_FALSE(board->drawer()->state().presented) << "the drawer has no event page";
+    EXPECT_FALSE(board->drawer()->state().eventPresented) << "the drawer has no event page";
+    EXPECT_EQ(board->drawer()->selectedPage(), calendar::CalendarDrawer::Page::tasks);
     page.calendarState()->closeEventComposer(page.calendarState()->composerID());
     settlePage();
     EXPECT_FALSE(sheet && sheet->isVisible()) << "the sheet went with the composer";
@@ -506,8 +507,9 @@ TEST(TaskCalendarPage, TheBoardTheDrawerTheComposerAndTheSidebarPopover)
     page.resize(1700, 800);
     settlePage();
     EXPECT_FALSE(page.calendarSidebarPopover()->isVisible());
-    EXPECT_EQ(page.calendarSidebar()->parentWidget(), &page);
+    EXPECT_EQ(page.calendarSidebar()->parentWidget(), page.calendarBoard()->drawer()->sidebar()) << "at the drawer's leading edge";
     EXPECT_TRUE(page.calendarSidebar()->isVisible());
+    EXPECT_EQ(page.calendarSidebar()->mapTo(&page, QPoint(0, 0)).x(), 0);
     EXPECT_EQ(page.calendarSidebar()->width(), TaskCalendarPage::kCalendarSidebarWidth) << "inline again at its own width";
 }
 
@@ -1106,9 +1108,11 @@ TEST(TaskCalendarPage, TheSidebarReadsItsSourcesAsItAppearsUnlessFresh)
         co_return std::vector<CalendarSourceOut>{};
     });
     bed.board->events()->setScope(calendar::CalendarEventScope{QStringLiteral("http://127.0.0.1:9"), QStringLiteral("acct"), QString()});
+    // The drawer closed: a window too narrow for the sidebar still shows the board.
+    bed.state().setPanelPreferred(false);
     settlePage();
     const int before = reads;
-    bed.page->resize(900, 800);
+    bed.page->resize(800, 800);
     settlePage();
     ASSERT_TRUE(bed.page->calendarSidebarButton()->isVisible());
     bed.page->calendarSidebarButton()->click();
@@ -1202,8 +1206,8 @@ TEST(TaskCalendarPage, TheDrawersMoreMenuRunsItsCommandOnReturn)
     EXPECT_TRUE(bed.board->dayReview()->isVisible());
 }
 
-// Tab from the day summary's header goes on through the summary (and the day's brief above it,
-// where the drawer covers the board) before it leaves the drawer.
+// Tab from the day summary's header goes on through the summary before it leaves the drawer; the
+// day's brief stands on the task page alone, never over the summary.
 TEST(TaskCalendarPage, TabFromTheDaySummarysHeaderGoesThroughTheSummary)
 {
     const TestClock clock(*TestClock::parse(QStringLiteral("2026-06-10T10:00:00+02:00")));
@@ -1236,11 +1240,10 @@ TEST(TaskCalendarPage, TabFromTheDaySummarysHeaderGoesThroughTheSummary)
         }
         EXPECT_TRUE(reached.contains(QStringLiteral("calendar.day-summary.previous"))) << reached.join(u' ').toStdString();
         EXPECT_TRUE(reached.contains(QStringLiteral("calendar.day-summary.next"))) << reached.join(u' ').toStdString();
-        auto *agenda = review->findChild<calendar::CompactPlanningAgenda *>();
+        auto *agenda = bed.page->findChild<calendar::CompactPlanningAgenda *>();
         ASSERT_TRUE(agenda);
-        EXPECT_EQ(agenda->isVisible(), width == 900);
-        if (agenda->isVisible())
-            EXPECT_TRUE(reached.contains(QStringLiteral("calendar.compact.agenda.show"))) << reached.join(u' ').toStdString();
+        EXPECT_FALSE(agenda->isVisible());
+        EXPECT_FALSE(reviewPage->isAncestorOf(agenda));
     }
 }
 
@@ -1642,6 +1645,11 @@ TEST(TaskCalendarPage, TheReviewsScheduleOpensThePagesPlacement)
     EXPECT_EQ(bed.state().selectedTaskID(), first);
     EXPECT_TRUE(bed.state().detailPresented());
     EXPECT_TRUE(row()->selected());
+    // The detail holds the drawer's panel in the list's place: back to the list.
+    EXPECT_FALSE(panel->isVisible());
+    bed.page->calendarDrawer()->findChild<QAbstractButton *>(QStringLiteral("calendar.drawer.back"))->click();
+    settlePage();
+    ASSERT_TRUE(panel->isVisible());
 
     // Its schedule button plans it the same way.
     row()->findChild<DetailActionButton *>(QStringLiteral("calendar.task.schedule"))->click();
@@ -1661,17 +1669,18 @@ TEST(TaskCalendarPage, TheReviewsScheduleOpensThePagesPlacement)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->visibleTaskIDs().contains(first); }, 2000));
 
     // Escape after a click on a row's title steps back as the page's Escape does: the detail
-    // closes, the drawer stays.
+    // closes, the drawer stays, on the list again.
     settlePage();
     ASSERT_TRUE(rows->count() > 0 && row());
     const QString next = rows->item(0)->data(Qt::UserRole).toString();
     QTest::mouseClick(row()->findChild<QLabel *>(QStringLiteral("calendar.tasks.row.title")), Qt::LeftButton);
     settlePage();
     ASSERT_TRUE(bed.state().detailPresented());
-    QTest::keyClick(rows, Qt::Key_Escape);
+    QTest::keyClick(bed.board->drawer()->panelView(), Qt::Key_Escape);
     settlePage();
     EXPECT_FALSE(bed.state().detailPresented());
     EXPECT_TRUE(bed.state().panelPreferred());
+    EXPECT_TRUE(panel->isVisible());
 
     // Its menu's "Delete" deletes it as the task list does: gone from the panel at once, with Undo.
     QTimer::singleShot(0, [] {

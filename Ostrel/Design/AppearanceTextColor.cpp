@@ -5,10 +5,31 @@
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemAppearance.h"
+#include "OstrelKit/Base/NotificationCenter.h"
 
 #include <QtWidgets/QLabel>
 
+#include <functional>
+
 namespace ostrel {
+
+namespace {
+
+// Applies again when the interface-contrast amount changes, for as long as its label lives.
+class ContrastAmountFollower final : public QObject {
+public:
+    ContrastAmountFollower(QLabel *label, const std::function<void()> &apply)
+        : QObject(label),
+          m_observer(NotificationCenter::defaultCenter(), QStringLiteral("ostrelInterfaceContrastChanged"),
+                     [apply](const Notification &) { apply(); })
+    {
+    }
+
+private:
+    ScopedObserver m_observer;
+};
+
+} // namespace
 
 void followTextColor(QLabel *label, SystemColor color)
 {
@@ -52,6 +73,7 @@ void followContrastForeground(QLabel *label)
     };
     apply();
     QObject::connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, label, apply);
+    new ContrastAmountFollower(label, apply);
 }
 
 void followContrastSymbol(QLabel *label, const QString &symbol, int size)
@@ -61,6 +83,7 @@ void followContrastSymbol(QLabel *label, const QString &symbol, int size)
     };
     apply();
     QObject::connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, label, apply);
+    new ContrastAmountFollower(label, apply);
 }
 
 } // namespace ostrel

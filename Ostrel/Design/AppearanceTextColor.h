@@ -15,7 +15,8 @@ void followTextColor(QLabel *label, SystemColor color);
 void followReadableTextColor(QLabel *label, SystemColor color);
 // The same for the muted colour of explanations and captions (the metadata contrast role).
 void followMutedTextColor(QLabel *label);
-// The same for the contrast foreground of secondary texts: stronger with increased contrast.
+// The same for the contrast foreground of secondary texts: stronger with increased contrast, and
+// again when the interface-contrast amount changes.
 void followContrastForeground(QLabel *label);
 // A symbol drawn in the muted contrast foreground, redrawn at each appearance switch.
 void followContrastSymbol(QLabel *label, const QString &symbol, int size);

@@ -41,6 +41,8 @@ OrganizerSortMenu::OrganizerSortMenu(OrganizerPreferences &preferences, QString 
     setToolButtonStyle(Qt::ToolButtonIconOnly);
     setFixedSize(30, 30);
     setAccessibleName(Strings::App::sort());
+    // A click takes the keyboard too; otherwise the list the button stands in would take it.
+    setFocusPolicy(Qt::StrongFocus);
     setMenu(new QMenu(this));
     connect(menu(), &QMenu::aboutToShow, this, [this] {
         m_showing = true;

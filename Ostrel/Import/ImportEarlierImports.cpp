@@ -184,6 +184,9 @@ QCoro::Task<> ImportEarlierImports::load()
     if (!scope)
         co_return;
     QPointer<ImportViewModel> self(&m_model);
+    // What this load is for; a load that joins the read under way makes the read its own.
+    m_loadGeneration = m_model.generation();
+    m_loadSource = m_model.source();
     if (m_model.environment().cache) {
         const auto cached = m_model.environment().cache->read<ImportProvenance>(ReadCache::Kind::importProvenance, *scope);
         m_provenance = cached ? cached->items : std::vector<ImportReceipt::Entry>{};
@@ -207,10 +210,11 @@ QCoro::Task<> ImportEarlierImports::load()
         if (!self || m_request != request)
             co_return;
         m_fetching = false;
-        // The record is the account's, whatever source is chosen meanwhile.
         if (m_model.scope() != scope)
             co_return;
-        if (fetched) {
+        // An answer that lands after the import or the source moved on is no one's: it is
+        // neither cached nor applied.
+        if (fetched && current(scope)) {
             ImportProvenance provenance;
             provenance.items = std::move(*fetched);
             try {
@@ -227,13 +231,18 @@ QCoro::Task<> ImportEarlierImports::load()
                 m_model.environment().cache->remove(ReadCache::Kind::importProvenance, *scope);
         }
     }
-    if (!self || self->scope() != scope)
+    if (!self || !current(scope))
         co_return;
     refresh();
     m_model.scopeStep().dropImportedChoices();
     m_model.reapplyPreviousSelection();
     emit m_model.changed();
     resolveDesktopContainers();
+}
+
+bool ImportEarlierImports::current(const std::optional<QString> &scope) const
+{
+    return m_model.scope() == scope && m_model.generation() == m_loadGeneration && m_model.source() == m_loadSource;
 }
 
 void ImportEarlierImports::resolveDesktopContainers()

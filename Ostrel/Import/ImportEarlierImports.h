@@ -54,6 +54,8 @@ private:
     // The desktop lists that hold tasks imported before, asked of the desktop's task store.
     void resolveDesktopContainers();
     void clearSets();
+    // The account, the import and the source are still those of the latest load.
+    bool current(const std::optional<QString> &scope) const;
 
     ImportViewModel &m_model;
     std::vector<ImportReceipt::Entry> m_provenance;
@@ -63,6 +65,8 @@ private:
     bool m_fetching = false;
     std::uint64_t m_revision = 0;
     std::uint64_t m_request = 0;
+    std::uint64_t m_loadGeneration = 0;
+    std::optional<GuidedImportSource> m_loadSource;
     // The desktop lists that hold tasks imported before, worked out for one source and its ids.
     std::optional<GuidedImportSource> m_resolvedSource;
     QSet<QString> m_resolvedIDs, m_resolvedContainers;

@@ -109,10 +109,19 @@ InvitationSharingControl::InvitationSharingControl(QWidget *parent, IconSource i
                 onClosed();
         }, Qt::QueuedConnection);
     });
-    // The menu opens on the press.
+    // The menu opens on the press; opened from the keys it starts on its first entry, so the
+    // first Return chooses.
     connect(this, &QPushButton::pressed, this, [this] {
-        if (m_payload && m_allowed)
-            m_menu->popup(mapToGlobal(QPoint(0, height())));
+        if (!m_payload || !m_allowed)
+            return;
+        const bool fromKeys = QGuiApplication::mouseButtons() == Qt::NoButton;
+        m_menu->popup(mapToGlobal(QPoint(0, height())));
+        if (fromKeys)
+            for (QAction *action : m_menu->actions())
+                if (action->isEnabled() && !action->isSeparator()) {
+                    m_menu->setActiveAction(action);
+                    break;
+                }
     });
     refresh();
 }
@@ -139,7 +148,20 @@ QSize InvitationSharingControl::sizeHint() const
 
 void InvitationSharingControl::refresh()
 {
-    setEnabled(m_allowed && m_payload.has_value());
+    const bool usable = m_allowed && m_payload.has_value();
+    // While it holds the keyboard (a fresh invitation is being prepared after a share) it stays
+    // enabled, so the keyboard does not move on to the next button; it is read as unavailable
+    // and refuses presses until the payload is back.
+    m_inert = !usable && isEnabled() && window()->focusWidget() == this;
+    setEnabled(usable || m_inert);
+    DesignAccessibility::setUnavailable(this, m_inert);
+}
+
+void InvitationSharingControl::focusOutEvent(QFocusEvent *event)
+{
+    QPushButton::focusOutEvent(event);
+    if (m_inert)
+        refresh();
 }
 
 // ---- sheet ---------------------------------------------------------------------------------

@@ -50,11 +50,15 @@ public:
     // How a mail address is opened; the desktop's by default.
     std::function<bool(const QUrl &)> openMail;
 
+protected:
+    void focusOutEvent(QFocusEvent *event) override;
+
 private:
     void refresh();
 
     std::optional<InvitesModel::SharePayload> m_payload;
     bool m_allowed = true;
+    bool m_inert = false;
     QMenu *m_menu = nullptr;
 };
 

@@ -142,9 +142,9 @@ std::vector<ShellMenuItem> ShellMenuCommands::items(const ShellMenuState &state,
         ++position;
     }
     out.push_back(separator(G::view));
-    out.push_back(item(G::view, QStringLiteral("Back"), QKeySequence(Qt::ALT | Qt::Key_Left),
+    out.push_back(item(G::view, Strings::Nav::back(), QKeySequence(Qt::ALT | Qt::Key_Left),
                        ShellCommand::of(K::back), state.canGoBack(), QStringLiteral("back")));
-    out.push_back(item(G::view, QStringLiteral("Forward"), QKeySequence(Qt::ALT | Qt::Key_Right),
+    out.push_back(item(G::view, Strings::Nav::forward(), QKeySequence(Qt::ALT | Qt::Key_Right),
                        ShellCommand::of(K::forward), state.canGoForward(), QStringLiteral("forward")));
     out.push_back(separator(G::view));
     out.push_back(item(G::view, Strings::Nav::searchOstrelEllipsis(), QKeySequence(Qt::CTRL | Qt::Key_K),

@@ -53,10 +53,13 @@ TEST(AppContrast, StoredAmountsAndTheOlderKey)
 } // namespace
 } // namespace ostrel::test
 
+#include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/SystemColors.h"
 
+#include <QtCore/QScopeGuard>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QWidget>
 #include <tuple>
 
@@ -121,6 +124,23 @@ TEST(ContrastForeground, BaseColoursAndTheRolesPull)
     EXPECT_EQ(ContrastForeground::effectiveAmount(child, &strong), 0);
 }
 
+
+// A label that follows the contrast foreground takes a new amount at once, as it takes an
+// appearance switch: not only at the next switch of light and dark.
+TEST(ContrastForeground, AFollowingLabelTakesANewAmount)
+{
+    const double before = AppContrast::shared().amount();
+    const auto restore = qScopeGuard([before] { AppContrast::shared().setAmount(before); });
+    AppContrast::shared().setAmount(0);
+    QLabel label(QStringLiteral("Secondary"));
+    Environment::set(&label, Environment::appActive, true);
+    followContrastForeground(&label);
+    const QColor plain = label.palette().color(QPalette::WindowText);
+    AppContrast::shared().setAmount(1);
+    const QColor strong = ContrastForeground::color(&label, false);
+    ASSERT_NE(strong.rgba(), plain.rgba()) << "the amount must change the colour for this to tell";
+    EXPECT_EQ(label.palette().color(QPalette::WindowText).rgba(), strong.rgba());
+}
 
 // The glyph's copies stand a role's share of a point out on each side, at the amount's opacity:
 // what shows is coverage just outside the glyph's edge, more for navigation than for no role.

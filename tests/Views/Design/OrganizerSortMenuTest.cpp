@@ -6,11 +6,13 @@
 #include "OstrelKit/Base/UserDefaults.h"
 
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtGui/QCursor>
 #include <QtGui/QEnterEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
 #include <QtWidgets/QMenu>
 #include <gtest/gtest.h>
 
@@ -96,6 +98,36 @@ TEST(OrganizerSortMenu, DimsItsIconWhenDisabledAndHighlightsOnlyWhileEnabled)
     QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
     QApplication::sendEvent(button, &focusIn);
     EXPECT_EQ(button->look(), (Look{1, 0.11}));
+}
+
+
+// A click on the button inside a list (the sidebar's heading row) keeps the keyboard on the
+// button: the list it stands in does not take it.
+TEST(OrganizerSortMenu, AClickKeepsTheKeyboardOnTheButtonNotOnItsList)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    OrganizerPreferences preferences(defaults, [] { return std::optional<QString>(QStringLiteral("acct:1")); });
+    QWidget host;
+    auto *field = new QLineEdit(&host);
+    field->setGeometry(0, 0, 60, 30);
+    auto *list = new QListWidget(&host);
+    list->setGeometry(0, 40, 200, 120);
+    list->addItem(QStringLiteral("Work"));
+    auto *button = new OrganizerSortMenu(preferences, QStringLiteral("note-categories"), nullptr, list->viewport());
+    button->move(150, 4);
+    host.resize(220, 170);
+    host.show();
+    QApplication::setActiveWindow(&host);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    field->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(field->hasFocus());
+    // The menu opens on the press and runs until it is closed.
+    QTimer::singleShot(50, button->menu(), [menu = button->menu()] { menu->close(); });
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(15, 15));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(list->hasFocus()) << "the list took the keyboard";
+    EXPECT_TRUE(button->hasFocus());
 }
 
 } // namespace ostrel::test

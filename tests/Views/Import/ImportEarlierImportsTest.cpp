@@ -373,5 +373,44 @@ TEST_F(ImportViewModelTest, ARefusedRecordOfEarlierImportsIsForgotten)
     }
 }
 
+
+// The service's answer is applied for the load that is still current: one that lands after the
+// import was started over (and no load since) is neither cached nor applied; when a newer load
+// joined the read, the answer is that load's and is applied.
+TEST_F(ImportViewModelTest, ALateRecordOfEarlierImportsCountsOnlyForTheCurrentLoad)
+{
+    for (const bool joined : {false, true}) {
+        SCOPED_TRACE(joined ? "a newer load joined" : "no load since");
+        cache.remove(ReadCache::Kind::importProvenance, scope);
+        ImportViewModel::Environment env = environment();
+        env.provenanceRead = []() -> QCoro::Task<std::vector<ImportReceipt::Entry>> {
+            QTimer wait;
+            wait.setSingleShot(true);
+            wait.start(100);
+            co_await wait;
+            ImportReceipt::Entry e;
+            e.id = e.key = QStringLiteral("a.md");
+            e.kind = QStringLiteral("note");
+            e.state = QStringLiteral("imported");
+            e.sourceMetadata = std::map<QString, QString>{{QStringLiteral("import_app"), QStringLiteral("files")}};
+            co_return std::vector<ImportReceipt::Entry>{e};
+        };
+        ImportViewModel model(std::move(env));
+        model.selectSource(GuidedImportSource::files);
+        bool done = false;
+        [](ImportViewModel &m, bool &flag) -> QCoro::Task<> {
+            co_await m.earlier().load();
+            flag = true;
+        }(model, done);
+        model.startOver();
+        model.selectSource(GuidedImportSource::files);
+        if (joined)
+            model.earlier().load();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 2000));
+        EXPECT_EQ(model.earlier().previousKeys().size(), joined ? 1 : 0);
+        EXPECT_EQ(cache.data(ReadCache::Kind::importProvenance, scope).has_value(), joined);
+    }
+}
+
 } // namespace
 } // namespace ostrel

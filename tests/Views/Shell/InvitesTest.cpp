@@ -366,6 +366,51 @@ TEST(InvitesSheet, ComposerShareAndClosing)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !secondAlive; }));
 }
 
+// From the keys: the share menu opens on its first entry, so the first Return copies the link, and
+// the keyboard stays on the share button while a fresh invitation is prepared (read as
+// unavailable meanwhile), not on the next button.
+TEST(InvitesSheet, TheShareMenuFromTheKeysChoosesAtOnceAndKeepsTheKeyboard)
+{
+    InvitesService service;
+    NotificationCenter center;
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    auto *presenter = new InvitesSheetPresenter(service.services(), center, &window);
+    const auto close = qScopeGuard([presenter] { delete presenter; });
+    presenter->show();
+    presenter->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(presenter));
+    InvitesSheet *sheet = presenter->sheet();
+    InvitationSharingControl *share = sheet->shareControl();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return share->isEnabled(); }));
+    share->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(share->hasFocus());
+    QStringList path;
+    const QMetaObject::Connection watch = QObject::connect(qApp, &QApplication::focusChanged, [&](QWidget *, QWidget *now) {
+        if (now && !qobject_cast<QMenu *>(now))
+            path << now->objectName();
+    });
+    const QUrl before = sheet->model().sharePayload()->link;
+    service.delayMs = 50;
+    QTest::keyClick(share, Qt::Key_Space);
+    QMenu *menu = share->menu();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }));
+    EXPECT_EQ(menu->activeAction(), menu->findChild<QAction *>(QStringLiteral("invite-share.copy")));
+    QTest::keyClick(menu, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), before.toString()) << "the first Return chose";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->model().sharePayload(); }, 1000)) << "a fresh invitation is prepared";
+    // The window's keyboard (the offscreen platform gives the window back no activation).
+    EXPECT_EQ(share->window()->focusWidget(), share);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(share)->state().disabled) << "read as unavailable meanwhile";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->model().sharePayload() && sheet->model().sharePayload()->link != before; }));
+    EXPECT_EQ(share->window()->focusWidget(), share);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(share)->state().disabled);
+    QObject::disconnect(watch);
+    EXPECT_FALSE(path.contains(QStringLiteral("invite-done"))) << path.join(QLatin1String(" > ")).toStdString();
+}
+
 // With the interface contrast raised, the introduction and the share feedback both take the
 // contrast foreground (stronger than the plain secondary colour).
 TEST(InvitesSheet, TheIntroductionAndTheShareFeedbackTakeTheContrastForeground)

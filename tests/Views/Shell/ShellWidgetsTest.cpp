@@ -35,6 +35,7 @@
 #include "OstrelKit/Support/ClientPolicyCenter.h"
 
 #include "tests/Views/Design/AppearanceRestore.h"
+#include "tests/support/TableTranslator.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/accessibility/AccessibilityBus.h"
 
@@ -369,6 +370,21 @@ TEST(WindowFrame, AMovedWindowComesBackThereAfterARestart)
 
 // A policy that pauses editing, learned while the menus are up, disables "New Note" and "Open
 // Today's Note" at once, without waiting for the window to publish anything else.
+// The history items' texts come from the catalogue, as the menus' others do. The first of the
+// menu tests: a catalogue text is looked up once, when it is first shown.
+TEST(ShellMenu, TheHistoryItemsAreCatalogueTexts)
+{
+    const test::TableTranslator translated({{"Back", QStringLiteral("Zur\u00FCck")}, {"Forward", QStringLiteral("Vor")}});
+    ShellMenuState state;
+    state.setSignedIn(true);
+    state.setApps({{"notes", "Notes"}});
+    QStringList titles;
+    for (const auto &i : ShellMenuCommands::items(state, false))
+        if (i.objectName == QStringLiteral("ostrel.menu.back") || i.objectName == QStringLiteral("ostrel.menu.forward"))
+            titles << i.title;
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Zur\u00FCck"), QStringLiteral("Vor")}));
+}
+
 TEST(ShellMenu, APolicyChangeRebuildsTheMenus)
 {
     TempFolder folder;

@@ -579,7 +579,9 @@ QString TimeGridHeader::stopText(int stop, QAccessible::Text text) const
     switch (text) {
     case QAccessible::Name: return found->accessibleName;
     case QAccessible::Value: return found->accessibleValue;
-    case QAccessible::Description: return found->accessibleHint;
+    // Qt's AT-SPI bridge passes no value text on (only a number): a task chip's description
+    // carries its due date or "All-day", which it would otherwise never say.
+    case QAccessible::Description: return found->accessibleHint.isEmpty() && found->task ? found->accessibleValue : found->accessibleHint;
     default: return {};
     }
 }

@@ -1295,6 +1295,39 @@ TEST_F(WidgetFixture, AllDayChipsAreAccessibleButtons)
     EXPECT_EQ(model.selectedEventID(), TasksCalendarModel::eventSelectionKey(desktop.desktopEvents[0], at(cal, 2026, 6, 11)));
 }
 
+// A task's chip tells a screen reader what its value says through its description too (the
+// desktop's bridge passes no value text on): "All-day" in the lane, its due date in the due row
+// beside planning.
+TEST_F(WidgetFixture, ATaskChipSaysItsDueDateInItsDescription)
+{
+    const Date dated = at(cal, 2026, 6, 11, 23, 59);
+    model.setTasks({task(QStringLiteral("errand"), dated)});
+    QTest::qWait(0);
+    auto *header = view->findChild<TimeGridHeader *>();
+    ASSERT_TRUE(header);
+    const auto chipNamed = [&](const QString &name) -> QAccessibleInterface * {
+        QAccessibleInterface *lane = QAccessible::queryAccessibleInterface(header);
+        for (int i = 0; lane && i < lane->childCount(); ++i)
+            if (QAccessibleInterface *child = lane->child(i); child && child->text(QAccessible::Name) == name)
+                return child;
+        return nullptr;
+    };
+    QAccessibleInterface *chip = chipNamed(QStringLiteral("errand"));
+    ASSERT_TRUE(chip);
+    EXPECT_EQ(chip->text(QAccessible::Value), QStringLiteral("All-day"));
+    EXPECT_EQ(chip->text(QAccessible::Description), QStringLiteral("All-day"));
+
+    FakePlanning planning;
+    model.setSources(nullptr, &desktop, &planning);
+    QTest::qWait(0);
+    ASSERT_TRUE(model.planning());
+    chip = chipNamed(QStringLiteral("errand"));
+    ASSERT_TRUE(chip) << "the due row's chip";
+    const QString due = QStringLiteral("Due ") + cal.format(dated, QStringLiteral("yMMMdjmm"));
+    EXPECT_EQ(chip->text(QAccessible::Value), due);
+    EXPECT_EQ(chip->text(QAccessible::Description), due);
+}
+
 // In the month view each event's chip is a button as well, and pressing it selects the event on
 // the day of its cell.
 TEST_F(WidgetFixture, MonthChipsAreAccessibleButtons)

@@ -1328,6 +1328,41 @@ TEST_F(WidgetFixture, ATaskChipSaysItsDueDateInItsDescription)
     EXPECT_EQ(chip->text(QAccessible::Description), due);
 }
 
+// In the due row a task's chip reads as a row: its symbol, its title and right after it the due
+// time, the spare room after them, not the time pushed to the chip's far edge.
+TEST_F(WidgetFixture, ADueChipsTimeFollowsItsTitle)
+{
+    FakePlanning planning;
+    model.setSources(nullptr, &desktop, &planning);
+    model.setTasks({task(QStringLiteral("Post"), at(cal, 2026, 6, 11, 17))});
+    view->resize(54 + 7 * 200 + 30, 700);
+    QTest::qWait(0);
+    canvas().rebuild();
+    auto *header = view->findChild<TimeGridHeader *>();
+    ASSERT_TRUE(header);
+    ASSERT_TRUE(canvas().spec().showsDueRow);
+    QTest::qWait(0);
+    const QRectF chip = header->chipRect(3, 0, true);
+    ASSERT_GT(chip.width(), 150);
+    const QImage image = header->grab().toImage();
+    ASSERT_EQ(image.devicePixelRatio(), 1.0);
+    const QColor fill = image.pixelColor(int(chip.right()) - 2, int(chip.center().y()));
+    int first = -1;
+    int last = -1;
+    for (int x = int(chip.left()) + 1; x < int(chip.right()) - 1; ++x)
+        for (int y = int(chip.top()) + 2; y < int(chip.bottom()) - 1; ++y)
+            if (std::abs(image.pixelColor(x, y).lightness() - fill.lightness()) > 60) {
+                first = first < 0 ? x : first;
+                last = x;
+                break;
+            }
+    ASSERT_GE(first, 0) << "nothing drawn in the chip";
+    const QFontMetricsF title(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
+    EXPECT_GT(last, chip.left() + 17 + title.horizontalAdvance(QStringLiteral("Post"))) << "the time comes after the title";
+    EXPECT_LT(last, chip.left() + 17 + title.horizontalAdvance(QStringLiteral("Post")) + 4 + 60)
+        << "the time sits at the chip's far edge, " << chip.right() - last << " from it";
+}
+
 // In the month view each event's chip is a button as well, and pressing it selects the event on
 // the day of its cell.
 TEST_F(WidgetFixture, MonthChipsAreAccessibleButtons)

@@ -326,8 +326,12 @@ void TimeGridHeader::paintEvent(QPaintEvent *event)
                 shape.addRoundedRect(r, 6, 6);
                 p.fillPath(shape, chip.fill);
                 if (chip.outline.isValid()) {
+                    // Stroked inside the border: half a line in, so none of it lies beyond the chip.
+                    QPainterPath border;
+                    border.addRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 5.5, 5.5);
                     p.setPen(QPen(chip.outline, 1));
-                    p.drawPath(shape);
+                    p.setBrush(Qt::NoBrush);
+                    p.drawPath(border);
                 }
                 if (chip.icon.isEmpty()) {
                     QPainterPath bar;

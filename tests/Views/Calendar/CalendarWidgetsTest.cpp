@@ -1363,6 +1363,34 @@ TEST_F(WidgetFixture, ADueChipsTimeFollowsItsTitle)
         << "the time sits at the chip's far edge, " << chip.right() - last << " from it";
 }
 
+// A selected task chip's border is drawn inside its edge, as a selected block's is: the rows
+// just above and below the chip look as they did before it was selected.
+TEST_F(WidgetFixture, ASelectedTaskChipsBorderStaysInsideIt)
+{
+    model.setTasks({task(QStringLiteral("errand"), at(cal, 2026, 6, 11, 23, 59))});
+    QTest::qWait(0);
+    auto *header = view->findChild<TimeGridHeader *>();
+    ASSERT_TRUE(header);
+    const QRectF chip = header->chipRect(3, 0);
+    ASSERT_FALSE(chip.isEmpty());
+    ASSERT_EQ(chip.top(), std::floor(chip.top())) << "a chip on whole pixels, so its own fill does not reach the rows beside it";
+    const QImage plain = header->grab().toImage();
+    ASSERT_EQ(plain.devicePixelRatio(), 1.0);
+    model.setSelectedTaskID(QStringLiteral("errand"));
+    QTest::qWait(0);
+    ASSERT_EQ(header->chipRect(3, 0), chip);
+    const QImage selected = header->grab().toImage();
+    const int above = int(chip.top()) - 1;
+    const int below = int(std::ceil(chip.bottom()));
+    int insideChanged = 0;
+    for (int x = int(chip.left()) + 8; x < int(chip.right()) - 8; ++x) {
+        EXPECT_EQ(selected.pixelColor(x, above), plain.pixelColor(x, above)) << "border above the chip at x " << x;
+        EXPECT_EQ(selected.pixelColor(x, below), plain.pixelColor(x, below)) << "border below the chip at x " << x;
+        insideChanged += selected.pixelColor(x, int(chip.top())) != plain.pixelColor(x, int(chip.top()));
+    }
+    EXPECT_GT(insideChanged, 0) << "no border along the chip's top";
+}
+
 // In the month view each event's chip is a button as well, and pressing it selects the event on
 // the day of its cell.
 TEST_F(WidgetFixture, MonthChipsAreAccessibleButtons)

@@ -326,35 +326,39 @@ void TimeGridHeader::paintEvent(QPaintEvent *event)
                 shape.addRoundedRect(r, 6, 6);
                 p.fillPath(shape, chip.fill);
                 if (chip.outline.isValid()) {
+                    // Stroked inside the border: half a line in, so none of it lies beyond the chip.
+                    QPainterPath border;
+                    border.addRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 5.5, 5.5);
                     p.setPen(QPen(chip.outline, 1));
-                    p.drawPath(shape);
+                    p.setBrush(Qt::NoBrush);
+                    p.drawPath(border);
                 }
                 if (chip.icon.isEmpty()) {
                     QPainterPath bar;
                     bar.addRoundedRect(QRectF(r.left() + 5, r.center().y() - 5, 3, 10), 1, 1);
                     p.fillPath(bar, chip.bar);
                 } else
-                    Icons::symbolIcon(chip.icon, chip.bar).paint(&p, QRectF(r.left() + 4, r.center().y() - 4, 8, 8).toRect());
+                    Icons::symbolIcon(chip.icon, chip.bar).paint(&p, QRectF(r.left() + 5, r.center().y() - 4, 8, 8).toRect());
                 p.setPen(s.label);
                 const QFont &titleFont = chip.task ? taskTitleFont : eventTitleFont;
                 p.setFont(titleFont);
-                const QRectF text = r.adjusted(12, 0, -5, 0);
-                // The time keeps its place at the trailing edge; the title gives way to it.
+                // A task's row: its symbol 5 in, then 4 apart the title and its time, each at its
+                // own width; the room left over lies after them.
+                const QRectF text = r.adjusted(chip.icon.isEmpty() ? 12 : 5 + 8 + 4, 0, -5, 0);
                 double timeWidth = 0;
                 if (!chip.timeText.isEmpty()) {
-                    p.setFont(timeFont);
                     timeWidth = m_texts.advance(chip.timeText, timeFont) + 4;
                     if (timeWidth > text.width() / 2)
                         timeWidth = 0;   // too narrow for both: the title alone
-                    else {
-                        p.setPen(s.secondaryLabel);
-                        p.drawText(text, Qt::AlignRight | Qt::AlignVCenter, chip.timeText);
-                    }
-                    p.setFont(titleFont);
-                    p.setPen(s.label);
                 }
                 const QString title = m_texts.elided(chip.title, titleFont, text.width() - timeWidth);
                 p.drawText(text.adjusted(0, 0, -timeWidth, 0), Qt::AlignLeft | Qt::AlignVCenter, title);
+                if (timeWidth > 0) {
+                    const double after = std::min(text.left() + m_texts.advance(title, titleFont) + 4, text.right() - timeWidth + 4);
+                    p.setFont(timeFont);
+                    p.setPen(s.secondaryLabel);
+                    p.drawText(QRectF(after, text.top(), timeWidth, text.height()), Qt::AlignLeft | Qt::AlignVCenter, chip.timeText);
+                }
                 p.setOpacity(1);
             }
     };
@@ -579,7 +583,9 @@ QString TimeGridHeader::stopText(int stop, QAccessible::Text text) const
     switch (text) {
     case QAccessible::Name: return found->accessibleName;
     case QAccessible::Value: return found->accessibleValue;
-    case QAccessible::Description: return found->accessibleHint;
+    // Qt's AT-SPI bridge passes no value text on (only a number): a task chip's description
+    // carries its due date or "All-day", which it would otherwise never say.
+    case QAccessible::Description: return found->accessibleHint.isEmpty() && found->task ? found->accessibleValue : found->accessibleHint;
     default: return {};
     }
 }

@@ -1295,6 +1295,102 @@ TEST_F(WidgetFixture, AllDayChipsAreAccessibleButtons)
     EXPECT_EQ(model.selectedEventID(), TasksCalendarModel::eventSelectionKey(desktop.desktopEvents[0], at(cal, 2026, 6, 11)));
 }
 
+// A task's chip tells a screen reader what its value says through its description too (the
+// desktop's bridge passes no value text on): "All-day" in the lane, its due date in the due row
+// beside planning.
+TEST_F(WidgetFixture, ATaskChipSaysItsDueDateInItsDescription)
+{
+    const Date dated = at(cal, 2026, 6, 11, 23, 59);
+    model.setTasks({task(QStringLiteral("errand"), dated)});
+    QTest::qWait(0);
+    auto *header = view->findChild<TimeGridHeader *>();
+    ASSERT_TRUE(header);
+    const auto chipNamed = [&](const QString &name) -> QAccessibleInterface * {
+        QAccessibleInterface *lane = QAccessible::queryAccessibleInterface(header);
+        for (int i = 0; lane && i < lane->childCount(); ++i)
+            if (QAccessibleInterface *child = lane->child(i); child && child->text(QAccessible::Name) == name)
+                return child;
+        return nullptr;
+    };
+    QAccessibleInterface *chip = chipNamed(QStringLiteral("errand"));
+    ASSERT_TRUE(chip);
+    EXPECT_EQ(chip->text(QAccessible::Value), QStringLiteral("All-day"));
+    EXPECT_EQ(chip->text(QAccessible::Description), QStringLiteral("All-day"));
+
+    FakePlanning planning;
+    model.setSources(nullptr, &desktop, &planning);
+    QTest::qWait(0);
+    ASSERT_TRUE(model.planning());
+    chip = chipNamed(QStringLiteral("errand"));
+    ASSERT_TRUE(chip) << "the due row's chip";
+    const QString due = QStringLiteral("Due ") + cal.format(dated, QStringLiteral("yMMMdjmm"));
+    EXPECT_EQ(chip->text(QAccessible::Value), due);
+    EXPECT_EQ(chip->text(QAccessible::Description), due);
+}
+
+// In the due row a task's chip reads as a row: its symbol, its title and right after it the due
+// time, the spare room after them, not the time pushed to the chip's far edge.
+TEST_F(WidgetFixture, ADueChipsTimeFollowsItsTitle)
+{
+    FakePlanning planning;
+    model.setSources(nullptr, &desktop, &planning);
+    model.setTasks({task(QStringLiteral("Post"), at(cal, 2026, 6, 11, 17))});
+    view->resize(54 + 7 * 200 + 30, 700);
+    QTest::qWait(0);
+    canvas().rebuild();
+    auto *header = view->findChild<TimeGridHeader *>();
+    ASSERT_TRUE(header);
+    ASSERT_TRUE(canvas().spec().showsDueRow);
+    QTest::qWait(0);
+    const QRectF chip = header->chipRect(3, 0, true);
+    ASSERT_GT(chip.width(), 150);
+    const QImage image = header->grab().toImage();
+    ASSERT_EQ(image.devicePixelRatio(), 1.0);
+    const QColor fill = image.pixelColor(int(chip.right()) - 2, int(chip.center().y()));
+    int first = -1;
+    int last = -1;
+    for (int x = int(chip.left()) + 1; x < int(chip.right()) - 1; ++x)
+        for (int y = int(chip.top()) + 2; y < int(chip.bottom()) - 1; ++y)
+            if (std::abs(image.pixelColor(x, y).lightness() - fill.lightness()) > 60) {
+                first = first < 0 ? x : first;
+                last = x;
+                break;
+            }
+    ASSERT_GE(first, 0) << "nothing drawn in the chip";
+    const QFontMetricsF title(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
+    EXPECT_GT(last, chip.left() + 17 + title.horizontalAdvance(QStringLiteral("Post"))) << "the time comes after the title";
+    EXPECT_LT(last, chip.left() + 17 + title.horizontalAdvance(QStringLiteral("Post")) + 4 + 60)
+        << "the time sits at the chip's far edge, " << chip.right() - last << " from it";
+}
+
+// A selected task chip's border is drawn inside its edge, as a selected block's is: the rows
+// just above and below the chip look as they did before it was selected.
+TEST_F(WidgetFixture, ASelectedTaskChipsBorderStaysInsideIt)
+{
+    model.setTasks({task(QStringLiteral("errand"), at(cal, 2026, 6, 11, 23, 59))});
+    QTest::qWait(0);
+    auto *header = view->findChild<TimeGridHeader *>();
+    ASSERT_TRUE(header);
+    const QRectF chip = header->chipRect(3, 0);
+    ASSERT_FALSE(chip.isEmpty());
+    ASSERT_EQ(chip.top(), std::floor(chip.top())) << "a chip on whole pixels, so its own fill does not reach the rows beside it";
+    const QImage plain = header->grab().toImage();
+    ASSERT_EQ(plain.devicePixelRatio(), 1.0);
+    model.setSelectedTaskID(QStringLiteral("errand"));
+    QTest::qWait(0);
+    ASSERT_EQ(header->chipRect(3, 0), chip);
+    const QImage selected = header->grab().toImage();
+    const int above = int(chip.top()) - 1;
+    const int below = int(std::ceil(chip.bottom()));
+    int insideChanged = 0;
+    for (int x = int(chip.left()) + 8; x < int(chip.right()) - 8; ++x) {
+        EXPECT_EQ(selected.pixelColor(x, above), plain.pixelColor(x, above)) << "border above the chip at x " << x;
+        EXPECT_EQ(selected.pixelColor(x, below), plain.pixelColor(x, below)) << "border below the chip at x " << x;
+        insideChanged += selected.pixelColor(x, int(chip.top())) != plain.pixelColor(x, int(chip.top()));
+    }
+    EXPECT_GT(insideChanged, 0) << "no border along the chip's top";
+}
+
 // In the month view each event's chip is a button as well, and pressing it selects the event on
 // the day of its cell.
 TEST_F(WidgetFixture, MonthChipsAreAccessibleButtons)

@@ -248,8 +248,15 @@ QWidget *DesktopCalendarSettingsSource::content()
         modeRow->addWidget(all);
         modeRow->addWidget(some);
         modeRow->addStretch(1);
-        connect(all, &QRadioButton::clicked, this, [this] { chooseMode(false); });
-        connect(some, &QRadioButton::clicked, this, [this] { chooseMode(true); });
+        // An arrow key clicks the next choice before it takes the focus: the drawing this
+        // click causes gives the keyboard to the choice clicked.
+        const auto choose = [this](const QString &name, bool selected) {
+            m_focusChoice = name;
+            chooseMode(selected);
+            m_focusChoice.clear();
+        };
+        connect(all, &QRadioButton::clicked, this, [choose, name = all->objectName()] { choose(name, false); });
+        connect(some, &QRadioButton::clicked, this, [choose, name = some->objectName()] { choose(name, true); });
         layout->addWidget(modes);
         // One row per calendar, divided by separator lines: box, colour dot, title, account.
         auto *rows = new QWidget(body);
@@ -310,11 +317,15 @@ void DesktopCalendarSettingsSource::render()
     const bool refused = m_service && m_service->accessRefused();
     m_view = DesktopCalendarSettings::describe(enabled, authorized, m_enabling, calendars(), watched, refused);
     // Each drawing replaces the last: the keyboard stays on the control of the same name.
-    QString focused;
-    if (QWidget *focus = QApplication::focusWidget(); focus && m_shown && m_shown->isAncestorOf(focus))
+    QString focused = m_focusChoice;
+    if (QWidget *focus = QApplication::focusWidget(); focused.isEmpty() && focus && m_shown && m_shown->isAncestorOf(focus))
         focused = focus->objectName();
-    if (m_shown)
+    if (m_shown) {
+        // Until it is deleted nothing in the last drawing may take the focus.
+        m_shown->setEnabled(false);
+        m_shown->hide();
         m_shown->deleteLater();
+    }
     if (m_onboarding && authorized && !m_loaded) {
         // Access granted, the calendars not read yet: nothing until they are.
         m_shown = new QWidget(this);

@@ -25,6 +25,7 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QRadioButton>
+#include <QtWidgets/QStyleOptionButton>
 #include <QtWidgets/QVBoxLayout>
 
 #include <utility>
@@ -45,6 +46,23 @@ QLabel *caption(const QString &value, QWidget *parent)
     followMutedTextColor(label);
     return label;
 }
+
+// A calendar's box, named by the title beside it: room on every side for the focus ring the
+// style draws around the box, which a box of its own size cuts off.
+class CalendarCheckBox : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+    static constexpr int kRingRoom = 3;
+    QSize sizeHint() const override { return QCheckBox::sizeHint() + QSize(2 * kRingRoom, 2 * kRingRoom); }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void initStyleOption(QStyleOptionButton *option) const override
+    {
+        QCheckBox::initStyleOption(option);
+        option->rect.adjust(kRingRoom, kRingRoom, -kRingRoom, -kRingRoom);
+    }
+};
 
 } // namespace
 
@@ -279,7 +297,7 @@ QWidget *DesktopCalendarSettingsSource::content()
             auto *line = new QHBoxLayout(item);
             line->setContentsMargins(0, 7, 0, 7);
             line->setSpacing(10);
-            auto *box = new QCheckBox(item);
+            auto *box = new CalendarCheckBox(item);
             box->setObjectName(QStringLiteral("calendarSettings.desktop.calendar.") + row.calendar.id);
             box->setAccessibleName(row.calendar.title);
             box->setChecked(row.ticked);

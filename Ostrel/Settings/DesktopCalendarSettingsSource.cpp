@@ -25,6 +25,7 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QRadioButton>
+#include <QtWidgets/QStyleOptionButton>
 #include <QtWidgets/QVBoxLayout>
 
 #include <utility>
@@ -45,6 +46,23 @@ QLabel *caption(const QString &value, QWidget *parent)
     followMutedTextColor(label);
     return label;
 }
+
+// A calendar's box, named by the title beside it: room on every side for the focus ring the
+// style draws around the box, which a box of its own size cuts off.
+class CalendarCheckBox : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+    static constexpr int kRingRoom = 3;
+    QSize sizeHint() const override { return QCheckBox::sizeHint() + QSize(2 * kRingRoom, 2 * kRingRoom); }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void initStyleOption(QStyleOptionButton *option) const override
+    {
+        QCheckBox::initStyleOption(option);
+        option->rect.adjust(kRingRoom, kRingRoom, -kRingRoom, -kRingRoom);
+    }
+};
 
 } // namespace
 
@@ -248,8 +266,15 @@ QWidget *DesktopCalendarSettingsSource::content()
         modeRow->addWidget(all);
         modeRow->addWidget(some);
         modeRow->addStretch(1);
-        connect(all, &QRadioButton::clicked, this, [this] { chooseMode(false); });
-        connect(some, &QRadioButton::clicked, this, [this] { chooseMode(true); });
+        // An arrow key clicks the next choice before it takes the focus: the drawing this
+        // click causes gives the keyboard to the choice clicked.
+        const auto choose = [this](const QString &name, bool selected) {
+            m_focusChoice = name;
+            chooseMode(selected);
+            m_focusChoice.clear();
+        };
+        connect(all, &QRadioButton::clicked, this, [choose, name = all->objectName()] { choose(name, false); });
+        connect(some, &QRadioButton::clicked, this, [choose, name = some->objectName()] { choose(name, true); });
         layout->addWidget(modes);
         // One row per calendar, divided by separator lines: box, colour dot, title, account.
         auto *rows = new QWidget(body);
@@ -272,7 +297,7 @@ QWidget *DesktopCalendarSettingsSource::content()
             auto *line = new QHBoxLayout(item);
             line->setContentsMargins(0, 7, 0, 7);
             line->setSpacing(10);
-            auto *box = new QCheckBox(item);
+            auto *box = new CalendarCheckBox(item);
             box->setObjectName(QStringLiteral("calendarSettings.desktop.calendar.") + row.calendar.id);
             box->setAccessibleName(row.calendar.title);
             box->setChecked(row.ticked);
@@ -310,11 +335,15 @@ void DesktopCalendarSettingsSource::render()
     const bool refused = m_service && m_service->accessRefused();
     m_view = DesktopCalendarSettings::describe(enabled, authorized, m_enabling, calendars(), watched, refused);
     // Each drawing replaces the last: the keyboard stays on the control of the same name.
-    QString focused;
-    if (QWidget *focus = QApplication::focusWidget(); focus && m_shown && m_shown->isAncestorOf(focus))
+    QString focused = m_focusChoice;
+    if (QWidget *focus = QApplication::focusWidget(); focused.isEmpty() && focus && m_shown && m_shown->isAncestorOf(focus))
         focused = focus->objectName();
-    if (m_shown)
+    if (m_shown) {
+        // Until it is deleted nothing in the last drawing may take the focus.
+        m_shown->setEnabled(false);
+        m_shown->hide();
         m_shown->deleteLater();
+    }
     if (m_onboarding && authorized && !m_loaded) {
         // Access granted, the calendars not read yet: nothing until they are.
         m_shown = new QWidget(this);

@@ -60,6 +60,8 @@ private:
     // Keyboard focus the next drawing gives: the enable control, or the mode picker.
     bool m_focusEnable = false;
     bool m_focusMode = false;
+    // The mode choice just clicked, which the drawing it causes focuses.
+    QString m_focusChoice;
     DesktopCalendarSettingsView m_view;
     QVBoxLayout *m_layout = nullptr;
     QPointer<QWidget> m_shown;

@@ -10,7 +10,12 @@
 #include "Ostrel/Meetings/MeetingQuestionDock.h"
 #include "Ostrel/Meetings/MeetingTasksCard.h"
 #include "Ostrel/Settings/CalendarProviderRows.h"
+#include "Ostrel/Settings/DesktopCalendarSettingsSource.h"
 #include "Ostrel/Tasks/ListEditorSheet.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Support/SettingsStore.h"
+#include "Platform/DesktopCalendar/DesktopCalendarService.h"
+#include "tests/support/FakeDesktopCalendar.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QKeyEvent>
@@ -138,6 +143,16 @@ TEST(AppFocusAppearance, EverySelfPaintedButtonShowsTheRingWhileFocused)
     runs.meeting = [](QString, QString, MeetingChatStore::History, MeetingAskMode, auto) { return MeetingChatStore::Cancel(); };
     runs.series = [](QString, QString, MeetingChatStore::History, auto) { return MeetingChatStore::Cancel(); };
     MeetingChatStore store(archive, runs);
+    // The desktop calendars' settings, with one calendar chosen, for its box.
+    UserDefaults defaults(chatRoot.path() + QStringLiteral("/defaults.json"));
+    SettingsStore settings(defaults);
+    auto desktop = std::make_shared<test::FakeDesktopCalendar::Shared>();
+    desktop->calendars = {{QStringLiteral("a"), QStringLiteral("Work"), QString(), std::nullopt}};
+    platform::DesktopCalendarStore calendars([desktop] { return std::make_unique<test::FakeDesktopCalendar>(desktop); });
+    calendar::DesktopCalendarService desktopCalendars(calendars, settings, defaults, [] { return Date(800000000); });
+    desktopCalendars.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return desktopCalendars.authorized(); }, 5000));
+    settings.setWatchedCalendarIDs({QStringLiteral("a")});
     const auto alone = [](QWidget *control, QSize size) {
         Shown shown{std::make_unique<QWidget>(), control};
         auto *layout = new QVBoxLayout(shown.root.get());
@@ -191,6 +206,15 @@ TEST(AppFocusAppearance, EverySelfPaintedButtonShowsTheRingWhileFocused)
              auto *sheet = new ListEditorSheet(ListDraft{});
              // Not the chosen colour, whose mark is a ring of its own.
              return Shown{std::unique_ptr<QWidget>(sheet), sheet->findChild<QWidget *>(QStringLiteral("tasks.list-editor.color.3"))};
+         }},
+        {"desktop calendar box",
+         [&] {
+             auto *section = new settings::DesktopCalendarSettingsSource(&desktopCalendars, defaults);
+             section->setExpanded(true);
+             section->resize(560, 200);
+             // The drawing before the expansion goes; its box is not the one shown.
+             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+             return Shown{std::unique_ptr<QWidget>(section), section->findChild<QWidget *>(QStringLiteral("calendarSettings.desktop.calendar.a"))};
          }},
     };
     for (const Appearance &appearance : {Appearance::light(), Appearance::darkAppearance(), Appearance::named(false, true),

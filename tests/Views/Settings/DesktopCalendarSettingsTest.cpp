@@ -129,6 +129,41 @@ TEST(DesktopCalendarSettingsSource, TheModePickerIsANamedRadioGroupAndTheCountIs
     EXPECT_EQ(group->childCount(), 2);
 }
 
+// Choosing a mode with the arrow keys redraws the section; the keyboard stays on the mode chosen.
+TEST(DesktopCalendarSettingsSource, ArrowKeysChooseTheModeAndKeepTheKeyboardOnIt)
+{
+    test::TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("d.json")));
+    SettingsStore settings(defaults);
+    auto shared = std::make_shared<test::FakeDesktopCalendar::Shared>();
+    shared->calendars = {{QStringLiteral("a"), QStringLiteral("Work"), QString(), std::nullopt},
+                         {QStringLiteral("b"), QStringLiteral("Home"), QString(), std::nullopt}};
+    platform::DesktopCalendarStore store([shared] { return std::make_unique<test::FakeDesktopCalendar>(shared); });
+    calendar::DesktopCalendarService service(store, settings, defaults, [] { return Date::now(); });
+    service.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.authorized(); }, 5000));
+
+    DesktopCalendarSettingsSource section(&service, defaults, false);
+    section.show();
+    section.setExpanded(true);
+    QApplication::setActiveWindow(&section);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&section));
+    const auto radio = [&](const char *name) { return section.findChild<QRadioButton *>(QString::fromLatin1(name)); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return radio("calendarSettings.desktop.all") != nullptr; }, 2000));
+    radio("calendarSettings.desktop.all")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    // Laid out, as the next key finds it: the arrows go by where the choices are.
+    QTest::qWait(20);
+    EXPECT_EQ(settings.watchedCalendarIDs().size(), 1);
+    ASSERT_TRUE(radio("calendarSettings.desktop.selected"));
+    EXPECT_TRUE(radio("calendarSettings.desktop.selected")->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    QTest::qWait(20);
+    EXPECT_TRUE(settings.watchedCalendarIDs().isEmpty());
+    ASSERT_TRUE(radio("calendarSettings.desktop.all"));
+    EXPECT_TRUE(radio("calendarSettings.desktop.all")->hasFocus());
+}
+
 // With no store answering, the section offers Enable; once the store answers, Enable switches
 // the calendars on, expands the section and each later change of the choice is announced once.
 TEST(DesktopCalendarSettingsSource, EnableTurnsTheCalendarsOnWhenTheStoreAnswers)

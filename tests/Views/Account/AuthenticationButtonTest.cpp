@@ -1,7 +1,11 @@
 // The sign-in button's "Last used" badge: over the button's top trailing corner, drawn by the
-// page that holds the button, following it, and not read out.
+// page that holds the button, following it, and not read out. The agreement's words in the
+// contrast foreground.
 
 #include "Ostrel/Design/AuthenticationButton.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/SignIn/AuthenticationControls.h"
 
 #include <QtGui/QAccessible>
 #include <QtTest/QTest>
@@ -63,6 +67,20 @@ TEST(AuthenticationButton, TheLastUsedBadgeStandsOverTheTopTrailingCorner)
     button->setLastUsed(false);
     EXPECT_EQ(badge(), nullptr);
     EXPECT_TRUE(button->accessibleDescription().isEmpty());
+}
+
+// The agreement's words take the secondary foreground of each appearance, its links the accent.
+TEST(AuthenticationLegalAgreement, TheWordsTakeTheContrastForegroundOfEachAppearance)
+{
+    AuthenticationLegalAgreement agreement([](const QUrl &) { return true; });
+    for (const bool dark : {false, true}) {
+        const Appearance appearance = Appearance::named(dark, false);
+        AppearanceMonitor::shared().setOverride(appearance);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(agreement.links()->palette().color(QPalette::WindowText), SystemAppearance::secondaryLabel().resolve(appearance))
+            << (dark ? "dark" : "light");
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "Ostrel/Account/ProfileSettingsForm.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
 
 #include "OstrelKit/Strings/Strings.h"
 
@@ -146,6 +147,8 @@ ProfileSettingsForm::ProfileSettingsForm(Options options, QWidget *parent) : Set
                         co_await photos->refresh();
                 }(m_photos);
         });
+    // Its texts' colours are resolved for the appearance they are drawn in.
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &ProfileSettingsForm::render);
     applySettingsControlStyle(this);
     build();
 }

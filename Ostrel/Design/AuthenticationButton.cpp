@@ -9,7 +9,9 @@
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QTimerEvent>
+#include <QtWidgets/QAbstractScrollArea>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -28,7 +30,103 @@ QColor authAccent(const Appearance &appearance) { return AppPrimaryColor::shared
 // A provider's logo before the label.
 constexpr int kLeadIconSize = 20;
 
+QFont badgeFont() { return Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)); }
+
+// Where the badge is drawn: the page that scrolls, or the window, holding the button; it stands
+// over the button's top edge, so the button itself cannot draw it.
+QWidget *badgeHost(QWidget *button)
+{
+    QWidget *w = button->parentWidget();
+    while (w && !w->isWindow() && w->parentWidget()) {
+        QWidget *up = w->parentWidget();
+        auto *area = qobject_cast<QAbstractScrollArea *>(up->parentWidget());
+        if (area && area->viewport() == up)
+            break;
+        w = up;
+    }
+    return w;
+}
+
 } // namespace
+
+// --- "Last used" badge ----------------------------------------------------------------------------
+
+class AuthenticationLastUsedBadge final : public QWidget {
+public:
+    explicit AuthenticationLastUsedBadge(QWidget *button) : m_button(button)
+    {
+        setObjectName(QStringLiteral("ostrel.auth.lastUsed"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, qOverload<>(&QWidget::update));
+        connect(&AppPrimaryColor::shared(), &AppPrimaryColor::selectionChanged, this, qOverload<>(&QWidget::update));
+        button->installEventFilter(this);
+    }
+
+    // Placed again whenever the button or a widget between it and the host moves or shows.
+    void follow()
+    {
+        QWidget *host = badgeHost(m_button);
+        if (!host) {
+            hide();
+            return;
+        }
+        if (parentWidget() != host) {
+            setParent(host);
+            // The button's value says it; the picture is not read.
+            DesignAccessibility::setDecorative(this);
+        }
+        for (const QPointer<QWidget> &w : std::exchange(m_watched, {}))
+            if (w)
+                w->removeEventFilter(this);
+        for (QWidget *w = m_button->parentWidget(); w && w != host; w = w->parentWidget()) {
+            w->installEventFilter(this);
+            m_watched.emplace_back(w);
+        }
+        const QFontMetrics metrics(badgeFont());
+        const QString text = Strings::TextLookup::localizedText("Last used");
+        const QSize size(metrics.horizontalAdvance(text) + 16, metrics.height() + 4);
+        resize(size);
+        // In the top trailing corner, 8 to the left and 8 up.
+        move(m_button->mapTo(host, QPoint(m_button->width() - size.width() - 8, -8)));
+        setVisible(m_button->isVisibleTo(host));
+        raise();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::ParentChange:
+            follow();
+            break;
+        default:
+            break;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        const Appearance appearance = authAppearance();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 6, 6);
+        p.fillPath(shape, SystemColors::color(SystemColor::textBackground, appearance));
+        p.fillPath(shape, ColorMath::fadedBy(authAccent(appearance), 0.12));
+        p.setFont(badgeFont());
+        p.setPen(SystemColors::color(SystemColor::label, appearance));
+        p.drawText(rect(), Qt::AlignCenter, Strings::TextLookup::localizedText("Last used"));
+    }
+
+private:
+    QWidget *m_button;
+    std::vector<QPointer<QWidget>> m_watched;
+};
 
 // --- button --------------------------------------------------------------------------------------
 
@@ -185,13 +283,25 @@ void AuthenticationButton::keyPressEvent(QKeyEvent *event)
     QPushButton::keyPressEvent(event);
 }
 
+AuthenticationButton::~AuthenticationButton()
+{
+    delete m_badge.data();
+}
+
 void AuthenticationButton::setLastUsed(bool lastUsed)
 {
     if (m_lastUsed == lastUsed)
         return;
     m_lastUsed = lastUsed;
     setAccessibleDescription(lastUsed ? Strings::TextLookup::localizedText("Last used") : QString());
-    update();
+    if (lastUsed) {
+        auto *badge = static_cast<AuthenticationLastUsedBadge *>(m_badge.data());
+        if (!badge)
+            m_badge = badge = new AuthenticationLastUsedBadge(this);
+        badge->follow();
+    } else {
+        delete m_badge.data();
+    }
 }
 
 QSize AuthenticationButton::sizeHint() const
@@ -258,22 +368,6 @@ void AuthenticationButton::paintEvent(QPaintEvent *)
     p.setPen(s.label);
     p.setFont(font());
     p.drawText(QRect(x, 0, textWidth + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
-    if (m_lastUsed) {
-        const QFont badgeFont = Typography::font(11.5, QFont::Medium);
-        const QFontMetrics bm(badgeFont);
-        const QString badge = Strings::TextLookup::localizedText("Last used");
-        // Inside the button's outline, at its trailing end: over the top edge it covered the border.
-        const double boxHeight = bm.height() + 4;
-        const QRectF box(width() - bm.horizontalAdvance(badge) - 16 - 10, (height() - boxHeight) / 2, bm.horizontalAdvance(badge) + 16,
-                         boxHeight);
-        QPainterPath badgePath;
-        badgePath.addRoundedRect(box, 6, 6);
-        p.fillPath(badgePath, SystemColors::color(SystemColor::textBackground, appearance));
-        p.fillPath(badgePath, ColorMath::fadedBy(authAccent(appearance), 0.12));
-        p.setFont(badgeFont);
-        p.setPen(SystemColors::color(SystemColor::label, appearance));
-        p.drawText(box, Qt::AlignCenter, badge);
-    }
 }
 
 } // namespace ostrel

@@ -6,6 +6,7 @@
 
 #include "Ostrel/Design/Appearance.h"
 
+#include <QtCore/QPointer>
 #include <QtGui/QColor>
 #include <QtWidgets/QPushButton>
 
@@ -48,6 +49,7 @@ class AuthenticationButton : public QPushButton {
     Q_OBJECT
 public:
     explicit AuthenticationButton(AuthenticationButtonStyle::Emphasis emphasis, QWidget *parent = nullptr);
+    ~AuthenticationButton() override;
     void setBusy(bool busy);
     // Drawn and acting as disabled (no press, no hover) while it keeps the keyboard, so that a
     // person pressing it stays where they were while what it started runs.
@@ -77,6 +79,7 @@ private:
     bool m_lastUsed = false;
     int m_spinTimer = 0;
     int m_spinPhase = 0;
+    QPointer<QWidget> m_badge;
 };
 
 } // namespace ostrel

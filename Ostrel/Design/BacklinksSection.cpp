@@ -180,6 +180,8 @@ private:
 BacklinksModel::BacklinksModel(Fetch fetch, UserDefaults &defaults, QObject *parent)
     : QObject(parent), m_fetch(std::move(fetch)), m_defaults(defaults)
 {
+    // One sleep, then one load, then the next sleep: a slow answer never overlaps the next ask.
+    m_refresh.setSingleShot(true);
     m_refresh.setInterval(kRefreshSeconds * 1000);
     connect(&m_refresh, &QTimer::timeout, this, &BacklinksModel::refreshTick);
 }
@@ -195,20 +197,35 @@ void BacklinksModel::updateRefresh()
 {
     if (!refreshes())
         m_refresh.stop();
-    else if (!m_refresh.isActive())
+    else if (!m_refresh.isActive() && !m_refreshing)
         m_refresh.start();
 }
 
 void BacklinksModel::refreshTick()
 {
-    if (refreshes())
-        load();
+    if (refreshes() && !m_refreshing)
+        refreshOnce();
+}
+
+QCoro::Task<> BacklinksModel::refreshOnce()
+{
+    QPointer<BacklinksModel> self(this);
+    const std::uint64_t generation = m_generation;
+    m_refreshing = true;
+    m_refresh.stop();
+    co_await load();
+    // A restart meanwhile began a refresh of its own.
+    if (!self || generation != m_generation)
+        co_return;
+    m_refreshing = false;
+    updateRefresh();
 }
 
 void BacklinksModel::restart()
 {
     // A new target or activity cancels what runs: late answers are dropped by generation.
     ++m_generation;
+    m_refreshing = false;
     m_refresh.stop();
     if (!m_appActive || m_id.isEmpty())
         return;

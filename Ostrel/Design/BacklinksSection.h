@@ -69,6 +69,7 @@ Q_SIGNALS:
 
 private:
     void restart();
+    QCoro::Task<> refreshOnce();
     bool refreshes() const;
     void updateRefresh();
 
@@ -83,6 +84,7 @@ private:
     std::optional<QString> m_loadedTargetID;
     std::uint64_t m_generation = 0;
     QTimer m_refresh;
+    bool m_refreshing = false;
 };
 
 class BacklinksSection : public QWidget {

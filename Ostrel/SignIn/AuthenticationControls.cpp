@@ -1,4 +1,5 @@
 #include "Ostrel/SignIn/AuthenticationControls.h"
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/LinkTextLabel.h"
 
 #include "Ostrel/Design/FocusRing.h"
@@ -114,9 +115,11 @@ AuthenticationLegalAgreement::AuthenticationLegalAgreement(std::function<bool(co
     m_text->setObjectName(QStringLiteral("onboarding.auth.agreementLinks"));
     m_text->setWordWrap(true);
     m_text->setFont(Typography::font(13));
+    // The words in the contrast foreground, the links in the accent.
     const auto tintLinks = [this] {
         QPalette p = m_text->palette();
         p.setColor(QPalette::Link, accent(currentAppearance()));
+        p.setColor(QPalette::WindowText, ContrastForeground::color(m_text, false));
         m_text->setPalette(p);
     };
     tintLinks();

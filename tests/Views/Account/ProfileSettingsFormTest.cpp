@@ -357,6 +357,28 @@ TEST(ProfileSettingsForm, TheProfilesValuesAndNotesTakeTheSecondaryForeground)
     AppearanceMonitor::shared().setOverride(std::nullopt);
 }
 
+// A change of appearance while the pane is shown redraws its values, notes and failure texts in
+// the new appearance's colours.
+TEST(ProfileSettingsForm, TheColoursFollowAChangeOfAppearanceWhileShown)
+{
+    AppearanceMonitor::shared().setOverride(Appearance::named(false, false));
+    PaneFixture f;
+    f.make(overview(true));
+    const Appearance dark = Appearance::named(true, false);
+    AppearanceMonitor::shared().setOverride(dark);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    auto *email = f.child<QLabel>("ostrel.account.email");
+    ASSERT_TRUE(email);
+    EXPECT_EQ(email->palette().color(QPalette::WindowText), SystemAppearance::secondaryLabel().resolve(dark));
+    const QList<QLabel *> notes = f.form->findChildren<QLabel *>(QStringLiteral("ostrel.account.note"));
+    ASSERT_FALSE(notes.isEmpty());
+    for (QLabel *note : notes)
+        EXPECT_EQ(note->palette().color(QPalette::WindowText), SystemAppearance::secondaryLabel().resolve(dark)) << note->text().toStdString();
+    ASSERT_NE(SystemAppearance::secondaryLabel().resolve(dark), SystemAppearance::secondaryLabel().resolve(Appearance::named(false, false)));
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+}
+
 TEST(ProfileSettingsForm, ARefreshThatBringsTheSameAccountRedrawsNothing)
 {
     PaneFixture f;

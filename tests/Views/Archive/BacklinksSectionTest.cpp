@@ -255,6 +255,32 @@ TEST(Backlinks, TheHeaderAndRowsAreKeyboardControls)
 
 }
 
+// The refresh asks once at a time: a refresh while its last answer is still awaited asks
+// nothing, and the next half-minute wait starts only once that answer is in.
+TEST(Backlinks, ASlowRefreshIsNotOverlappedByTheNext)
+{
+    TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("defaults.json")));
+    FakeBacklinks fake;
+    fake.byTarget[QStringLiteral("a")] = {link("note", "b")};
+    BacklinksModel model(fake.fetch(), defaults);
+    model.setTarget(BacklinksModel::Target::note, QStringLiteral("a"));
+    ASSERT_EQ(fake.requests, 1);
+    LinkGate gate;
+    fake.gate = &gate;
+    model.refreshTick();
+    EXPECT_EQ(fake.requests, 2);
+    EXPECT_FALSE(model.refreshTimer().isActive()) << "the next wait runs while the answer is awaited";
+    model.refreshTick();
+    EXPECT_EQ(fake.requests, 2) << "a second refresh overlapped the first";
+    fake.gate = nullptr;
+    gate.release();
+    EXPECT_EQ(model.backlinks().size(), 1u);
+    EXPECT_TRUE(model.refreshTimer().isActive());
+    model.refreshTick();
+    EXPECT_EQ(fake.requests, 3);
+}
+
 // The wash under the pointer is the shared row-hover coordinator's verdict: it comes and goes
 // with where the pointer is, with no enter or leave event reaching the row.
 TEST(Backlinks, ARowWashFollowsTheSharedHoverCoordinator)

@@ -309,11 +309,11 @@ TEST(CommandMenus, PathsTagsAndPlacement)
     sub->actions().at(1)->trigger();
     EXPECT_EQ(chosen, (QStringList{QStringLiteral("sort"), QStringLiteral("title")}));
 
-    // The title stays the item's text; the subtitle, even an empty one, is its second line.
+    // The subtitle, even an empty one, is the item's second line, and heard after its title.
     CommandMenuItem item(QStringLiteral("Title"), nullptr);
     item.detailSubtitle = QString();
     item.applyLegacySubtitle();
-    EXPECT_EQ(item.text(), QStringLiteral("Title"));
+    EXPECT_EQ(item.text(), QStringLiteral("Title\t"));
     EXPECT_TRUE(item.property("ostrel.menuSubtitle").isValid());
     item.detailSubtitle.reset();
     item.applyLegacySubtitle();

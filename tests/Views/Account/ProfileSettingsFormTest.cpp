@@ -560,6 +560,8 @@ TEST(AccountSheets, AFailedStepGivesTheKeyboardBackToItsField)
     QTest::keyClick(password, Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return sheet->codeStep() && !sheet->busy(); }));
     EXPECT_EQ(QApplication::focusWidget(), sheet->codeField()->lineEdit()) << "the code step takes the keyboard to the code";
+    // The primary button is heard by what it now says.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(sheet->primaryButton())->text(QAccessible::Name), QStringLiteral("Change email"));
 }
 
 // Typing in the password sheet says no name: only the mismatch message, once when it appears and

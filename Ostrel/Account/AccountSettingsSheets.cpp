@@ -15,6 +15,7 @@
 #include "OstrelKit/Support/FriendlyError.h"
 
 #include <QtGui/QKeyEvent>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLineEdit>
 
@@ -164,8 +165,18 @@ void AccountSheet::addButtonRow(QWidget *leading, const QString &cancelTitle, co
 
 void AccountSheet::setBusy(bool busy)
 {
+    // Disabling the fields takes the keyboard from the one that had it: it goes back there when
+    // the step ends, unless it was put elsewhere meanwhile.
+    if (busy && !m_busy)
+        m_keyboard = isAncestorOf(QApplication::focusWidget()) ? QApplication::focusWidget() : nullptr;
     m_busy = busy;
     render();
+    if (!busy && m_keyboard) {
+        QWidget *now = QApplication::focusWidget();
+        if ((!now || !isAncestorOf(now)) && m_keyboard->isEnabled() && m_keyboard->isVisibleTo(this))
+            m_keyboard->setFocus(Qt::OtherFocusReason);
+        m_keyboard = nullptr;
+    }
 }
 
 void AccountSheet::render()

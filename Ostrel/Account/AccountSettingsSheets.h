@@ -72,6 +72,7 @@ private:
     QVBoxLayout *m_column;
     QLabel *m_title;
     bool m_busy = false;
+    QPointer<QWidget> m_keyboard;
 };
 
 class AccountNameSheet : public AccountSheet {

@@ -43,9 +43,11 @@ CommandMenuItem::CommandMenuItem(const QString &title, QObject *parent) : QActio
 
 void CommandMenuItem::applyLegacySubtitle()
 {
-    setText(primaryTitle.value_or(text()));
-    // The design system's menu style draws it as a second, smaller line under the title.
+    const QString title = primaryTitle.value_or(text().section(QLatin1Char('\t'), 0, 0));
     setProperty("ostrel.menuSubtitle", detailSubtitle ? QVariant(*detailSubtitle) : QVariant());
+    // After a tab the subtitle is part of the item's accessible name, heard with the title; the
+    // design system's menu style draws it as a second, smaller line under the title.
+    setText(detailSubtitle ? title + QLatin1Char('\t') + *detailSubtitle : title);
 }
 
 namespace CommandMenus {

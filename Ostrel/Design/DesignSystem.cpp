@@ -82,14 +82,10 @@ public:
             out.setWidth(out.width() + checkColumnWidth);
         if (type == CT_MenuItem) {
             const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
-            if (const QAction *action = item ? subtitledAction(*item, widget, false) : nullptr) {
-                const QFontMetrics metrics(subtitleFont());
-                out.setHeight(out.height() + metrics.height() + subtitleGap);
-                // As wide as the wider of the two lines.
-                const int title = item->fontMetrics.horizontalAdvance(item->text.section(QLatin1Char('\t'), 0, 0));
-                const int subtitle = metrics.horizontalAdvance(action->property(kMenuSubtitleProperty).toString());
-                out.setWidth(out.width() + std::max(0, subtitle - title));
-            }
+            // The menu reserves the subtitle's width as the item's shortcut column; the subtitle,
+            // drawn smaller under the title, fits in it.
+            if (item && subtitledAction(*item, widget, false))
+                out.setHeight(out.height() + QFontMetrics(subtitleFont()).height() + subtitleGap);
         }
         if (type == CT_MenuItem && widget) {
             const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
@@ -193,10 +189,9 @@ private:
             const QAction *action = menu->actionAt(item.rect.center());
             return action && action->property(kMenuSubtitleProperty).isValid() ? action : nullptr;
         }
-        // Sizing comes before the items have places: the item is found by its title.
-        const QString title = item.text.section(QLatin1Char('\t'), 0, 0);
+        // Sizing comes before the items have places: the item is found by its text.
         for (const QAction *action : menu->actions())
-            if (action->property(kMenuSubtitleProperty).isValid() && action->text() == title)
+            if (action->property(kMenuSubtitleProperty).isValid() && action->text() == item.text)
                 return action;
         return nullptr;
     }
@@ -218,6 +213,8 @@ private:
             QProxyStyle::drawControl(CE_MenuItem, &highlight, painter, widget);
         }
         QStyleOptionMenuItem top = item;
+        top.text = item.text.section(QLatin1Char('\t'), 0, 0);
+        top.reservedShortcutWidth = 0;
         top.rect.setHeight(item.rect.height() - second);
         top.state &= ~State_Selected;
         if (selected)

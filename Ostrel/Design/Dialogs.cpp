@@ -25,12 +25,22 @@ DialogActionButton::DialogActionButton(const QString &title, ButtonRole role, QW
 {
     setTitle(title);
     setAccessibleName(title);
+    m_namedTitle = title;
     setProperty(Environment::quietStateAction, true);
     setDestructiveRole(role == ButtonRole::destructive);
     setLook(lookFor(false, role));
     m_titleInset = 0;
     setFocusPolicy(Qt::StrongFocus);
     connect(this, &QAbstractButton::clicked, this, &DialogActionButton::trigger);
+}
+
+void DialogActionButton::titleChanged()
+{
+    StyledButton::titleChanged();
+    if (accessibleName() == m_namedTitle && m_namedTitle != title()) {
+        m_namedTitle = title();
+        setAccessibleName(title());
+    }
 }
 
 SubtleSolidButtonStyle DialogActionButton::lookFor(bool primary, ButtonRole role)

@@ -46,10 +46,13 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // A name that was the title follows it: a screen reader hears what the button now says.
+    void titleChanged() override;
 
 private:
     void registerKeys();
 
+    QString m_namedTitle;
     ButtonRole m_role;
     bool m_primary = false;
     bool m_defaultAction = false;

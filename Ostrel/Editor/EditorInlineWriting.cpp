@@ -130,26 +130,21 @@ void EditorInlineWriting::start(const QString &requestJSON)
     const QJsonDocument document = QJsonDocument::fromJson(requestJSON.toUtf8());
     const QJsonObject body = document.object();
     const QJsonValue id = body.value(QLatin1String("id")), action = body.value(QLatin1String("action")), text = body.value(QLatin1String("text"));
-    // The page dims the editor when it sends a request: one not taken is answered at once, so
-    // the dimming ends and typing goes on.
-    const auto decline = [this, &id] {
-        if (m_context.view())
-            m_context.call(QStringLiteral("completeInlineWriting"), {EditorScript::jsonString(id.toString()), QStringLiteral("null")});
-    };
+    // A request not taken is dropped without an answer; the page bounds its own wait.
     if (!document.isObject() || !id.isString() || !action.isString() || !text.isString())
-        return decline();
+        return;
     const std::optional<EditorDesired> &desired = m_context.desired();
     if (!desired || !desired->editable || desired->isSecure)
-        return decline();
+        return;
     if (!desired->allowsRemoteRequests && !m_context.transform())
-        return decline();
+        return;
     if (!desired->aiActionIDs.contains(action.toString()) || !AIWritingActions::fromRawValue(action.toString()))
-        return decline();
+        return;
     if (text.toString().trimmed().isEmpty() || !m_context.view())
-        return decline();
+        return;
     const QPointer<ActionFeedbackStore> feedback = m_context.feedback();
     if (!feedback || !feedback->owner())
-        return decline();
+        return;
 
     if (m_task)
         m_task->cancel();   // a replaced request is cancelled, never awaited
@@ -192,12 +187,10 @@ QCoro::Task<> EditorInlineWriting::run(QPointer<EditorInlineWriting> self, Reque
     const std::optional<AIWritingAction> known = AIWritingActions::fromRawValue(request.action);
     const QString title = known ? AIWritingActions::title(*known) : request.action;
 
-    bool dropped = false;
     if (!failure) {
+        // A result that finds the editor changed is dropped: no call to the page, no card.
         const bool deliverable = self->isCurrent(request) && self->allowed() && request.feedback
                                  && request.feedback->owner() == request.owner;
-        // Not delivered while still the page's request: the page drops it and stops waiting.
-        dropped = !deliverable;
         if (deliverable && self->m_context.view()) {
             QPointer<EditorPageView> view = self->m_context.view();
             const QVariant applied = co_await view->evaluateAwaited(completeScript(request.id, rewritten));
@@ -209,7 +202,7 @@ QCoro::Task<> EditorInlineWriting::run(QPointer<EditorInlineWriting> self, Reque
                 self->showCard(request, appliedCard(title), true);
         }
     }
-    if ((failure || dropped) && self->isCurrent(request) && self->m_context.view()) {
+    if (failure && self->isCurrent(request) && self->m_context.view()) {
         QPointer<EditorPageView> view = self->m_context.view();
         co_await view->evaluateAwaited(completeScript(request.id, std::nullopt));
         if (!self)

@@ -176,7 +176,8 @@ public:
         if (!hasFloatingMenu() || !m_view->m_popupPresenter->activeControlScreenRect || !m_view->window())
             return std::nullopt;
         const QRect control = *m_view->m_popupPresenter->activeControlScreenRect;
-        return QPointF(m_view->mapFromGlobal(QPoint(control.left(), control.bottom() + 4)));
+        // 4 points below the control's lower edge (QRect::bottom() is its last row, one above it).
+        return QPointF(m_view->mapFromGlobal(QPoint(control.left(), control.top() + control.height() + 4)));
     }
     void coverContent() override
     {

@@ -3,6 +3,7 @@
 
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/FieldChrome.h"
@@ -69,7 +70,10 @@ QWidget *orDivider(QWidget *parent)
     const auto line = [row] { return new DividerLine(row); };
     layout->addWidget(line(), 1);
     auto *word = label(text("or"), row, 11.5);
+    word->setObjectName(QStringLiteral("onboarding.auth.orWord"));
     word->setWordWrap(false);
+    // Secondary text between the lines, in the appearance shown.
+    followContrastForeground(word);
     layout->addWidget(word);
     layout->addWidget(line(), 1);
     return row;

@@ -205,9 +205,14 @@ struct FakeService final : AccountSettingsServing {
         calls << QStringLiteral("revoke ") + id;
         co_return;
     }
-    QCoro::Task<AuthClient::EmailChangeRequest> requestEmailChange(QString email, QString) override
+    QCoro::Task<AuthClient::EmailChangeRequest> requestEmailChange(QString email, QString password) override
     {
         calls << QStringLiteral("email ") + email;
+        if (password == QStringLiteral("wrong"))
+            throw std::runtime_error("Your current password isn't right.");
+        QTimer pause;
+        pause.start(20);
+        co_await pause;
         co_return AuthClient::EmailChangeRequest{Uuid::random(), email.trimmed(), QStringLiteral("later")};
     }
     QCoro::Task<QString> confirmEmailChange(Uuid, QString code) override
@@ -552,6 +557,33 @@ TEST(AccountSheets, TheEmailSheetsTextsFollowAnAppearanceSwitch)
                   expected(SystemAppearance::readableColor(Environment::appearance(sheet->failureMessage()), DynamicColor::system(SystemColor::red))));
     }
     EXPECT_NE(ink(sheet->failureMessage()), expected(SystemAppearance::readableColor(Appearance::light(), DynamicColor::system(SystemColor::red))));
+}
+
+// Return in a field sends the step; when it fails, the keyboard is back in that field, so the
+// person corrects it and presses Return again without reaching for the pointer.
+TEST(AccountSheets, AFailedStepGivesTheKeyboardBackToItsField)
+{
+    PaneFixture f;
+    f.make(overview(true));
+    f.form->changeEmail();
+    auto *sheet = qobject_cast<AccountEmailSheet *>(f.form->openSheet());
+    ASSERT_TRUE(sheet);
+    QApplication::setActiveWindow(sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    QLineEdit *password = sheet->passwordField()->lineEdit();
+    sheet->emailField()->lineEdit()->setText(QStringLiteral("next@example.com"));
+    password->setFocus();
+    QTest::keyClicks(password, QStringLiteral("wrong"));
+    QTest::keyClick(password, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return !sheet->busy() && sheet->failureMessage()->isVisibleTo(sheet); }));
+    EXPECT_EQ(QApplication::focusWidget(), password);
+    QTest::keyClick(password, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(password, QStringLiteral("right"));
+    QTest::keyClick(password, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return sheet->codeStep() && !sheet->busy(); }));
+    EXPECT_EQ(QApplication::focusWidget(), sheet->codeField()->lineEdit()) << "the code step takes the keyboard to the code";
+    // The primary button is heard by what it now says.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(sheet->primaryButton())->text(QAccessible::Name), QStringLiteral("Change email"));
 }
 
 // Typing in the password sheet says no name: only the mismatch message, once when it appears and

@@ -97,6 +97,20 @@ void settle()
 }
 } // namespace
 
+// A dialog button whose title changes (a step's busy title, the next step's action) is heard by
+// its new title; a name given of its own stays.
+TEST(DialogKeys, AButtonIsHeardByTheTitleItNowShows)
+{
+    DialogActionButton retitled(QStringLiteral("Send verification code"));
+    retitled.setTitle(QStringLiteral("Sending code\u2026"));
+    retitled.setTitle(QStringLiteral("Change email"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&retitled)->text(QAccessible::Name), QStringLiteral("Change email"));
+    DialogActionButton named(QStringLiteral("Copy"));
+    named.setAccessibleName(QStringLiteral("Copy the link"));
+    named.setTitle(QStringLiteral("Copied"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&named)->text(QAccessible::Name), QStringLiteral("Copy the link"));
+}
+
 TEST(DialogKeys, ReturnPressesTheDefaultActionOnce)
 {
     AppDialogPresentation dialog(QStringLiteral("Delete?"), true, true);
@@ -309,11 +323,11 @@ TEST(CommandMenus, PathsTagsAndPlacement)
     sub->actions().at(1)->trigger();
     EXPECT_EQ(chosen, (QStringList{QStringLiteral("sort"), QStringLiteral("title")}));
 
-    // The title stays the item's text; the subtitle, even an empty one, is its second line.
+    // The subtitle, even an empty one, is the item's second line, and heard after its title.
     CommandMenuItem item(QStringLiteral("Title"), nullptr);
     item.detailSubtitle = QString();
     item.applyLegacySubtitle();
-    EXPECT_EQ(item.text(), QStringLiteral("Title"));
+    EXPECT_EQ(item.text(), QStringLiteral("Title\t"));
     EXPECT_TRUE(item.property("ostrel.menuSubtitle").isValid());
     item.detailSubtitle.reset();
     item.applyLegacySubtitle();

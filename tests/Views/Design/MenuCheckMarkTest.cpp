@@ -5,6 +5,7 @@
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/Typography.h"
 
+#include <QtGui/QAccessible>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QImage>
 #include <QtWidgets/QMenu>
@@ -119,7 +120,12 @@ TEST(MenuSubtitle, ASubtitleIsASecondSmallerLineUnderTheTitle)
             menu->adjustSize();
             const QList<QAction *> actions = menu->actions();
             ASSERT_EQ(actions.size(), 3);
-            EXPECT_EQ(actions[0]->text(), QStringLiteral("Meetings only"));
+            // A screen reader hears the subtitle after the title.
+            QAccessibleInterface *heard = QAccessible::queryAccessibleInterface(menu.get());
+            ASSERT_TRUE(heard && heard->childCount() == 3);
+            EXPECT_TRUE(heard->child(0)->text(QAccessible::Name).startsWith(QStringLiteral("Meetings only")));
+            EXPECT_TRUE(heard->child(0)->text(QAccessible::Name).contains(QStringLiteral("Exclude all-day, OOO and WFH")))
+                << heard->child(0)->text(QAccessible::Name).toStdString();
             const QRect two = menu->actionGeometry(actions[0]), one = menu->actionGeometry(actions[1]);
             const int smallLine = QFontMetrics(Typography::font(11.5)).height();
             EXPECT_GE(two.height() - one.height(), smallLine) << two.height() << " against " << one.height();

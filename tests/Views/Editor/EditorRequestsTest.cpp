@@ -610,16 +610,14 @@ TEST(EditorInlineWriting, OneRequestAtATimeAnsweredWhileCurrent)
     ASSERT_EQ(store.entries().size(), 1u);
     EXPECT_EQ(store.entries()[0].content.headline, "Clean up applied.");
 
-    // Not offered, blank, malformed: not run, and answered with null at once, so the page stops
-    // dimming the editor.
+    // Not offered, blank, malformed: not run and dropped without an answer (the page bounds its
+    // own wait).
     e.page.clear();
     e.post(request("r3", "organize", "text"));
     e.post(request("r4", "cleanup", "  \n "));
     e.post({{"type", "inlineWriting"}, {"gen", e.coordinator->generation()}, {"markdown", "{\"id\": 7}"}});
     EXPECT_FALSE(e.coordinator->inlineWriting().currentID());
-    EXPECT_EQ(e.page.callsOf("completeInlineWriting"),
-              QStringList({"window.vesk.completeInlineWriting(\"r3\", null)", "window.vesk.completeInlineWriting(\"r4\", null)",
-                           "window.vesk.completeInlineWriting(\"\", null)"}));
+    EXPECT_TRUE(e.page.callsOf("completeInlineWriting").isEmpty()) << e.page.callsOf("completeInlineWriting").join(' ').toStdString();
     e.page.clear();
 
     // A failure while current: null to the page and a failure card.
@@ -647,9 +645,9 @@ TEST(EditorInlineWriting, OneRequestAtATimeAnsweredWhileCurrent)
     EXPECT_EQ(e.coordinator->inlineWriting().currentID(), QString("r7"));
 }
 
-// A request that cannot be shown or delivered (no result store, none signed in, the account
-// changed while it ran) still ends the page's wait with null, and shows no card.
-TEST(EditorInlineWriting, ARequestNotDeliveredEndsThePagesWait)
+// A request that cannot be shown (no result store, none signed in) is dropped without an answer;
+// one whose result finds the account changed sends the page nothing, not even null, and no card.
+TEST(EditorInlineWriting, ARequestNotTakenOrNotDeliverableGetsNoAnswer)
 {
     Editor e;
     ActionFeedbackStore store;
@@ -672,15 +670,14 @@ TEST(EditorInlineWriting, ARequestNotDeliveredEndsThePagesWait)
         return QJsonObject{{"type", "inlineWriting"}, {"gen", e.coordinator->generation()},
                            {"markdown", QString::fromUtf8(QJsonDocument(QJsonObject{{"id", id}, {"action", "cleanup"}, {"text", "words"}}).toJson())}};
     };
-    const auto null = [](const char *id) { return QStringLiteral("window.vesk.completeInlineWriting(\"%1\", null)").arg(id); };
 
     e.post(request("r1"));   // no store given to the editor
-    EXPECT_EQ(e.page.callsOf("completeInlineWriting"), QStringList{null("r1")});
+    EXPECT_FALSE(e.coordinator->inlineWriting().currentID());
     owner.reset();
     e.env.feedback = &store;
     e.update();
     e.post(request("r2"));   // a store with no owner: none is signed in
-    EXPECT_EQ(e.page.callsOf("completeInlineWriting").value(1), null("r2"));
+    EXPECT_FALSE(e.coordinator->inlineWriting().currentID());
     EXPECT_EQ(asked, 0);
 
     owner = "account-a";
@@ -689,8 +686,7 @@ TEST(EditorInlineWriting, ARequestNotDeliveredEndsThePagesWait)
     QTest::qWait(120);
     drainEvents();
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(e.page.callsOf("completeInlineWriting").value(2), null("r3"));
-    EXPECT_EQ(e.page.callsOf("completeInlineWriting").size(), 3);
+    EXPECT_TRUE(e.page.callsOf("completeInlineWriting").isEmpty()) << e.page.callsOf("completeInlineWriting").join(' ').toStdString();
     EXPECT_TRUE(store.entries().empty());
     EXPECT_FALSE(e.coordinator->inlineWriting().currentID());
 }

@@ -109,6 +109,24 @@ TEST(FloatingMenu, StaleGesturesAreDroppedAndFreshOnesRelayed)
     EXPECT_TRUE(owner.popupScrollRegions.empty());
 }
 
+// The rewrite menu asked for while a control of the floating menu is active opens 4 points below
+// that control's lower edge, at its leading edge.
+TEST(FloatingMenu, AMenuForTheActiveControlOpensFourPointsBelowIt)
+{
+    EditorWebView owner;
+    owner.resize(600, 400);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    const char *json = R"({"id":"link-search","gen":3,"html":"<div class=\"item\">A</div>","css":"","variables":"",
+        "rect":{"x":10,"y":60,"width":200,"height":40},"anchor":{"x":10,"y":30,"width":40,"height":18},"scrollTop":0,"scrollRevision":1})";
+    owner.applyPopupLayout(QString::fromUtf8(json), {});
+    ASSERT_NE(owner.popupPresenter(), nullptr);
+    EXPECT_FALSE(owner.pageView()->activeControlPoint()) << "no control active: the page's anchor is used";
+    const QRect control(owner.mapToGlobal(QPoint(40, 50)), QSize(30, 20));
+    owner.popupPresenter()->activeControlScreenRect = control;
+    EXPECT_EQ(owner.pageView()->activeControlPoint(), QPointF(40, 50 + 20 + 4));
+}
+
 // An inline editor inside a scroll area: scrolling moves the text under an open menu, so the menu
 // follows it, and closes once its text has scrolled out of sight.
 TEST(FloatingMenu, FollowsAScrolledInlineEditorAndClosesWhenItsTextLeavesTheView)

@@ -333,7 +333,7 @@ TEST(NotesPageDetail, APictureDroppedBesideTheEditorGoesIntoTheNote)
 
 // Choosing a rewrite in a note runs it with the page's result store: the editor stops waiting
 // once it is answered (here the service cannot be reached, which the store's card says), and
-// typing goes on. A request the editor cannot take ends the wait as well.
+// typing goes on. A request the editor cannot take gets no answer: the page ends its wait itself.
 TEST(NotesPageDetail, InlineWritingInANoteEndsWithTheEditorUsable)
 {
     NotesFakeService service;
@@ -359,11 +359,14 @@ TEST(NotesPageDetail, InlineWritingInANoteEndsWithTheEditorUsable)
     EXPECT_TRUE(waitUntil([&] { return !eval(pending).toBool(); }, 10000)) << "the editor stays dimmed";
     EXPECT_FALSE(coordinator->inlineWriting().currentID());
 
-    // No one signed in: the request is not run, and the editor does not wait for it.
+    // No one signed in: the request is not run; typing goes on, and the dimming ends on its own.
     store.owner = [] { return std::optional<QString>(); };
+    const auto before = store.entries().size();
     eval(QStringLiteral("window.vesk.chooseInlineWritingAction('cleanup')"));
-    EXPECT_TRUE(waitUntil([&] { return !eval(pending).toBool(); }, 10000)) << "the editor stays dimmed";
+    EXPECT_FALSE(coordinator->inlineWriting().currentID());
     eval(QStringLiteral("window.vesk.insertMarkdown(' typed after')"));
+    EXPECT_TRUE(waitUntil([&] { return !eval(pending).toBool(); }, 20000)) << "the editor stays dimmed";
+    EXPECT_EQ(store.entries().size(), before);
     EXPECT_TRUE(runTask(coordinator->flushForHost()));
     EXPECT_TRUE(coordinator->lastMarkdown().contains(QStringLiteral("typed after"))) << coordinator->lastMarkdown().toStdString();
 }

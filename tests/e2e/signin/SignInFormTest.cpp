@@ -796,10 +796,15 @@ TEST_F(SignInForm, TheOrDividerFollowsTheAppearance)
     waitUntil([&] { return !form->checkingProviders(); });
     const QList<QWidget *> lines = view.findChildren<QWidget *>(QStringLiteral("onboarding.auth.orLine"));
     ASSERT_EQ(lines.size(), 2);
+    auto *word = view.findChild<QLabel *>(QStringLiteral("onboarding.auth.orWord"));
+    ASSERT_TRUE(word);
     for (const Appearance appearance : {Appearance::light(), Appearance::darkAppearance(), Appearance::light()}) {
         SCOPED_TRACE(appearance.dark ? "dark" : "light");
         AppearanceMonitor::shared().setOverride(appearance);
         QApplication::processEvents();
+        // "or" is secondary text: the contrast foreground, not the label colour.
+        EXPECT_EQ(word->palette().color(QPalette::WindowText), ContrastForeground::color(word, false));
+        EXPECT_NE(word->palette().color(QPalette::WindowText), SystemColors::color(SystemColor::label, appearance));
         for (QWidget *line : lines) {
             QImage shot(line->size(), QImage::Format_ARGB32_Premultiplied);
             shot.fill(Qt::transparent);

@@ -36,6 +36,9 @@ const changeDelayMs = 120;
 const swapKeyWaitMs = 400;
 // A quit is rarer than a swap and its keys are the last a person typed: they get longer.
 const flushKeyWaitMs = 2000;
+// The host drops a rewrite request it does not take without a word: the editor's dimming for a
+// request stops after this long, whether or not an answer came (a late one still applies).
+const inlinePendingMs = 10000;
 
 export function createEditorPage(win: Window & typeof globalThis, root: HTMLElement, post: Post) {
   const doc = root.ownerDocument;
@@ -79,6 +82,12 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
   let linkToken = 0;
   let promoteLists: { id: number; name: string }[] = [];
   const inlineRequests = new Map<string, { from: number; to: number; original: string; replacement: string | null }>();
+  let inlinePendingTimer: ReturnType<typeof setTimeout> | null = null;
+  function setInlinePending(on: boolean) {
+    if (inlinePendingTimer != null) clearTimeout(inlinePendingTimer);
+    inlinePendingTimer = on ? setTimeout(() => setInlinePending(false), inlinePendingMs) : null;
+    root.classList.toggle("inline-writing-pending", on);
+  }
   let inlineCounter = 0;
 
   // A note's first line is its title, drawn as one: a screen reader hears it as the heading it is.
@@ -500,7 +509,7 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
     inlineCounter += 1;
     const id = `iw-${gen}-${inlineCounter}`;
     inlineRequests.set(id, { ...range, original: text, replacement: null });
-    root.classList.add("inline-writing-pending");
+    setInlinePending(true);
     post({ type: "inlineWriting", markdown: JSON.stringify({ id, action, text }), gen });
   }
 
@@ -607,6 +616,7 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
     gen = generation;
     docID = String(documentID ?? "");
     inlineRequests.clear();
+    setInlinePending(false);
     popups.closeAll();
     load(String(text ?? ""));
     if (unplaced && docID != "" && editor.isEditable) {
@@ -844,6 +854,8 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
     },
     setInlineWritingActions: (entries: InlineWritingEntry[], pauseMs: number, label: string) => {
       inlineActions = Array.isArray(entries) ? entries.slice() : [];
+      // None offered: the host has ended any request under way and will not answer it.
+      if (!inlineActions.length) setInlinePending(false);
       polishPauseMs = Number(pauseMs) || 2000;
       polishLabel = String(label ?? "Polish");
     },
@@ -879,6 +891,7 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
       gen = generation;
       docID = String(documentID ?? "");
       inlineRequests.clear();
+      setInlinePending(false);
       popups.closeAll();
       load(String(text ?? ""));
     },
@@ -1051,7 +1064,7 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
     // Applies a rewrite (or, with null, drops the request); true when the text was replaced.
     completeInlineWriting: (id: string, text: string | null) => {
       const request = inlineRequests.get(id);
-      root.classList.remove("inline-writing-pending");
+      setInlinePending(false);
       if (!request || text == null) {
         if (text == null) inlineRequests.delete(id);
         return false;

@@ -374,6 +374,44 @@ test("inline writing: a request goes out, its rewrite applies once and undoes", 
   assert.equal(take("inlineWriting").length, 1);
 });
 
+test("inline writing: the editor dims while a request waits, and no longer than its bound", async (t) => {
+  const { window, page, take } = await makePage();
+  const root = window.document.getElementById("editor");
+  const dimmed = () => root.classList.contains("inline-writing-pending");
+  const offer = () => page.setInlineWritingActions([{ id: "cleanup", title: "Clean up" }], 2000, "Polish");
+  const ask = () => {
+    page.chooseInlineWritingAction("cleanup");
+    const all = take("inlineWriting");
+    return JSON.parse(all[all.length - 1].markdown).id;
+  };
+  page.setMarkdown("rough text here", 3);
+  offer();
+  t.mock.timers.enable({ apis: ["setTimeout"] });
+  // An answer, even a refusal, ends it.
+  let id = ask();
+  assert.equal(dimmed(), true);
+  assert.equal(page.completeInlineWriting(id, null), false);
+  assert.equal(dimmed(), false);
+  // Another document, or no action offered any more (the host ended the request): ended too.
+  ask();
+  page.setMarkdown("other text", 4);
+  assert.equal(dimmed(), false);
+  offer();
+  ask();
+  page.setInlineWritingActions([], 2000, "Polish");
+  assert.equal(dimmed(), false);
+  // A request the host dropped without a word: the dimming ends after 10 s; a late answer still applies.
+  offer();
+  page.editor.commands.setTextSelection({ from: 1, to: 6 });
+  id = ask();
+  t.mock.timers.tick(9999);
+  assert.equal(dimmed(), true);
+  t.mock.timers.tick(1);
+  assert.equal(dimmed(), false);
+  assert.equal(page.completeInlineWriting(id, "OTHER"), true);
+  assert.equal(page.flushForHost(), "OTHER text");
+});
+
 test("link search answers only the latest query, and a chosen result becomes a link", async () => {
   const { page, take } = await makePage();
   page.setMarkdown("", 1);

@@ -46,6 +46,12 @@ protected:
             p.setBrush(veil);
             p.drawEllipse(QRectF(rect()));
         }
+        // Over the picture, so drawn here: the ring of the keyboard's focus around the circle, under
+        // the pencil badge that sits on its corner.
+        if (m_editor->hasFocus()) {
+            const QRectF circle = QRectF(rect()).adjusted(1, 1, -1, -1);
+            FocusRing::paint(p, m_editor, circle, circle.width() / 2);
+        }
         if (m_editor->badgeVisible()) {
             const QRectF badge(30, 30, 18, 18);
             p.setPen(Qt::NoPen);
@@ -53,11 +59,6 @@ protected:
             p.drawEllipse(badge);
             const QColor ink = ContrastForeground::color(m_editor, true);
             p.drawPixmap(badge.adjusted(4, 4, -4, -4).toRect(), Icons::pixmap(QStringLiteral("pencil"), 10, ink, false, devicePixelRatioF()));
-        }
-        // Over the picture, so drawn here: the ring of the keyboard's focus around the circle.
-        if (m_editor->hasFocus()) {
-            const QRectF circle = QRectF(rect()).adjusted(1, 1, -1, -1);
-            FocusRing::paint(p, m_editor, circle, circle.width() / 2);
         }
     }
 

@@ -331,6 +331,8 @@ CalendarSettingsSource *makeCalendarSettingsSourceSkeleton(QWidget *parent)
     card->setAccessibleName(speaks);
     card->header()->setAccessibleName(speaks);
     card->header()->setAccessibleDescription(QString());
+    // One element: its header and blank placeholder lines are not read on their own.
+    DesignAccessibility::setConcealed(card->header(), true);
     return card;
 }
 

@@ -320,8 +320,14 @@ void RailUtilityButton::setSelectedLook(bool selected)
     if (m_selected == selected)
         return;
     m_selected = selected;
-    setCheckable(true);
-    setChecked(selected);
+    // A selected button, not a checked check box: it reads as the section it stands for.
+    DesignAccessibility::setSelected(this, selected);
+    if (QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.selected = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
     update();
 }
 

@@ -4,6 +4,8 @@
 
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ColorTokens.h"
+#include "Ostrel/Design/FieldChrome.h"
 #include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Dialogs.h"
@@ -147,6 +149,21 @@ void TemplateGenerateSheet::paintIcon()
     };
     m_resultArea->setStyleSheet(QStringLiteral("QScrollArea { background: %1; border: 1px solid %2; border-radius: 8px; }")
                                     .arg(css(fill), css(border)));
+    // The description in the house's field outline: 2 points while it has the keyboard. The
+    // padding takes up the difference, so the text does not move.
+    const auto [rest, restWidth] = FieldChrome::border(false, false, true, appearance);
+    const auto [focus, focusWidth] = FieldChrome::border(true, false, true, appearance);
+    const double widest = std::max(restWidth, focusWidth);
+    m_description->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { background: %1; border: %2px solid %3; padding: %4px; border-radius: 7px; }"
+                       "QPlainTextEdit:focus { border: %5px solid %6; padding: %7px; }")
+            .arg(css(ColorTokens::raisedControlSurface().resolve(appearance)))
+            .arg(restWidth)
+            .arg(css(rest))
+            .arg(widest - restWidth)
+            .arg(focusWidth)
+            .arg(css(focus))
+            .arg(widest - focusWidth));
 }
 
 QString TemplateGenerateSheet::trimmedDescription() const

@@ -836,8 +836,8 @@ TEST(TemplateSheet, HeadedBySparklesAndAHeadingWithTheSmallSpinner)
     EXPECT_FALSE(spinner->isVisible());
 }
 
-// The description grows with its text from two lines to five, then scrolls; Tab leaves it for the
-// sheet's buttons rather than typing a tab into it.
+// The description grows with its text from two lines to five, then scrolls; it shows the focus
+// outline, and Tab leaves it for the sheet's buttons rather than typing a tab into it.
 TEST(TemplateSheet, TheDescriptionGrowsFromTwoToFiveLinesAndTabLeavesIt)
 {
     TemplateGenerateSheet sheet({}, [](QString, QString, std::optional<QString>) -> QCoro::Task<QString> { co_return QString(); });
@@ -861,9 +861,16 @@ TEST(TemplateSheet, TheDescriptionGrowsFromTwoToFiveLinesAndTabLeavesIt)
     EXPECT_EQ(five - three, 2 * line);
     EXPECT_EQ(eight, five) << "five lines at most";
 
+    // The field's outline: the house's focus outline while it has the keyboard, its resting one
+    // otherwise (read at the edge, away from the insertion point).
     sheet.setDescription(QStringLiteral("sprint planning"));
+    field->clearFocus();
+    const QPoint edge(1, field->height() / 2);
+    const QColor resting = field->grab().toImage().pixelColor(edge);
     field->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(field->hasFocus());
+    EXPECT_NE(field->grab().toImage().pixelColor(edge), resting) << "no focus outline";
+    EXPECT_EQ(field->height(), one) << "the outline moves nothing";
     QTest::keyClick(field, Qt::Key_Tab);
     EXPECT_FALSE(field->hasFocus()) << "Tab stays in the description";
     EXPECT_EQ(field->toPlainText(), QStringLiteral("sprint planning"));

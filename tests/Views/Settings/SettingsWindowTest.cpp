@@ -2223,6 +2223,23 @@ TEST(CalendarSettingsSource, MarksStatusLineExpansionAndCompactBody)
     QTest::keyClick(loading->header(), Qt::Key_Right);
     EXPECT_FALSE(asked);
     EXPECT_EQ(loading->accessibleName(), QStringLiteral("Loading calendars on this computer"));
+    // One element: nothing inside it is read, neither its header button nor its blank lines.
+    QTest::qWait(10);
+    ASSERT_TRUE(loading->isVisible());
+    QStringList readInside;
+    std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *node) {
+        for (int c = 0; node && c < node->childCount(); ++c) {
+            QAccessibleInterface *child = node->child(c);
+            if (child && !child->state().invisible)
+                readInside << QString::fromLatin1(child->object()->metaObject()->className()) + QLatin1Char(' ') + child->text(QAccessible::Name);
+            walk(child);
+        }
+    };
+    QAccessibleInterface *loadingRead = QAccessible::queryAccessibleInterface(loading);
+    ASSERT_TRUE(loadingRead);
+    EXPECT_EQ(loadingRead->text(QAccessible::Name), QStringLiteral("Loading calendars on this computer"));
+    walk(loadingRead);
+    EXPECT_TRUE(readInside.isEmpty()) << readInside.join(QStringLiteral("; ")).toStdString();
 }
 
 } // namespace

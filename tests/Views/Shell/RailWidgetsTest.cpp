@@ -109,6 +109,25 @@ TEST(AppRailWidget, ClicksReturnAndSpaceSelectAndTheHelpHidesTheSelection)
     EXPECT_FALSE(f.rail->button(S::tasks)->isChecked()) << "nothing looks selected while help shows";
 }
 
+// The archive item is a button that is selected, not a check box that is checked, whichever way
+// its selection came and went.
+TEST(AppRailWidget, TheSelectedArchiveItemReadsAsASelectedButton)
+{
+    RailFixture f;
+    QWidget *archive = f.rail->archiveButton();
+    const auto read = [&] { return QAccessible::queryAccessibleInterface(archive); };
+    QTest::mouseClick(archive, Qt::LeftButton, {}, centreOf(archive));
+    ASSERT_EQ(f.selected, std::vector<AppSection>{S::archive});
+    for (bool selected : {true, false, true}) {
+        f.rail->setSelection(selected ? S::archive : S::notes);
+        ASSERT_TRUE(read());
+        EXPECT_EQ(read()->role(), QAccessible::Button) << selected;
+        EXPECT_EQ(bool(read()->state().selected), selected);
+        EXPECT_FALSE(read()->state().checkable) << selected;
+        EXPECT_EQ(read()->text(QAccessible::Name), QStringLiteral("Archive"));
+    }
+}
+
 // A switch made elsewhere (Ctrl+digit) while the keyboard is on the rail takes the keyboard to the
 // selected item; with the keyboard outside the rail it stays where it is.
 TEST(AppRailWidget, TheKeyboardOnTheRailFollowsASwitchMadeElsewhere)

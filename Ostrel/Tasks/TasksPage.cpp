@@ -50,6 +50,7 @@
 #include "Ostrel/CalendarBoard/Tasks/TaskCalendarColumn.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskDetailPane.h"
 #include "Ostrel/Design/TaskInlineCapture.h"
+#include "Ostrel/Tasks/TaskCaptureBar.h"
 #include "Ostrel/Tasks/OrganizerRenameField.h"
 #include "Ostrel/Tasks/OrganizerRowRename.h"
 #include "Ostrel/Tasks/TaskRowAccessibility.h"
@@ -323,6 +324,28 @@ void TasksPage::buildCaptureRow(QWidget *column, QVBoxLayout *v)
     m_quickAdd->setObjectName(QStringLiteral("tasks.quick-add"));
     // Tab with a task open goes to its detail (see eventFilter).
     m_quickAdd->installEventFilter(this);
+    // Above the capture controls while a time picked on the calendar is captured.
+    // Its insets are its own: hidden, it takes no room.
+    m_captureBar = new TaskCaptureBar(column);
+    m_captureBar->setContentsMargins(12, 0, 12, 6);
+    v->addWidget(m_captureBar);
+    connect(m_captureBar, &TaskCaptureBar::minutesChosen, this, [this](int minutes) {
+        m_captureMinutes = minutes;
+        if (std::optional<TasksPageModel::CaptureBlock> block = m_model->quickAdd().captureBlock()) {
+            block->minutes = minutes;
+            if (m_calendar)
+                m_calendar->model().setCapture(block->start, minutes);
+            m_model->quickAdd().setCaptureBlock(std::move(block));
+        }
+    });
+    // Ends the capture; the chosen length stays for the next one.
+    connect(m_captureBar, &TaskCaptureBar::cancelled, this, [this] {
+        m_model->quickAdd().setCaptureBlock(std::nullopt);
+        if (m_calendar)
+            m_calendar->model().setCapture(std::nullopt, m_captureMinutes);
+        showCaptureBar();
+    });
+    connect(&m_model->quickAdd(), &TaskQuickAddModel::changed, this, &TasksPage::showCaptureBar);
     auto *captureRow = new QHBoxLayout;
     captureRow->setContentsMargins(12, 0, 12, 12);
     captureRow->addWidget(m_capture);
@@ -338,6 +361,12 @@ void TasksPage::buildCaptureRow(QWidget *column, QVBoxLayout *v)
         if (!m_rendering)
             m_model->quickAdd().setCaptureAccepted(on);
     });
+}
+
+void TasksPage::showCaptureBar()
+{
+    const std::optional<TasksPageModel::CaptureBlock> &block = m_model->quickAdd().captureBlock();
+    m_captureBar->setCapture(block ? std::optional(block->start) : std::nullopt, m_captureMinutes);
 }
 
 void TasksPage::buildListNotices(QWidget *column, QVBoxLayout *v)
@@ -729,7 +758,7 @@ void TasksPage::connectCalendarCallbacks()
         callbacks.onCreateTask = [this](const QString &title, Date due) { createCalendarTask(title, due); };
         // An empty time picked on the grid: the next quick add makes a task with a session there.
         callbacks.onStartCapture = [this](Date date) {
-            constexpr int minutes = 30;
+            const int minutes = m_captureMinutes;
             // An open placement closes for the capture.
             if (m_calendarPlanning)
                 m_calendarPlanning->commands().cancelPlacement();
@@ -747,11 +776,14 @@ void TasksPage::connectCalendarCallbacks()
             block.conflicts = [planning](const TasksPageModel::CaptureBlock &b, std::optional<Date> due) -> std::set<QString> {
                 return planning ? planning->commands().newTaskBlockConflicts(b.start, b.minutes, due) : std::set<QString>{};
             };
-            block.created = [planning, pane] {
+            QPointer<TasksPage> self(this);
+            block.created = [planning, pane, self, minutes] {
                 if (planning)
                     planning->commands().reloadPlanning();
                 if (pane)
                     pane->model().setCapture(std::nullopt, minutes);
+                if (self)
+                    self->showCaptureBar();
             };
             m_model->quickAdd().setCaptureBlock(std::move(block));
             m_quickAdd->setFocus(Qt::OtherFocusReason);

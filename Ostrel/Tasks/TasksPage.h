@@ -41,6 +41,7 @@ class SessionScrollMarker;
 class AppSidebarHeader;
 
 class QuickAddField;
+class TaskCaptureBar;
 class TaskDetailPane;
 class QuietStateView;
 class QuietActionButton;
@@ -65,6 +66,7 @@ public:
 
     TasksPageModel &model() { return *m_model; }
     TaskInlineCapture *capture() const { return m_capture; }
+    TaskCaptureBar *captureBar() const { return m_captureBar; }
     const TasksPageSpec &spec() const { return m_spec; }
     // Completion steps, for the window's Edit menu; Ctrl+Z and Ctrl+Shift+Z reach it on the page.
     QUndoStack *undoStack() const { return m_undo; }
@@ -153,6 +155,7 @@ private:
     void renderChips();
     // Puts the model's quick-add title into the field when they differ.
     void showQuickAddTitle();
+    void showCaptureBar();
     void renderSummary();
     void rowChanged(QListWidgetItem *item);
     void rowActivated(QListWidgetItem *item);
@@ -211,6 +214,9 @@ private:
     calendar::CalendarSessionStatus *m_sessionStatus = nullptr;
     TaskInlineCapture *m_capture = nullptr;
     QCheckBox *m_captureAccept = nullptr;
+    TaskCaptureBar *m_captureBar = nullptr;
+    // The length chosen in the capture bar, kept for the next capture.
+    int m_captureMinutes = 30;
     QuickAddField *m_quickAdd = nullptr;
     QWidget *m_chips = nullptr;
     QLayout *m_chipsLayout = nullptr;

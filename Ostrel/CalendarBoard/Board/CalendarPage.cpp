@@ -348,8 +348,10 @@ void CalendarPage::setPlanning(CalendarPlanningServices services, std::shared_pt
     m_drawer->setPage(CalendarDrawer::Page::tasks, m_taskPanel);
     applyAgenda();
     applyDrawer();
-    // The grid owns every drop of this page's panel; it finds the time or day under the pointer.
-    m_taskDrag->claimDrop(QUuid::createUuid(), [this](const CalendarTaskTransfer &transfer, QPointF point) {
+    // The shown overview or grid owns the drop of this page's panel; the view finds the time or
+    // day under the pointer.
+    m_model->drags().setTaskDrag(m_taskDrag, m_model);
+    m_model->drags().setDropHandler([this](const CalendarTaskTransfer &transfer, QPointF point) {
         // Released over the drawer that covers the board before the task ever left it: the time
         // under the drawer is not in sight, so nothing is planned there.
         if (m_taskDrag->isOccluded(point))
@@ -375,7 +377,6 @@ void CalendarPage::setPlanning(CalendarPlanningServices services, std::shared_pt
     };
     // The board no longer revealed (the carried task gone or back over the panel, a held session
     // let go) ends the grid's own drags.
-    m_model->drags().setTaskDrag(m_taskDrag, m_model);
     connect(m_taskDrag, &CalendarTaskDragContext::transferChanged, m_taskPreview, followDrag);
     connect(m_taskDrag, &CalendarTaskDragContext::screenPointChanged, m_taskPreview, followDrag);
     // The month or year day under the carried task is outlined, the grid's slot under it shows its
@@ -399,9 +400,11 @@ void CalendarPage::setPlanning(CalendarPlanningServices services, std::shared_pt
 
 void CalendarPage::applicationActivityChanged(bool active)
 {
+    // Whether a task was carried before the overview, giving its drop back, ended the drag.
+    const bool carried = m_taskDrag && m_taskDrag->transfer();
     m_model->setAppActive(active);
     const CalendarViewMode mode = m_model->viewMode();
-    if (active || !m_taskDrag || !m_taskDrag->transfer() || (mode != CalendarViewMode::month && mode != CalendarViewMode::year))
+    if (active || !carried || (mode != CalendarViewMode::month && mode != CalendarViewMode::year))
         return;
     if (m_taskPanel)
         m_taskPanel->cancelDrag();

@@ -278,10 +278,38 @@ void TasksCalendarDrags::setTaskDrag(CalendarTaskDragContext *drag, QObject *con
     m_taskDrag = drag;
     if (!drag)
         return;
+    updateDropOwnership();
     QObject::connect(drag, &CalendarTaskDragContext::revealsBoardChanged, context, [this] {
         if (m_taskDrag && !m_taskDrag->revealsBoard())
             cancelSessionDrag();   // resets every drag, not only a session's, and redraws
     });
+}
+
+void TasksCalendarDrags::setDropHandler(std::function<void(const CalendarTaskTransfer &, QPointF)> drop)
+{
+    m_dropHandler = std::move(drop);
+    updateDropOwnership();
+}
+
+void TasksCalendarDrags::updateDropOwnership()
+{
+    if (!m_taskDrag || !m_dropHandler)
+        return;
+    // Each gives back only what it holds; another surface's claim is kept.
+    if (!m_host.standalone() || !m_host.hostActive()) {
+        m_taskDrag->resignDrop(m_overviewDropOwner);
+        m_taskDrag->resignDrop(m_gridDropOwner);
+        return;
+    }
+    const CalendarViewMode mode = m_host.viewMode();
+    if (mode == CalendarViewMode::week || mode == CalendarViewMode::day) {
+        // The grid holds it while drawn; its drop handler looks at the activity itself.
+        m_taskDrag->claimDrop(m_gridDropOwner, m_dropHandler);
+    } else if (m_host.appActive()) {
+        m_taskDrag->claimDrop(m_overviewDropOwner, m_dropHandler);
+    } else {
+        m_taskDrag->resignDrop(m_overviewDropOwner);
+    }
 }
 
 void TasksCalendarDrags::completeSessionTask(const WorkSessionOut &session)

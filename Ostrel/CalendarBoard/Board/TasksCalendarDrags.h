@@ -15,6 +15,9 @@
 #include <QtCore/QPointF>
 #include <QtCore/QPointer>
 #include <QtCore/QRectF>
+#include <QtCore/QUuid>
+
+#include <functional>
 
 #include <optional>
 #include <vector>
@@ -32,6 +35,9 @@ public:
         std::function<CalendarPlanningModel *()> planning;
         std::function<double()> hourHeight;
         std::function<bool()> active;
+        // The two halves of `active`: the host page in front, the program in front.
+        std::function<bool()> hostActive;
+        std::function<bool()> appActive;
         std::function<bool()> standalone;
         std::function<CalendarViewMode()> viewMode;
         std::function<const std::vector<TaskOut> &()> tasks;
@@ -100,6 +106,14 @@ public:
     // the board under the panel until it is let go, and the board no longer revealed ends the
     // grid's drags. `context` carries the connection.
     void setTaskDrag(CalendarTaskDragContext *drag, QObject *context);
+    // The month and year overviews and the time grid each own the carried task's drop under an id
+    // of their own, created with the calendar: the shown one claims it with `drop` (the page's
+    // handler, which finds the day or time under the pointer) while shown on the Calendar page. The
+    // overviews give it back when the program goes inactive, both when the page is left.
+    void setDropHandler(std::function<void(const CalendarTaskTransfer &, QPointF)> drop);
+    void updateDropOwnership();
+    const QUuid &overviewDropOwner() const { return m_overviewDropOwner; }
+    const QUuid &gridDropOwner() const { return m_gridDropOwner; }
     void completeSessionTask(const WorkSessionOut &session);
     void editSessionTime(const WorkSessionOut &session);
     void removeSession(const WorkSessionOut &session);
@@ -146,6 +160,9 @@ private:
     std::optional<Date> m_overviewDropDay;
     CalendarSessionDragState m_sessionDrag;
     QPointer<CalendarTaskDragContext> m_taskDrag;
+    std::function<void(const CalendarTaskTransfer &, QPointF)> m_dropHandler;
+    QUuid m_overviewDropOwner = QUuid::createUuid();
+    QUuid m_gridDropOwner = QUuid::createUuid();
     CalendarEventDragState m_eventDrag;
     std::optional<CalendarEventTimeProposal> m_eventTimeProposal;
 };

@@ -159,6 +159,8 @@ TasksCalendarDrags::Host TasksCalendarModel::dragsHost()
     host.planning = [this] { return planning(); };
     host.hourHeight = [this] { return hourHeight(); };
     host.active = [this] { return isActive(); };
+    host.hostActive = [this] { return m_hostActive; };
+    host.appActive = [this] { return m_appActive; };
     host.standalone = [this] { return m_standalone; };
     host.viewMode = [this] { return m_viewMode; };
     host.tasks = [this]() -> const std::vector<TaskOut> & { return *m_tasks; };
@@ -194,6 +196,7 @@ void TasksCalendarModel::setStandalone(bool standalone)
         return;
     m_standalone = standalone;
     refreshDayHighlight();
+    m_drags.updateDropOwnership();
     emitChanged();
 }
 
@@ -204,6 +207,7 @@ void TasksCalendarModel::setViewMode(CalendarViewMode mode)
     m_viewMode = mode;
     periodChanged();
     refreshDayHighlight();
+    m_drags.updateDropOwnership();
     emitChanged();
     if (m_search.searchSelection())
         m_search.revealSearchSelection();
@@ -268,6 +272,7 @@ void TasksCalendarModel::activityChanged()
 {
     beginChangeBurst();
     refreshDayHighlight();
+    m_drags.updateDropOwnership();
     m_search.revealSearchSelection();
     if (planningStopped(m_planningPossible, isActive(), m_planning))
         resetDragState();

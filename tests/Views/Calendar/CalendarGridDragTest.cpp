@@ -456,6 +456,66 @@ TEST_F(DragFixture, AHeldSessionRevealsTheBoardUntilItIsLetGo)
     model->drags().setTaskDrag(nullptr, model.get());
 }
 
+// The overviews and the grid own the panel's drop under ids of their own, different in every
+// calendar: the shown one claims it, a switch of mode hands it over, and going inactive gives it
+// back (ending the carried task's drag), but never takes it from another owner.
+TEST_F(DragFixture, TheShownSurfaceOwnsThePanelsDropUnderItsOwnID)
+{
+    TasksCalendarModel other(environment());
+    const QUuid overview = model->drags().overviewDropOwner();
+    const QUuid grid = model->drags().gridDropOwner();
+    EXPECT_NE(overview, grid);
+    EXPECT_NE(other.drags().overviewDropOwner(), overview);
+    EXPECT_NE(other.drags().gridDropOwner(), grid);
+
+    CalendarTaskDragContext drag;
+    int drops = 0;
+    model->drags().setTaskDrag(&drag, model.get());
+    model->drags().setDropHandler([&](const CalendarTaskTransfer &, QPointF) { ++drops; });
+    EXPECT_EQ(drag.dropOwner, grid) << "the week's grid";
+    model->setViewMode(CalendarViewMode::month);
+    EXPECT_EQ(drag.dropOwner, overview);
+    model->setViewMode(CalendarViewMode::year);
+    EXPECT_EQ(drag.dropOwner, overview);
+    model->setViewMode(CalendarViewMode::day);
+    EXPECT_EQ(drag.dropOwner, grid);
+
+    // In the background the overview gives the drop back (ending the carried task's drag); the
+    // grid keeps it, its handler judging the activity.
+    const CalendarTaskTransfer carried{QStringLiteral("write"), QStringLiteral("http://127.0.0.1:9"), QStringLiteral("acct")};
+    model->setViewMode(CalendarViewMode::month);
+    drag.update(carried, QPointF(400, 300));
+    model->setAppActive(false);
+    EXPECT_FALSE(drag.dropOwner);
+    EXPECT_FALSE(drag.drop);
+    EXPECT_FALSE(drag.transfer()) << "the carried task's drag ended with it";
+    drag.update(carried, QPointF(400, 300));
+    drag.finishDrag();
+    EXPECT_EQ(drops, 0) << "no overview takes a drop while the program is in the background";
+    model->setViewMode(CalendarViewMode::week);
+    EXPECT_EQ(drag.dropOwner, grid);
+    model->setAppActive(true);
+    EXPECT_EQ(drag.dropOwner, grid);
+    model->setAppActive(false);
+    EXPECT_EQ(drag.dropOwner, grid);
+    model->setAppActive(true);
+
+    // Another surface's claim is kept when this calendar goes inactive.
+    const QUuid stranger = QUuid::createUuid();
+    drag.claimDrop(stranger, [](const CalendarTaskTransfer &, QPointF) {});
+    model->setHostActive(false);
+    EXPECT_EQ(drag.dropOwner, stranger);
+    model->setHostActive(true);
+    EXPECT_EQ(drag.dropOwner, grid);
+    drag.update(carried, QPointF(400, 300));
+    drag.finishDrag();
+    EXPECT_EQ(drops, 1) << "the grid's handler";
+    // Beside the task list nothing of the calendar owns the panel's drop.
+    model->setStandalone(false);
+    EXPECT_FALSE(drag.dropOwner);
+    model->drags().setTaskDrag(nullptr, model.get());
+}
+
 // The slot ghost shows where a task carried from the panel lands, also on the page on its own, and
 // hides while a work session is carried.
 TEST_F(DragFixture, TheSlotGhostFollowsACarriedPanelTaskNotACarriedSession)

@@ -48,6 +48,8 @@
 #include "Ostrel/QuickOpen/QuickOpenItem.h"
 #include "OstrelKit/Sync/OpHub.h"
 #include "Ostrel/Calendar/TaskCalendarPage.h"
+#include "Ostrel/Tasks/TaskCaptureBar.h"
+#include "OstrelKit/Strings/CatalogueDates.h"
 #include "Ostrel/Tasks/TasksPage.h"
 #include "Ostrel/Tasks/TasksSidebar.h"
 #include "OstrelKit/Base/NotificationCenter.h"
@@ -1107,6 +1109,65 @@ TEST(TasksPageWidget, AnEventPickedInQuickOpenWaitsOnTheTasksCalendar)
             EXPECT_EQ(board.anchorDate(), event.startDate);
     }
     OpHub::setCurrentAccountScopeProvider({});
+}
+
+// A time picked on the week beside the list shows the capture bar above the quick add: the time
+// with its clock, the block's length (the board's mark follows it) and a cancel that ends the
+// capture but keeps the length for the next one.
+TEST(TasksPageWidget, ACapturedTimeShowsItsBarAboveTheQuickAdd)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("1")] = {};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(1100, 700);
+    page.show();
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    settlePage();
+    TaskCaptureBar *bar = page.captureBar();
+    ASSERT_TRUE(bar);
+    EXPECT_FALSE(bar->isVisible()) << "no capture, no bar";
+    calendar::TasksCalendarModel &board = page.calendarPane()->model();
+    ASSERT_TRUE(board.callbacks().onStartCapture);
+    const Date slot = Date::fromUnixSeconds(1'800'000'000);
+    board.callbacks().onStartCapture(slot);
+    settlePage();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->timeLabel()->text(), Strings::CatalogueDates::abbreviatedDateShortTime(slot));
+    EXPECT_FALSE(bar->clock()->pixmap().isNull());
+    EXPECT_LT(bar->mapTo(&page, QPoint(0, 0)).y(), page.capture()->mapTo(&page, QPoint(0, 0)).y()) << "above the quick add";
+    QStringList options;
+    for (int i = 0; i < bar->durations()->count(); ++i)
+        options << bar->durations()->itemText(i);
+    EXPECT_EQ(options, (QStringList{"15 min", "30 min", "45 min", "60 min", "90 min", "120 min"}));
+    EXPECT_EQ(bar->durations()->currentText(), QStringLiteral("30 min"));
+    EXPECT_EQ(bar->durations()->accessibleName(), QStringLiteral("Duration"));
+    EXPECT_EQ(bar->cancelButton()->iconName(), QStringLiteral("xmark"));
+    EXPECT_EQ(bar->cancelButton()->toolTip(), QStringLiteral("Cancel"));
+    EXPECT_EQ(bar->cancelButton()->size(), QSize(22, 22));
+    EXPECT_EQ(board.captureMinutes(), 30);
+
+    bar->durations()->setCurrentIndex(bar->durations()->findData(90));
+    settlePage();
+    ASSERT_TRUE(page.model().quickAdd().captureBlock());
+    EXPECT_EQ(page.model().quickAdd().captureBlock()->minutes, 90) << "the new task's block";
+    EXPECT_EQ(board.captureMinutes(), 90) << "the board's mark";
+    EXPECT_EQ(board.captureDate(), slot);
+
+    // Cancel from the keyboard.
+    bar->cancelButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(bar->cancelButton(), Qt::Key_Space);
+    settlePage();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_FALSE(page.model().quickAdd().captureBlock());
+    EXPECT_FALSE(board.captureDate());
+    board.callbacks().onStartCapture(slot.addingSeconds(3600));
+    settlePage();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->durations()->currentText(), QStringLiteral("90 min")) << "the length stays for the next capture";
+    EXPECT_EQ(page.model().quickAdd().captureBlock()->minutes, 90);
 }
 
 // With the capture row open over a long list the rows still fill the column to its foot: nothing

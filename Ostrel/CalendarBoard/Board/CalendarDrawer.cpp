@@ -371,6 +371,12 @@ QWidget *CalendarDrawer::firstFocusableView(QWidget *in, bool backward)
     for (QObject *child : in->children())
         if (auto *widget = qobject_cast<QWidget *>(child); widget && !widget->isWindow())
             children.push_back(widget);
+    // In the order they are drawn, top to bottom and then leading to trailing: a header a page
+    // takes in after its own rows were made still comes first.
+    std::stable_sort(children.begin(), children.end(), [](const QWidget *a, const QWidget *b) {
+        const QRect ga = a->geometry(), gb = b->geometry();
+        return ga.top() != gb.top() ? ga.top() < gb.top() : ga.left() < gb.left();
+    });
     if (backward)
         std::reverse(children.begin(), children.end());
     for (QWidget *child : children)

@@ -297,6 +297,19 @@ TEST_F(DrawerFixture, PagesKeepTheirScrollAndFocusMovesInAndBack)
     column.show();
     EXPECT_EQ(CalendarDrawer::firstFocusableView(&column, false), first);
     EXPECT_EQ(CalendarDrawer::firstFocusableView(&column, true), last) << "disabled and hidden views are skipped";
+
+    // Views made after the ones drawn below them (a header a page takes in later) are found in
+    // the order they are drawn.
+    QWidget page;
+    auto *rows = new QLineEdit(&page);
+    auto *header = new QPushButton(QStringLiteral("Add task"), &page);
+    auto *close = new QPushButton(QStringLiteral("Close"), &page);
+    header->setGeometry(0, 0, 80, 24);
+    close->setGeometry(100, 0, 80, 24);
+    rows->setGeometry(0, 40, 200, 24);
+    page.show();
+    EXPECT_EQ(CalendarDrawer::firstFocusableView(&page, false), header);
+    EXPECT_EQ(CalendarDrawer::firstFocusableView(&page, true), rows);
 }
 
 // The detail page's panel holds the keyboard heard as a panel named by what the page shows; back

@@ -307,9 +307,17 @@ TEST_F(DrawerFixture, PagesKeepTheirScrollAndFocusMovesInAndBack)
     header->setGeometry(0, 0, 80, 24);
     close->setGeometry(100, 0, 80, 24);
     rows->setGeometry(0, 40, 200, 24);
+    // A row of a check box and a taller button beside it: the button, drawn last, is last.
+    auto *row = new QWidget(&page);
+    row->setGeometry(0, 80, 300, 40);
+    auto *schedule = new QPushButton(QStringLiteral("Schedule"), row);
+    auto *check = new QPushButton(QStringLiteral("Complete"), row);
+    check->setGeometry(0, 12, 20, 16);
+    schedule->setGeometry(260, 4, 32, 32);
     page.show();
     EXPECT_EQ(CalendarDrawer::firstFocusableView(&page, false), header);
-    EXPECT_EQ(CalendarDrawer::firstFocusableView(&page, true), rows);
+    EXPECT_EQ(CalendarDrawer::firstFocusableView(&page, true), schedule);
+    EXPECT_EQ(CalendarDrawer::firstFocusableView(row, false), check);
 }
 
 // The detail page's panel holds the keyboard heard as a panel named by what the page shows; back

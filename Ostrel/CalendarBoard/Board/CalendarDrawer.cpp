@@ -371,6 +371,23 @@ QWidget *CalendarDrawer::firstFocusableView(QWidget *in, bool backward)
     for (QObject *child : in->children())
         if (auto *widget = qobject_cast<QWidget *>(child); widget && !widget->isWindow())
             children.push_back(widget);
+    // In the order they are drawn: rows top to bottom, and side by side in a row leading to
+    // trailing; a header a page takes in after its own rows were made still comes first. Made
+    // by insertion, as views of a row need not share a top.
+    const auto drawnBefore = [](const QWidget *a, const QWidget *b) {
+        const QRect ga = a->geometry(), gb = b->geometry();
+        if (ga.bottom() < gb.top() || gb.bottom() < ga.top())
+            return ga.top() < gb.top();
+        return ga.left() < gb.left();
+    };
+    std::vector<QWidget *> drawn;
+    for (QWidget *child : children) {
+        auto at = drawn.begin();
+        while (at != drawn.end() && !drawnBefore(child, *at))
+            ++at;
+        drawn.insert(at, child);
+    }
+    children = std::move(drawn);
     if (backward)
         std::reverse(children.begin(), children.end());
     for (QWidget *child : children)

@@ -297,6 +297,27 @@ TEST_F(DrawerFixture, PagesKeepTheirScrollAndFocusMovesInAndBack)
     column.show();
     EXPECT_EQ(CalendarDrawer::firstFocusableView(&column, false), first);
     EXPECT_EQ(CalendarDrawer::firstFocusableView(&column, true), last) << "disabled and hidden views are skipped";
+
+    // Views made after the ones drawn below them (a header a page takes in later) are found in
+    // the order they are drawn.
+    QWidget page;
+    auto *rows = new QLineEdit(&page);
+    auto *header = new QPushButton(QStringLiteral("Add task"), &page);
+    auto *close = new QPushButton(QStringLiteral("Close"), &page);
+    header->setGeometry(0, 0, 80, 24);
+    close->setGeometry(100, 0, 80, 24);
+    rows->setGeometry(0, 40, 200, 24);
+    // A row of a check box and a taller button beside it: the button, drawn last, is last.
+    auto *row = new QWidget(&page);
+    row->setGeometry(0, 80, 300, 40);
+    auto *schedule = new QPushButton(QStringLiteral("Schedule"), row);
+    auto *check = new QPushButton(QStringLiteral("Complete"), row);
+    check->setGeometry(0, 12, 20, 16);
+    schedule->setGeometry(260, 4, 32, 32);
+    page.show();
+    EXPECT_EQ(CalendarDrawer::firstFocusableView(&page, false), header);
+    EXPECT_EQ(CalendarDrawer::firstFocusableView(&page, true), schedule);
+    EXPECT_EQ(CalendarDrawer::firstFocusableView(row, false), check);
 }
 
 // The detail page's panel holds the keyboard heard as a panel named by what the page shows; back

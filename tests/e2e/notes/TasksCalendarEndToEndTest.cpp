@@ -243,7 +243,7 @@ void calendarSteps(TasksLifeWindow &w, const QString &step)
         // "Plan follow-ups" on a series' page turns the window to the Calendar page, whose panel
         // lists the series' open action items; one clicked opens in the drawer and its new title reaches the
         // service. Then a click on an empty time of the board opens a new event there.
-        // Wide enough that a task's detail opens beside the Plan tasks column and the week.
+        // Wide enough that a task's detail opens in the drawer beside the week.
         window->resize(1640, 900);
         window->shell()->state().applyCalendarRollout(true);
         // The series chosen in the meetings page's sidebar opens on its nearest occurrence; chosen
@@ -330,7 +330,8 @@ void calendarSteps(TasksLifeWindow &w, const QString &step)
         ASSERT_TRUE(notes);
         ASSERT_TRUE(waitUntil([&] { return notes->coordinator() && notes->coordinator()->focused(); }, 20000))
             << "Return in the title did not take the keys to the notes";
-        // The row clicked again takes the keys from the notes: Escape there closes the task.
+        // A click where the row was, now inside the detail that took the list's place, takes the
+        // keys from the notes: Escape there closes the task.
         ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QString::number(rowAt.x()), QString::number(rowAt.y()),
                                          QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("click"), QStringLiteral("1"),
                                          QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("key"), QStringLiteral("Escape")}));

@@ -287,6 +287,16 @@ QCoro::Task<> NotesPageModel::opsDrained()
     Q_EMIT detailChanged();
 }
 
+QCoro::Task<> NotesPageModel::refreshOnActivation()
+{
+    QPointer<NotesPageModel> self(this);
+    if (m_backend.categoryStore)
+        co_await m_backend.categoryStore->refresh();
+    if (!self)
+        co_return;
+    co_await reloadNotes();
+}
+
 // --- creating notes ---
 
 void NotesPageModel::requestNewNote(bool reuseBlank)

@@ -168,6 +168,9 @@ public:
     // After the outbox was sent: categories, the list, then the open note's categories and tags
     // as the service now holds them (its text stays as the editor has it).
     QCoro::Task<> opsDrained();
+    // Back in front or shown again: categories first (a category place reads by its category),
+    // then the list and the index.
+    QCoro::Task<> refreshOnActivation();
 
     static bool isPristineBlankNote(const NoteOut &note);
     static bool isBlankBody(const QString &body);

@@ -454,7 +454,6 @@ void NotesPage::connectDetail(const DetailParts &detail, NoteCategoryStore *cate
     connect(detail.newNote, &QAbstractButton::clicked, this, [this] { m_model->requestNewNote(true); });
     if (categories) {
         connect(categories, &NoteCategoryStore::categoriesChanged, m_sidebar, &NotesSidebar::render);
-        m_refreshCategories = [categories] { categories->refresh(); };
     }
     connect(detail.unlock, &QAbstractButton::clicked, this, [this, lock] {
         if (const auto id = m_model->selection())
@@ -683,9 +682,7 @@ void NotesPage::showEvent(QShowEvent *event)
 
 void NotesPage::refreshOnActivation()
 {
-    if (m_refreshCategories)
-        m_refreshCategories();
-    m_model->reloadNotes();
+    m_model->refreshOnActivation();
 }
 
 void NotesPage::renderDetail()

@@ -177,7 +177,6 @@ private:
     QWidget *m_conflictSlot = nullptr;
     std::vector<ScopedObserver> m_observers;
     std::optional<QString> m_shownNote;
-    std::function<void()> m_refreshCategories;
     QPointer<WindowState> m_history;
     NoteChecklistTasks *m_checklistTasks = nullptr;
     NoteToolbar *m_toolbar = nullptr;

@@ -7,6 +7,7 @@
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/AppSurfaces.h"
+#include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/ColorTokens.h"
@@ -614,7 +615,7 @@ QuickOpenPaletteView::QuickOpenPaletteView(QuickOpenPalette &palette, int restin
     footer->addStretch(1);
     m_count = new QLabel(m_footer);
     m_count->setObjectName(QStringLiteral("ostrel.global-search.count"));
-    m_count->setFont(Typography::font(Typography::pointSize(ContrastTextStyle::badge)));
+    m_count->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::badge, QFont::Normal)));
     footer->addWidget(m_count);
     panel->addWidget(m_footer);
     applyFieldColours();
@@ -881,29 +882,16 @@ void QuickOpenPaletteView::showTypes()
         if (m_palette.isPresented())
             m_field->setFocus();
     });
-    // A press on a result opens it (or flips its switch) as the click it is; anything else only
-    // closes the picker.
+    // The results take no clicks while the types are being chosen: a press on them only closes
+    // the picker, and is not passed on to the row below.
     picker->setOutsidePress([this](const QPoint &global) -> std::function<void()> {
-        QuickOpenRowButton *row = nullptr;
         const QRect shown = m_scroll ? QRect(m_scroll->viewport()->mapToGlobal(QPoint()), m_scroll->viewport()->size()) : QRect();
-        if (m_content && shown.contains(global))
-            for (auto *line : m_content->findChildren<QuickOpenRowButton *>())
-                if (line->isVisible() && line->rect().contains(line->mapFromGlobal(global)))
-                    row = line;
-        if (!row)
+        if (!m_content || !shown.contains(global))
             return {};
-        const bool onSwitch = row->trailing().hasSwitch && row->switchRect().contains(row->mapFromGlobal(global));
-        return [this, row = QPointer<QuickOpenRowButton>(row), onSwitch] {
-            if (!row)
-                return;
-            if (onSwitch) {
-                row->flipSwitch();
-                return;
-            }
-            m_palette.chooseRow(row->line().item);
-        };
+        return [] {};
     });
     m_typeMenu = picker;
+    setHoveredRow(nullptr);
     picker->adjustSize();
     picker->move(m_types->mapToGlobal(QPoint(0, m_types->height())));
     picker->show();
@@ -938,7 +926,7 @@ QWidget *QuickOpenPaletteView::makeLine(const QuickOpenPanelSpec::Line &line)
             m_field->setFocus();
         });
         button->setHoverHandler([this, button](bool entered) {
-            if (entered)
+            if (entered && !m_typeMenu)
                 setHoveredRow(button);
             else if (m_hoveredRow == button)
                 setHoveredRow(nullptr);
@@ -947,14 +935,15 @@ QWidget *QuickOpenPaletteView::makeLine(const QuickOpenPanelSpec::Line &line)
     }
     auto *label = new QLabel(line.text, m_content);
     if (line.kind == QuickOpenPanelSpec::Line::Kind::header) {
-        label->setFont(Typography::font(Typography::pointSize(ContrastTextStyle::caption), QFont::DemiBold));
+        label->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::DemiBold)));
         label->setFixedHeight(26);
         label->setContentsMargins(10, 0, 10, 0);
         DesignAccessibility::setRole(label, QAccessible::Heading);
     } else {
-        label->setFont(Typography::font(Typography::pointSize(ContrastTextStyle::metadata)));
+        label->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::metadata, QFont::Normal)));
         label->setContentsMargins(8, 8, 8, 8);
     }
+    followContrastForeground(label);
     return label;
 }
 
@@ -1177,7 +1166,8 @@ void QuickOpenPaletteView::announceActiveRow(QWidget *row)
 void QuickOpenPaletteView::hoverRowUnderPointer()
 {
     QuickOpenRowButton *under = nullptr;
-    if (m_scroll->viewport()->underMouse()) {
+    // No row shows the hover while the types are being chosen.
+    if (!m_typeMenu && m_scroll->viewport()->underMouse()) {
         const QPoint pointer = QCursor::pos();
         for (const ShownLine &shown : m_lines) {
             auto *button = qobject_cast<QuickOpenRowButton *>(shown.widget);

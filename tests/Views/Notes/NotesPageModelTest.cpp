@@ -846,6 +846,38 @@ TEST(NotesPage, ADrainedOutboxBringsTheOpenNotesLabelsAndKeepsItsText)
     EXPECT_EQ(model.body(), QStringLiteral("# Alpha\n\nmy words"));
 }
 
+// Back in front, the categories are read before the list: a category place the service has only
+// just told of reads by its category, not as a place whose category is unknown.
+TEST(NotesPage, ActivationReadsTheCategoriesBeforeTheList)
+{
+    struct SlowCategories : FakeCategoryBackend {
+        QCoro::Task<std::vector<NoteCategoryOut>> fetch() override
+        {
+            QTimer timer;
+            timer.setSingleShot(true);
+            timer.start(50);
+            co_await timer;
+            NoteCategoryOut c;
+            c.id = QStringLiteral("c9");
+            c.name = QStringLiteral("Later");
+            c.key = QStringLiteral("later");
+            co_return std::vector<NoteCategoryOut>{c};
+        }
+    };
+    CategoryBed bed;
+    bed.fake = std::make_shared<SlowCategories>();
+    bed.service.add(NotesFakeService::note("a", "Alpha", 10));
+    NotesPageModel &model = bed.makeWith({});
+    model.showPlace({NoteScope::Kind::tag, QStringLiteral("c9")});
+    runTask(model.loadNotes());
+    ASSERT_FALSE(bed.service.listQueries.back().categoryID) << "the category is not known yet";
+
+    bed.service.listQueries.clear();
+    runTask(model.refreshOnActivation());
+    ASSERT_FALSE(bed.service.listQueries.empty());
+    EXPECT_EQ(bed.service.listQueries.front().categoryID, std::optional<QString>(QStringLiteral("c9")));
+}
+
 // The index of all notes walks every page, counts where the list shows only one place, keeps its
 // last good value through failures, and drops a refresh overtaken by another or by an account change.
 TEST(NotesAllNotesIndex, ReadsEveryPageAndKeepsOnlyACurrentRefreshsResult)

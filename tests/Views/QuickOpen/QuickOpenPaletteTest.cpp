@@ -973,6 +973,9 @@ TEST_F(QuickOpenPaletteData, PanelActionsHeadersAndScrollingOfTheView)
     QAccessibleInterface *headerA11y = QAccessible::queryAccessibleInterface(header);
     ASSERT_TRUE(headerA11y);
     EXPECT_EQ(headerA11y->role(), QAccessible::Heading);
+    // Secondary text: the contrast foreground and the semibold caption, not the title's colour.
+    EXPECT_EQ(header->palette().color(QPalette::WindowText), ContrastForeground::color(header, false));
+    EXPECT_EQ(header->font().weight(), QFont::DemiBold);
 
     auto *scroll = view.findChild<QScrollArea *>();
     ASSERT_TRUE(scroll);
@@ -1682,9 +1685,10 @@ TEST_F(QuickOpenPaletteData, TheTypePickerStaysOpenWhileTypesAreChosen)
     QTRY_VERIFY_WITH_TIMEOUT(!picker, 2000);
 }
 
-// A press on a result while the type picker is open closes the picker and opens that result, as
-// the window's pointer gives it: through the window, where the open popup sees it first.
-TEST_F(QuickOpenPaletteData, AResultClickedWhileTheTypePickerIsOpenOpensIt)
+// While the type picker is open the results take no clicks and show no hover: a press on a result
+// only closes the picker, as the window's pointer gives it (through the window, where the open
+// popup sees it first).
+TEST_F(QuickOpenPaletteData, AResultPressedWhileTheTypePickerIsOpenOnlyClosesThePicker)
 {
     service.cached = {noteRecord("n1", "Plum alpha"), noteRecord("n2", "Plum beta")};
     service.fresh = service.cached;
@@ -1729,10 +1733,14 @@ TEST_F(QuickOpenPaletteData, AResultClickedWhileTheTypePickerIsOpenOpensIt)
     QuickOpenRowButton *second = shownRows(view).at(1);
     const QPoint onRow(12, second->height() / 2);
     ASSERT_FALSE(picker->geometry().contains(second->mapToGlobal(onRow))) << "the picker covers the row";
+    QEnterEvent enter(QPointF(onRow), QPointF(second->mapTo(&window, onRow)), QPointF(second->mapToGlobal(onRow)));
+    QCoreApplication::sendEvent(second, &enter);
+    EXPECT_FALSE(second->isHovered()) << "no hover while the types are being chosen";
     press(second, onRow);
     QTRY_VERIFY_WITH_TIMEOUT(!picker, 2000);
-    EXPECT_EQ(opened, std::vector<QString>{"n2"});
-    EXPECT_FALSE(palette.isPresented());
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(palette.isPresented());
+    EXPECT_FALSE(second->isDown());
 }
 
 TEST(QuickOpenSettingRow, TrailingSideByDestination)

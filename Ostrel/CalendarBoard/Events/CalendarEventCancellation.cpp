@@ -22,7 +22,7 @@ namespace ostrel::calendar {
 
 namespace {
 
-// Body or caption type of the house; captions in the muted foreground.
+// Body or caption type of the house; captions in the contrast foreground of secondary text.
 QLabel *sheetLabel(const QString &text, bool caption, bool medium, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -31,7 +31,7 @@ QLabel *sheetLabel(const QString &text, bool caption, bool medium, QWidget *pare
     label->setFont(Typography::font(Typography::contrastFont(caption ? ContrastTextStyle::caption : ContrastTextStyle::body,
                                                              medium ? QFont::Medium : QFont::Normal)));
     if (caption)
-        followMutedTextColor(label);
+        followContrastForeground(label);
     return label;
 }
 

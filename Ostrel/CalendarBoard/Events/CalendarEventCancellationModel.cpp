@@ -1,6 +1,6 @@
 #include "Ostrel/CalendarBoard/Events/CalendarEventCancellationModel.h"
 
-#include "OstrelKit/Base/TimerSleep.h"
+#include "OstrelKit/Base/ContinuousSleep.h"
 
 #include "OstrelKit/Calendar/TaskCalendarEvent.h"
 #include "OstrelKit/Base/NotificationCenter.h"
@@ -33,8 +33,9 @@ CalendarEventCancellationModel::CalendarEventCancellationModel(Inputs inputs, Se
         s.pendingMutations = [] { return CalendarEventCommands(OpHubDispatch::shared()).pendingCalendarEventWrites(); };
     if (!s.failureOf)
         s.failureOf = [](const SyncOp::EventMutation &m) { return CalendarEventCommands(OpHubDispatch::shared()).calendarEventFailure(m); };
+    // The pause between reads counts time the computer spends suspended.
     if (!s.sleep)
-        s.sleep = timerSleep;
+        s.sleep = [](double seconds) { return sleepContinuously(std::chrono::milliseconds(qint64(seconds * 1000))); };
     if (!s.postEventsChanged)
         s.postEventsChanged = [] { NotificationCenter::defaultCenter().post(QString::fromLatin1(calendarEventsChangedNotification)); };
 }

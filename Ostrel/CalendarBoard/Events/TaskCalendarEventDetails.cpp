@@ -50,14 +50,15 @@ QString responseSymbol(CalendarEventAttendee::Response response)
     }
 }
 
-// A text line of the working area: the house's caption, medium, in the muted colour.
+// A text line of the working area: the house's caption, medium, in the contrast foreground of
+// secondary text, as the rows above it.
 QLabel *detailsCaption(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setWordWrap(true);
     label->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, SystemAppearance::secondaryTextColor().resolve(Environment::appearance(parent)));
+    palette.setColor(QPalette::WindowText, ContrastForeground::color(label, false));
     label->setPalette(palette);
     return label;
 }

@@ -14,6 +14,7 @@
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/Typography.h"
+#include "OstrelKit/Base/ContinuousTimer.h"
 #include "OstrelKit/Models/APIDate.h"
 
 #include <QtCore/QCoreApplication>
@@ -321,6 +322,27 @@ TEST(CalendarEventChanges, ListsLocalChangesAndUnfinishedWrites)
     const int reads = model.reads();
     spinForms(30);
     EXPECT_EQ(model.reads(), reads);   // nothing pending: polling stopped
+}
+
+// The 2-second pause between reads counts on the continuous clock: a pause begun before the
+// computer is suspended for 2 seconds ends on waking with the next read, not 2 seconds after it.
+TEST(CalendarEventCancellation, ItsPauseBetweenReadsCountsThroughASuspend)
+{
+    CancelFake f;
+    f.states = {QStringLiteral("pending")};
+    CalendarEventCancellationModel::Services services = cancelServices(f);
+    services.sleep = nullptr;   // the sheet's own pause
+    CalendarEventCancellationModel model({formsContext(), {}, {}}, services);
+    model.appear();
+    model.confirmCancellation();
+    ASSERT_TRUE(settleForms([&] { return model.state() == QStringLiteral("pending"); }));
+    spinForms(50);
+    ASSERT_EQ(model.passes(), 1) << "the next read waits for the pause";
+    ContinuousTimer::advanceForTesting(std::chrono::seconds(2));
+    EXPECT_TRUE(settleForms([&] { return model.passes() == 2; }, 1000)) << "the suspend counted";
+    // The second read ends before its fake goes; the pause after it ends with the sheet.
+    spinForms(30);
+    model.disappear();
 }
 
 TEST(CalendarEventTimeReview, MovesTheDraftInUtcAndExplainsRefusals)
@@ -675,8 +697,21 @@ TEST(EventPanels, HeadingsAndCaptionsTakeTheHousesType)
                                            cancelServices(f));
     cancellation.show();
     expectHeading(&cancellation, "calendar.event.cancellation.title");
-    expectCaption(labelWithText(&cancellation, QStringLiteral("Cancelling sends a cancellation to everyone on the guest list.")),
-                  "guest notice");
+    // The sheet's captions are in the contrast foreground, in every appearance.
+    QLabel *notice = labelWithText(&cancellation, QStringLiteral("Cancelling sends a cancellation to everyone on the guest list."));
+    ASSERT_TRUE(notice);
+    EXPECT_DOUBLE_EQ(notice->font().pointSizeF(), Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)).pointSizeF());
+    bool parted = false;
+    for (const Appearance &appearance : Appearance::all()) {
+        SCOPED_TRACE(appearance.name().toStdString());
+        AppearanceMonitor::shared().setOverride(appearance);
+        QCoreApplication::processEvents();
+        const QColor expected = ContrastForeground::color(notice, false);
+        EXPECT_EQ(notice->palette().color(QPalette::WindowText), expected);
+        parted = parted || expected != SystemAppearance::metadataLabel(appearance);
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+    EXPECT_TRUE(parted) << "the two colours must differ somewhere for this to tell them apart";
 }
 
 // A local change stacks its buttons one under another; a write keeps Retry and its discard side

@@ -1,6 +1,7 @@
 #include "Ostrel/CalendarBoard/Events/TaskCalendarEventDetails.h"
 
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/AppContrast.h"
 #include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/Dialogs.h"
@@ -11,6 +12,7 @@
 #include "OstrelKit/Base/NotificationCenter.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTimeZone>
 #include <QtWidgets/QAbstractButton>
 #include <QtTest/QTest>
@@ -260,9 +262,51 @@ TEST(EventDetailsWidget, TheReplyAsksInTheHouseDialog)
         const QFont caption = Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium));
         EXPECT_EQ(status->font().family(), caption.family());
         EXPECT_DOUBLE_EQ(status->font().pointSizeF(), caption.pointSizeF());
-        EXPECT_EQ(status->palette().color(QPalette::WindowText),
-                  SystemAppearance::secondaryTextColor().resolve(Environment::appearance(details)));
+        EXPECT_EQ(status->palette().color(QPalette::WindowText), ContrastForeground::color(status, false));
     }
+}
+
+// The working area's text lines strengthen with the interface contrast as the rows above them do:
+// an event whose calendar change is still syncing says so in the contrast foreground, and still
+// offers Cancel where scopes allow it.
+TEST(EventDetailsWidget, TheEditingNoteTakesTheContrastForeground)
+{
+    const double before = AppContrast::shared().amount();
+    AppContrast::shared().setAmount(1);
+    const auto restore = qScopeGuard([before] { AppContrast::shared().setAmount(before); });
+    TaskCalendarEvent event;
+    event.id = QStringLiteral("server:7:43");
+    event.serverID = 43;
+    event.sourceID = 7;
+    event.title = QStringLiteral("Review");
+    event.startDate = Date::fromUnixSeconds(1'800'000'000);
+    event.endDate = event.startDate.addingSeconds(1800);
+    CalendarEventEditContext context;
+    context.editingEnabled = true;
+    context.scopesEnabled = true;
+    context.access.canCancel = true;
+    context.access.state = QStringLiteral("write_pending");
+    TaskCalendarEventDetailsModel::Services services;
+    services.readContext = [context](std::int64_t, std::optional<QString>) -> QCoro::Task<CalendarEventEditContext> { co_return context; };
+    services.accountScope = [] { return std::optional<QString>(QStringLiteral("acct")); };
+    services.postEventsChanged = [] {};
+    QWidget window;
+    window.resize(500, 600);
+    auto *details = new TaskCalendarEventDetails(event, services, {}, {}, &window);
+    window.show();
+    const QString noteText = QStringLiteral("Another calendar change is still syncing. Try again after it finishes.");
+    const auto note = [&]() -> QLabel * {
+        for (QLabel *l : details->findChildren<QLabel *>())
+            if (l->text() == noteText)
+                return l;
+        return nullptr;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return note() != nullptr; }, 2000));
+    EXPECT_NE(details->findChild<QAbstractButton *>(QStringLiteral("calendar.event.cancel")), nullptr);
+    EXPECT_EQ(details->findChild<QAbstractButton *>(QStringLiteral("calendar.event.edit")), nullptr);
+    const QColor ink = ContrastForeground::color(note(), false);
+    ASSERT_NE(ink, SystemAppearance::secondaryTextColor().resolve(Environment::appearance(details)));
+    EXPECT_EQ(note()->palette().color(QPalette::WindowText), ink);
 }
 
 // The When row shows the event in the system's zone as the panel found it, and again in the new

@@ -4,6 +4,7 @@
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ContrastForeground.h"
+#include "Ostrel/Design/LineLimitedLabel.h"
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Calendar/WorkCalendarBlockingPolicy.h"
@@ -222,13 +223,11 @@ CalendarBlockEditor::CalendarBlockEditor(Inputs inputs, QWidget *parent) : QWidg
         if (blockEnabled)
             form->addWidget(captionText(Strings::App::removeTheCurrentGoogleBlock(), this));
         auto *more = new QFormLayout;
-        m_title = new QLabel(m_state.exportedTitle, this);
+        // Two lines at most, the rest cut with an ellipsis rather than clipped mid-line.
+        m_title = new LineLimitedLabel(m_state.exportedTitle, 2, this);
         m_title->setObjectName(QStringLiteral("calendar.block.title"));
-        m_title->setTextFormat(Qt::PlainText);
-        m_title->setWordWrap(true);
         m_title->setTextInteractionFlags(Qt::TextSelectableByMouse);
         m_title->setFont(bodyFont());
-        m_title->setMaximumHeight(QFontMetrics(m_title->font()).lineSpacing() * 2 + 2);
         more->addRow(Strings::App::calendarTitle(), m_title);
         m_useTaskTitle = new QCheckBox(Strings::App::useTaskTitle(), this);
         m_useTaskTitle->setObjectName(QStringLiteral("calendar.block.use-task-title"));

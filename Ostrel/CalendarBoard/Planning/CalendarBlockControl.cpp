@@ -345,6 +345,19 @@ void CalendarBlockEditor::refresh()
         m_save->setActionEnabled(canSave());
 }
 
+bool CalendarBlockEditor::event(QEvent *event)
+{
+    // Escape is the editor's own: a shortcut of what holds it (a drawer's close) must not take it.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
 void CalendarBlockEditor::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {

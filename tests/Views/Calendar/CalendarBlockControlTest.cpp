@@ -14,6 +14,8 @@
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
+#include <QtGui/QShortcut>
+#include <QtWidgets/QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -191,6 +193,38 @@ TEST(CalendarBlockEditorWidget, TheCalendarTitleStopsAtTwoLines)
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines.last().endsWith(QChar(0x2026))) << lines.last().toStdString();
     EXPECT_TRUE(title->textInteractionFlags() & Qt::TextSelectableByMouse);
+}
+
+// Escape in any of the editor's controls cancels the editor, even inside a panel whose own
+// Escape shortcut closes the panel.
+TEST(CalendarBlockEditorWidget, EscapeCancelsTheEditorBeforeItsHoldersShortcut)
+{
+    QWidget holder;
+    int holderClosed = 0;
+    auto *close = new QShortcut(QKeySequence(Qt::Key_Escape), &holder);
+    close->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(close, &QShortcut::activated, &holder, [&] { ++holderClosed; });
+    int cancelled = 0;
+    CalendarBlockEditor::Inputs in;
+    in.session = blockSession(std::nullopt);
+    in.taskTitle = QStringLiteral("Write report");
+    in.sources = {source(7)};
+    in.canEnable = true;
+    in.onCancel = [&] { ++cancelled; };
+    auto *editor = new CalendarBlockEditor(in, &holder);
+    (new QVBoxLayout(&holder))->addWidget(editor);
+    holder.show();
+    holder.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&holder));
+    for (const char *name : {"calendar.block.use-task-title", "calendar.block.calendar", "calendar.block.show-as"}) {
+        auto *control = editor->findChild<QWidget *>(QString::fromLatin1(name));
+        ASSERT_TRUE(control) << name;
+        control->setFocus();
+        const int before = cancelled;
+        QTest::keyClick(control, Qt::Key_Escape);
+        EXPECT_EQ(cancelled, before + 1) << name;
+    }
+    EXPECT_EQ(holderClosed, 0);
 }
 
 TEST(CalendarBlockEditorWidget, EnabledBlockLocksTheCalendarAndOffersRemoval)

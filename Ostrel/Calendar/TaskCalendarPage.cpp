@@ -277,6 +277,9 @@ void TaskCalendarPage::connectBoardCallbacks()
             if (m_calendarPlanning)
                 m_calendarPlanning->commands().cancelPlacement();
             m_calendarState->setCaptureDate(date);
+            // The capture row is the task panel's: the panel shows, an open task detail gives way.
+            m_calendarState->setDetailPresented(false);
+            m_calendarState->setPanelPreferred(true);
             m_calendarState->setCapturePresented(true);
             m_calendarState->setQuickAddFocusRequest(true);
             m_board->model().setCapture(date, m_calendarState->captureMinutes());

@@ -54,8 +54,15 @@ QSize LineLimitedLabel::minimumSizeHint() const
             int(std::ceil(metrics.lineSpacing())) + margins.top() + margins.bottom()};
 }
 
-void LineLimitedLabel::paintEvent(QPaintEvent *)
+void LineLimitedLabel::paintEvent(QPaintEvent *event)
 {
+    // Text that fits is the plain label's, with its selection; only a cut text is drawn here.
+    const QMargins margins = contentsMargins();
+    if (QLabel::heightForWidth(width()) - margins.top() - margins.bottom()
+        <= int(std::ceil(QFontMetricsF(font()).lineSpacing() * double(m_maximumLines)))) {
+        QLabel::paintEvent(event);
+        return;
+    }
     QPainter painter(this);
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
     const QRect area = contentsRect();

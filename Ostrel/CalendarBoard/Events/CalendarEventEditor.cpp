@@ -8,6 +8,8 @@
 #include "Ostrel/Design/RebuildFocus.h"
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/FieldChrome.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/Typography.h"
@@ -18,6 +20,7 @@
 #include <QtCore/QTimeZone>
 #include <QtGui/QDesktopServices>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
 
 #include <algorithm>
 #include <QtWidgets/QCheckBox>
@@ -149,7 +152,6 @@ CalendarEventEditor::CalendarEventEditor(CalendarEventEditorModel::Inputs inputs
     setFixedWidth(420);
     setMaximumHeight(620);
     setFocusPolicy(Qt::StrongFocus);
-    setAutoFillBackground(true);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 24, 24, 24);
@@ -189,6 +191,13 @@ CalendarEventEditor::CalendarEventEditor(CalendarEventEditorModel::Inputs inputs
 }
 
 CalendarEventEditor::~CalendarEventEditor() = default;
+
+void CalendarEventEditor::paintEvent(QPaintEvent *event)
+{
+    // The panel stands on the text background of the appearance in force, not the window's.
+    QPainter(this).fillRect(rect(), SystemColors::color(SystemColor::textBackground, Environment::appearance(this)));
+    EventPanelFrame::paintEvent(event);
+}
 
 QWidget *CalendarEventEditor::buildForm()
 {

@@ -44,6 +44,7 @@ public:
 protected:
     // Return runs the form's primary action, as its default button.
     void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     QWidget *buildForm();

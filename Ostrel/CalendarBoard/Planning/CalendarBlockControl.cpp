@@ -4,6 +4,7 @@
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ContrastForeground.h"
+#include "Ostrel/Design/LineLimitedLabel.h"
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Calendar/WorkCalendarBlockingPolicy.h"
@@ -222,13 +223,11 @@ CalendarBlockEditor::CalendarBlockEditor(Inputs inputs, QWidget *parent) : QWidg
         if (blockEnabled)
             form->addWidget(captionText(Strings::App::removeTheCurrentGoogleBlock(), this));
         auto *more = new QFormLayout;
-        m_title = new QLabel(m_state.exportedTitle, this);
+        // Two lines at most, the rest cut with an ellipsis rather than clipped mid-line.
+        m_title = new LineLimitedLabel(m_state.exportedTitle, 2, this);
         m_title->setObjectName(QStringLiteral("calendar.block.title"));
-        m_title->setTextFormat(Qt::PlainText);
-        m_title->setWordWrap(true);
         m_title->setTextInteractionFlags(Qt::TextSelectableByMouse);
         m_title->setFont(bodyFont());
-        m_title->setMaximumHeight(QFontMetrics(m_title->font()).lineSpacing() * 2 + 2);
         more->addRow(Strings::App::calendarTitle(), m_title);
         m_useTaskTitle = new QCheckBox(Strings::App::useTaskTitle(), this);
         m_useTaskTitle->setObjectName(QStringLiteral("calendar.block.use-task-title"));
@@ -344,6 +343,19 @@ void CalendarBlockEditor::refresh()
         m_title->setText(m_state.exportedTitle);
     if (m_save)
         m_save->setActionEnabled(canSave());
+}
+
+bool CalendarBlockEditor::event(QEvent *event)
+{
+    // Escape is the editor's own: a shortcut of what holds it (a drawer's close) must not take it.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
 }
 
 void CalendarBlockEditor::keyPressEvent(QKeyEvent *event)

@@ -87,6 +87,7 @@ public:
     void removeBlock();
 
 protected:
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:

@@ -6,6 +6,7 @@
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ContrastForeground.h"
+#include "Ostrel/Design/LineLimitedLabel.h"
 #include "Ostrel/Design/SystemColors.h"
 
 #include <QCoro/QCoroSignal>
@@ -13,6 +14,8 @@
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
+#include <QtGui/QShortcut>
+#include <QtWidgets/QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -167,6 +170,61 @@ TEST(CalendarBlockEditorState, FormSeedsSavingRulesAndIntents)
     EXPECT_EQ(CalendarBlockEditorState::sourceLabel(source(7)), QStringLiteral("Cal 7 \u00B7 me@example.com"));
     EXPECT_EQ(CalendarBlockEditorState::sourceLabel(source(8, CalendarKind::google, true, false, true, std::nullopt)),
               QStringLiteral("Cal 8 \u00B7 "));
+}
+
+// A long calendar title shows on two lines at most, cut with an ellipsis; its text stays whole.
+TEST(CalendarBlockEditorWidget, TheCalendarTitleStopsAtTwoLines)
+{
+    const QString longTitle = QStringLiteral("Quarterly planning review with the whole product group and every open question "
+                                             "from the last three retrospectives, written down before Friday");
+    CalendarBlockEditor::Inputs in;
+    in.session = blockSession(QStringLiteral("synced"), false, {}, longTitle);
+    in.taskTitle = longTitle;
+    in.sources = {source(7)};
+    in.canEnable = true;
+    CalendarBlockEditor editor(in);
+    editor.setFixedWidth(320);
+    editor.show();
+    QCoreApplication::processEvents();
+    auto *title = qobject_cast<LineLimitedLabel *>(editor.findChild<QLabel *>(QStringLiteral("calendar.block.title")));
+    ASSERT_TRUE(title) << "a line-limited label";
+    EXPECT_EQ(title->text(), longTitle);
+    const QStringList lines = title->shownLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines.last().endsWith(QChar(0x2026))) << lines.last().toStdString();
+    EXPECT_TRUE(title->textInteractionFlags() & Qt::TextSelectableByMouse);
+}
+
+// Escape in any of the editor's controls cancels the editor, even inside a panel whose own
+// Escape shortcut closes the panel.
+TEST(CalendarBlockEditorWidget, EscapeCancelsTheEditorBeforeItsHoldersShortcut)
+{
+    QWidget holder;
+    int holderClosed = 0;
+    auto *close = new QShortcut(QKeySequence(Qt::Key_Escape), &holder);
+    close->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(close, &QShortcut::activated, &holder, [&] { ++holderClosed; });
+    int cancelled = 0;
+    CalendarBlockEditor::Inputs in;
+    in.session = blockSession(std::nullopt);
+    in.taskTitle = QStringLiteral("Write report");
+    in.sources = {source(7)};
+    in.canEnable = true;
+    in.onCancel = [&] { ++cancelled; };
+    auto *editor = new CalendarBlockEditor(in, &holder);
+    (new QVBoxLayout(&holder))->addWidget(editor);
+    holder.show();
+    holder.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&holder));
+    for (const char *name : {"calendar.block.use-task-title", "calendar.block.calendar", "calendar.block.show-as"}) {
+        auto *control = editor->findChild<QWidget *>(QString::fromLatin1(name));
+        ASSERT_TRUE(control) << name;
+        control->setFocus();
+        const int before = cancelled;
+        QTest::keyClick(control, Qt::Key_Escape);
+        EXPECT_EQ(cancelled, before + 1) << name;
+    }
+    EXPECT_EQ(holderClosed, 0);
 }
 
 TEST(CalendarBlockEditorWidget, EnabledBlockLocksTheCalendarAndOffersRemoval)

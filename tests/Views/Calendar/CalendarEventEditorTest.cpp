@@ -19,6 +19,8 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include "Ostrel/Design/AppDisclosureGroup.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/FieldChrome.h"
 #include "Ostrel/Design/Environment.h"
@@ -644,6 +646,27 @@ TEST(CalendarEventEditor, TheSheetIsNamedByTheHeader)
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->text(QAccessible::Name), QStringLiteral("New event"));
     sheet.done(0);
+}
+
+// The panel stands on the text background, in either appearance, not on the window's.
+TEST(CalendarEventEditor, ThePanelStandsOnTheTextBackground)
+{
+    EditorFake f;
+    f.sources = {editorSource(3, "Team")};
+    CalendarEventEditor editor({.initialDraft = editorDraft(""), .onClose = [] {}}, editorServices(f));
+    editor.show();
+    ASSERT_TRUE(settleEditor([&] { return !editor.model().loading(); }));
+    for (const bool dark : {false, true}) {
+        const Appearance appearance = Appearance::named(dark, false);
+        AppearanceMonitor::shared().setOverride(appearance);
+        QCoreApplication::processEvents();
+        const QColor expected = SystemColors::color(SystemColor::textBackground, appearance);
+        ASSERT_NE(expected, SystemColors::color(SystemColor::windowBackground, appearance)) << "the check must tell the two apart";
+        // Inside the 24-point padding nothing but the panel's own fill is drawn.
+        const QImage shown = editor.grab().toImage();
+        EXPECT_EQ(QColor(shown.pixel(4, shown.height() / 2)), expected) << (dark ? "dark" : "light");
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
 }
 
 // The new-event sheet shows its start in the locale's form, as the grid beside it does.

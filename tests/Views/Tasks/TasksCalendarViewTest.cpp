@@ -739,6 +739,53 @@ TEST(TasksPageWidget, ACapturedTimeOverACollisionAsksToScheduleAnyway)
 // The task panel's own rows: "Add task" opens the capture row (a series scope gives way to all
 // tasks), what is typed there is added as a task, a chosen time that collides asks through its
 // checkbox, "Day summary" shows the anchor day's review and Close shuts the drawer.
+// A time picked on the board opens the capture row of the task panel: a hidden panel shows and
+// an open task detail gives way to it.
+TEST(TaskCalendarPage, ACapturedTimeShowsTheTaskPanelOverAnOpenDetail)
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    defaults.set(QStringLiteral("calendarPlanTasksVisible"), false);
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("all")] = {task("a", QStringLiteral("Alpha"))};
+    auto *board = new calendar::CalendarPage(boardEnvironment());
+    auto *planning = new calendar::testing::FakePlanning;
+    calendar::CalendarPlanningServices services;
+    services.planning = planning;
+    board->setPlanning(std::move(services));
+    planning->setParent(board);
+    CalendarPageState::Environment environment;
+    environment.defaults = &defaults;
+    environment.scope = [] { return std::optional<QString>(QStringLiteral("scope")); };
+    TaskCalendarPage page(service.workspace(), board, std::move(environment));
+    page.resize(1700, 800);
+    page.show();
+    settlePage();
+    ASSERT_FALSE(board->taskPanel()->isVisible());
+
+    // The panel hidden: the capture row comes with it.
+    const Date slot = Date::fromUnixSeconds(1800000000.0);
+    board->model().callbacks().onStartCapture(slot);
+    settlePage();
+    EXPECT_EQ(page.calendarState()->captureDate(), slot);
+    EXPECT_TRUE(page.calendarState()->panelPreferred());
+    EXPECT_TRUE(board->taskPanel()->isVisible()) << "the panel that holds the capture row shows";
+    ASSERT_TRUE(page.calendarPanelHeader());
+    EXPECT_TRUE(page.calendarPanelHeader()->captureRow()->isVisible());
+
+    // A task's detail open: it gives way to the capture row.
+    board->model().callbacks().onSelectTask(QStringLiteral("a"));
+    settlePage();
+    ASSERT_TRUE(page.calendarState()->detailPresented());
+    ASSERT_TRUE(page.calendarDrawer()->isVisibleTo(board));
+    board->model().callbacks().onStartCapture(slot.addingSeconds(3600.0));
+    settlePage();
+    EXPECT_FALSE(page.calendarState()->detailPresented());
+    EXPECT_FALSE(page.calendarDrawer()->isVisibleTo(board)) << "the detail gives way";
+    EXPECT_TRUE(page.calendarPanelHeader()->captureRow()->isVisible());
+    defaults.set(QStringLiteral("calendarPlanTasksVisible"), false);
+}
+
 TEST(TaskCalendarPage, ThePanelHeaderAddsTasksAndOpensTheDaySummary)
 {
     UserDefaults &defaults = UserDefaults::standard();

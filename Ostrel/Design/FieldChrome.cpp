@@ -11,6 +11,8 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QVBoxLayout>
 #include <cmath>
 
 namespace ostrel {
@@ -252,6 +254,80 @@ void AppTextField::paintEvent(QPaintEvent *)
         painter.drawPixmap(leadingMarkRect(), m_leadingMark, QRectF(QPointF(0, 0), m_leadingMark.size()));
 }
 
+AppTextEditorField::AppTextEditorField(QPlainTextEdit *editor, QWidget *parent) : QFrame(parent), m_editor(editor)
+{
+    setAttribute(Qt::WA_Hover);
+    Environment::markDimmingControl(this);
+    m_editor->setParent(this);
+    m_editor->setFrameShape(QFrame::NoFrame);
+    m_editor->setAttribute(Qt::WA_MacShowFocusRect, false);
+    // The chrome draws the surface: the editor and its scrolling viewport stay clear.
+    QPalette p = m_editor->palette();
+    p.setColor(QPalette::Base, Qt::transparent);
+    m_editor->setPalette(p);
+    m_editor->viewport()->setAutoFillBackground(false);
+    m_editor->installEventFilter(this);
+    setFocusProxy(m_editor);
+    auto *layout = new QVBoxLayout(this);
+    layout->setSpacing(0);
+    layout->addWidget(m_editor);
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, qOverload<>(&QWidget::update));
+    relayout();
+}
+
+void AppTextEditorField::setMinimumFieldHeight(std::optional<double> height)
+{
+    m_minimumHeight = height;
+    relayout();
+}
+
+FieldChromeSpec AppTextEditorField::currentSpec() const
+{
+    FieldChromeInput in;
+    in.focused = m_editor->hasFocus();
+    in.hovered = m_hovered;
+    in.enabled = isEnabled();
+    in.inheritedDisabledOpacity = Environment::inheritedDisabledOpacity(this);
+    in.minimumHeight = m_minimumHeight;
+    in.appearance = AppearanceMonitor::shared().current();
+    return FieldChrome::spec(in);
+}
+
+void AppTextEditorField::relayout()
+{
+    const FieldChromeSpec s = currentSpec();
+    layout()->setContentsMargins(s.padding.toMargins());
+    setMinimumHeight(s.minimumHeight ? int(std::ceil(*s.minimumHeight)) : 0);
+}
+
+bool AppTextEditorField::event(QEvent *event)
+{
+    FieldChrome::followHover(this, event, m_hovered);
+    return QFrame::event(event);
+}
+
+bool AppTextEditorField::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_editor && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        update();
+    return QFrame::eventFilter(watched, event);
+}
+
+void AppTextEditorField::mousePressEvent(QMouseEvent *event)
+{
+    // A click on the padding focuses the text, as a click on the text does.
+    if (isEnabled())
+        m_editor->setFocus(Qt::MouseFocusReason);
+    QFrame::mousePressEvent(event);
+}
+
+void AppTextEditorField::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    FieldChrome::paint(painter, QRectF(rect()), currentSpec(), AppearanceMonitor::shared().current());
+}
+
 } // namespace ostrel
+
 
 #include "moc_FieldChrome.cpp"

@@ -11,6 +11,7 @@
 #include <optional>
 
 class QLineEdit;
+class QPlainTextEdit;
 
 class QEvent;
 class QPainter;
@@ -112,4 +113,31 @@ private:
     std::function<void()> m_onFocus;
 };
 
+// A multi-line text editor inside the chrome, its outline following the editor's focus. The
+// editor keeps its own size; the field adds the padding around it.
+class AppTextEditorField : public QFrame {
+    Q_OBJECT
+public:
+    // Takes `editor` as its child.
+    explicit AppTextEditorField(QPlainTextEdit *editor, QWidget *parent = nullptr);
+
+    QPlainTextEdit *editor() const { return m_editor; }
+    void setMinimumFieldHeight(std::optional<double> height);
+    FieldChromeSpec currentSpec() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    void relayout();
+
+    QPlainTextEdit *m_editor;
+    bool m_hovered = false;
+    std::optional<double> m_minimumHeight;
+};
+
 } // namespace ostrel
+

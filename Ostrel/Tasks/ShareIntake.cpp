@@ -153,19 +153,13 @@ bool ShareIntake::importSharedImage(const QString &fileName, const std::optional
 {
     const std::optional<QByteArray> data = readInboxFile(m_services.inboxFolder, fileName, kMaxImageBytes);
     const QString noteTitle = title && !title->isEmpty() ? *title : Strings::App::sharedImage();
-    if (!data || !m_services.isImage(*data)) {
-        // What the intake refuses (a link, a folder, too large, not a picture) leaves the inbox:
-        // it may be a copy of something that was never meant to be shared.
-        removeInboxEntry(fileName);
-        m_services.postNotice(QString::fromLatin1(kFailedImageTitle), Strings::App::onlyPicturesUpTo64MB());
+    // What the intake refuses (a link, a folder, too large, not a picture) or cannot store ends
+    // the import quietly and stays in the inbox untouched.
+    if (!data || !m_services.isImage(*data))
         return false;
-    }
     const std::optional<ImageStore::Saved> image = m_services.storeImage(*data);
-    if (!image) {
-        removeInboxEntry(fileName);
-        m_services.postNotice(QString::fromLatin1(kFailedImageTitle), noteTitle);
+    if (!image)
         return false;
-    }
     const QString markdown = imageNoteMarkdown(noteTitle, image->id);
     NoteOut note;
     bool kept = false;

@@ -45,8 +45,8 @@ public:
 
     // False only when a note was due and could not be kept (blank text is not a failure).
     bool captureNote(const QString &text, bool open);
-    // False when the import stopped. The inbox file goes either way: the share helper copied it
-    // there for this one capture, and the link that named it is spent.
+    // False when the import stopped. A refused or unstorable file stays in the inbox; once the
+    // note's body is kept, or when no note could be kept for a stored picture, the file goes.
     bool importSharedImage(const QString &fileName, const std::optional<QString> &title);
     // A capture of this inbox file ended without a note.
     void discardSharedImage(const QString &fileName) const { removeInboxEntry(fileName); }

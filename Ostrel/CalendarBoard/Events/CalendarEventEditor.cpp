@@ -362,7 +362,7 @@ void CalendarEventEditor::makeMoreDetails(QWidget *container, QVBoxLayout *form)
     m_guests->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     connect(m_guests, &QPlainTextEdit::textChanged, this, [this] { m_model->setGuestText(m_guests->toPlainText()); });
     connect(m_guests->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] { fitGuests(); });
-    details->addWidget(m_guests);
+    details->addWidget(new AppTextEditorField(m_guests, m_moreBox));
     auto *pickers = new QFormLayout;
     m_conference = new QComboBox(m_moreBox);
     m_conference->setObjectName(QStringLiteral("calendar.event.conference"));
@@ -404,14 +404,16 @@ void CalendarEventEditor::makeMoreDetails(QWidget *container, QVBoxLayout *form)
     m_description = new QPlainTextEdit(m_moreBox);
     m_description->setObjectName(QStringLiteral("calendar.event.description"));
     m_description->setAccessibleName(Strings::App::descriptionSharedOnTheCalendar());
-    m_description->setFixedHeight(100);
     m_description->setTabChangesFocus(true);
     connect(m_description, &QPlainTextEdit::textChanged, this, [this] {
         const QString text = m_description->toPlainText();
         if (text != m_model->draft().description)
             m_model->editDraft([&](CalendarEventDraft &d) { d.description = text; });
     });
-    details->addWidget(m_description);
+    auto *descriptionField = new AppTextEditorField(m_description, m_moreBox);
+    descriptionField->setMinimumFieldHeight(36);
+    descriptionField->setFixedHeight(100);
+    details->addWidget(descriptionField);
     details->addWidget(caption(Strings::App::guestsCanSeeThisDescription(), m_moreBox));
     auto *more = new AppDisclosureGroup(Strings::App::moreDetails(), m_moreBox, DisclosureHoverTreatment::row, 0, container);
     more->setObjectName(QStringLiteral("calendar.event.more"));

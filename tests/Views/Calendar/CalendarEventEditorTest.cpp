@@ -823,6 +823,26 @@ TEST(CalendarEventEditor, FormControlsAreNamedAndReachable)
     EXPECT_TRUE(guests->isVisibleTo(&editor));
     QTest::qWait(0);
 
+    // The two multi-line inputs sit in the design's field chrome, its outline following the keys.
+    editor.activateWindow();
+    for (const char *field : {"calendar.event.guests", "calendar.event.description"}) {
+        auto *edit = editor.findChild<QPlainTextEdit *>(QString::fromLatin1(field));
+        ASSERT_TRUE(edit) << field;
+        auto *chrome = qobject_cast<AppTextEditorField *>(edit->parentWidget());
+        ASSERT_TRUE(chrome) << field;
+        more->header()->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return more->header()->hasFocus(); }));
+        const double rest = chrome->currentSpec().outlineWidth;
+        edit->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); })) << field;
+        EXPECT_GT(chrome->currentSpec().outlineWidth, rest) << field;
+    }
+    auto *description = editor.findChild<QPlainTextEdit *>(QStringLiteral("calendar.event.description"));
+    auto *descriptionChrome = qobject_cast<AppTextEditorField *>(description->parentWidget());
+    EXPECT_EQ(descriptionChrome->currentSpec().minimumHeight, std::optional<double>(36));
+    EXPECT_EQ(descriptionChrome->height(), 100);
+    more->header()->setFocus();
+
     const int oneLine = guests->height();
     guests->setPlainText(QStringLiteral("a@example.com,\nb@example.com"));
     QTest::qWait(0);

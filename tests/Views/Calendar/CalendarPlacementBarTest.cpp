@@ -131,6 +131,16 @@ TEST(PlacementBar, ChoicesPicksAndEscape)
     const auto spring = placementTimeSlots(*berlin.date(2026, 3, 29, 12), berlin);
     EXPECT_EQ(std::adjacent_find(spring.begin(), spring.end()), spring.end());
     EXPECT_EQ(spring.size(), 92u);
+    // The night the clocks go back: each time of the repeated hour once, as its first occurrence
+    // (01:15 summer time, 05:15 UTC), before the noon start.
+    const GregorianCalendar york(QStringLiteral("America/New_York"), 1, QStringLiteral("en_US"));
+    const Date noon = *york.date(2026, 11, 1, 12);
+    const auto autumn = placementTimeSlots(noon, york);
+    EXPECT_EQ(autumn.size(), 96u);
+    EXPECT_EQ(std::adjacent_find(autumn.begin(), autumn.end()), autumn.end());
+    const Date firstQuarterPastOne = Date::fromUnixSeconds(1793510100);
+    EXPECT_NE(std::find(autumn.begin(), autumn.end(), firstQuarterPastOne), autumn.end());
+    EXPECT_EQ(std::find(autumn.begin(), autumn.end(), firstQuarterPastOne.addingSeconds(3600)), autumn.end());
 
     Bar bar;
     bar.draft.start = at(10, 9, 30);

@@ -297,6 +297,7 @@ struct IntakeFixture {
     std::vector<std::pair<QString, QString>> notices;
     int dropped = 0;
     bool durable = true;
+    bool storable = true;
 
     IntakeFixture() { QDir().mkpath(inbox); }
 
@@ -314,7 +315,11 @@ struct IntakeFixture {
             return durable;
         };
         s.isImage = [](const QByteArray &data) { return data.startsWith("\x89PNG"); };
-        s.storeImage = [](const QByteArray &) { return ImageStore::Saved{QStringLiteral("0f0e0d0c-0000-4000-8000-000000000001"), QStringLiteral("png")}; };
+        s.storeImage = [this](const QByteArray &) -> std::optional<ImageStore::Saved> {
+            if (!storable)
+                return std::nullopt;
+            return ImageStore::Saved{QStringLiteral("0f0e0d0c-0000-4000-8000-000000000001"), QStringLiteral("png")};
+        };
         s.dropImage = [this](const ImageStore::Saved &) { ++dropped; };
         s.enqueueUpload = [this](const ImageStore::Saved &image, const QString &) { uploads.push_back(image.id); };
         s.noteCreated = [](const NoteOut &) {};
@@ -348,9 +353,9 @@ TEST(ShareIntake, ImportsAnInboxImageAndDeletesItOnceTheNoteIsDurable)
     EXPECT_FALSE(f.intake().importSharedImage(QStringLiteral("a.png"), QString()));   // gone: nothing again
 }
 
-// What it refuses inside the inbox goes (a copy of anything may sit there under an image's name);
-// nothing outside the inbox is touched.
-TEST(ShareIntake, RefusesHostileNamesLinksAndNonImagesAndRemovesWhatItRefused)
+// What it refuses or cannot store ends the import quietly: no note, no notice, and the file (or
+// link) stays where it is; nothing outside the inbox is read.
+TEST(ShareIntake, RefusesHostileNamesLinksAndNonImagesQuietlyAndLeavesThem)
 {
     IntakeFixture f;
     QTemporaryDir outside;
@@ -367,15 +372,22 @@ TEST(ShareIntake, RefusesHostileNamesLinksAndNonImagesAndRemovesWhatItRefused)
     f.write(QStringLiteral("x.png"), "refresh_token=...");
     EXPECT_FALSE(f.intake().importSharedImage(QStringLiteral("x.png"), QStringLiteral("T")));
     EXPECT_TRUE(f.saved.empty());
-    // Each refusal says so: the person shared something and would otherwise hear nothing.
-    ASSERT_EQ(f.notices.size(), 9u);
-    for (const auto &notice : f.notices)
-        EXPECT_EQ(notice, std::make_pair(QStringLiteral("Couldn't capture image"), Strings::App::onlyPicturesUpTo64MB()));
-    EXPECT_FALSE(QFile::exists(f.inbox + QStringLiteral("/note.txt")));
-    EXPECT_FALSE(QFile::exists(f.inbox + QStringLiteral("/x.png")));
-    EXPECT_FALSE(QFileInfo(f.inbox + QStringLiteral("/link.png")).isSymLink());
+    EXPECT_TRUE(f.notices.empty());
+    EXPECT_TRUE(f.revealed.empty());
+    EXPECT_TRUE(QFile::exists(f.inbox + QStringLiteral("/note.txt")));
+    EXPECT_TRUE(QFile::exists(f.inbox + QStringLiteral("/x.png")));
+    EXPECT_TRUE(QFileInfo(f.inbox + QStringLiteral("/link.png")).isSymLink());
     EXPECT_TRUE(QFileInfo(f.inbox + QStringLiteral("/dir")).isDir());
     EXPECT_TRUE(secret.exists());
+
+    // A picture the image store cannot take stays too.
+    IntakeFixture full;
+    full.storable = false;
+    full.write(QStringLiteral("a.png"), "\x89PNG....");
+    EXPECT_FALSE(full.intake().importSharedImage(QStringLiteral("a.png"), QStringLiteral("T")));
+    EXPECT_TRUE(full.saved.empty());
+    EXPECT_TRUE(full.notices.empty());
+    EXPECT_TRUE(QFile::exists(full.inbox + QStringLiteral("/a.png")));
 }
 
 // The inbox copy was made for this capture alone (its link is spent), so it goes with the

@@ -910,8 +910,9 @@ void WindowState::settle()
                 setTaskListDirect(TaskListSelection::today());
                 m_tasksShowsCalendar = false;
             }
+            // As any switch: help closes, and an editor with unsaved changes decides.
             if (!m_calendarAppEnabled && m_section == AppSection::calendar)
-                m_section = AppSection::tasks;
+                switchSection(AppSection::tasks);
         }
         if (m_section != m_watched.section) {
             m_watched.section = m_section;
@@ -921,7 +922,7 @@ void WindowState::settle()
             if (m_section != AppSection::tasks) {
                 m_calendarLaunchRestore.pending = false;
                 if (m_section == AppSection::calendar && !m_calendarAppEnabled)
-                    m_section = AppSection::tasks;
+                    switchSection(AppSection::tasks);
             }
         }
         if (m_taskList != m_watched.taskList) {

@@ -134,6 +134,28 @@ TEST(ShellState, TheTasksCalendarAndTheCalendarSection)
     EXPECT_EQ(shell->displayedAppSection(), S::tasks);
 }
 
+TEST(ShellState, LosingTheCalendarLeavesItAsASwitchDoes)
+{
+    Shell shell;
+    shell->setCalendarAppEnabled(true);
+    shell->switchSection(S::calendar);
+    shell->toggleHelp();
+    ASSERT_TRUE(shell->showHelp());
+    shell->setCalendarAppEnabled(false);
+    EXPECT_EQ(shell->displayedAppSection(), S::tasks);
+    EXPECT_FALSE(shell->showHelp()) << "help closes as on any switch";
+
+    // An editor with unsaved changes decides when the window leaves the calendar.
+    shell->setCalendarAppEnabled(true);
+    shell->switchSection(S::calendar);
+    GuardScope guard;
+    shell->setCalendarAppEnabled(false);
+    EXPECT_EQ(shell->displayedAppSection(), S::calendar);
+    ASSERT_EQ(guard.held.size(), 1u);
+    guard.held.front()();
+    EXPECT_EQ(shell->displayedAppSection(), S::tasks);
+}
+
 TEST(ShellState, SidebarsCollapsePerSectionWithTheirOwnRules)
 {
     Shell shell;

@@ -518,6 +518,7 @@ QPushButton *ImportPage::makeCompletionSection()
     destinationList->setSpacing(Spacing::none);
     completionContent->layout()->addWidget(m_destinations);
     auto *completionActions = new SettingsActions(completionContent);
+    completionActions->setTrailing();
     m_completionActions = completionActions;
     auto *details = new QuietActionButton(TextLookup::localizedText("View details"), std::nullopt, ActionTone::neutral, completionActions);
     details->setObjectName(QStringLiteral("import.completion.details"));

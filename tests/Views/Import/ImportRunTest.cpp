@@ -445,6 +445,11 @@ TEST_F(ImportViewModelTest, CompletionDetailsOpenTheImportInTheHistory)
     EXPECT_EQ(summary->mapTo(&page, QPoint(0, 0)).y() - headline->mapTo(&page, QPoint(0, headline->height())).y(), 8);
     EXPECT_EQ(summary->palette().color(QPalette::WindowText), ContrastForeground::color(summary, false));
     EXPECT_NE(summary->palette().color(QPalette::WindowText), headline->palette().color(QPalette::WindowText));
+    // The two buttons stand at the card's trailing edge, Done last.
+    QWidget *actions = done->parentWidget();
+    ASSERT_TRUE(actions);
+    EXPECT_EQ(done->geometry().right(), actions->contentsRect().right());
+    EXPECT_LT(details->geometry().right(), done->geometry().left());
     QTest::mouseClick(details, Qt::LeftButton);
     EXPECT_EQ(requested, QStringList{model.completion()->id});
     QApplication::processEvents();

@@ -212,8 +212,19 @@ SettingsActions::SettingsActions(QWidget *parent) : QWidget(parent), m_layout(ne
 
 void SettingsActions::add(QWidget *button)
 {
-    m_layout->insertWidget(m_layout->count() - 1, button, 0, m_stacked ? Qt::AlignHCenter : Qt::AlignLeft);
+    // The stretch stays on the side away from the buttons.
+    m_layout->insertWidget(m_trailing ? m_layout->count() : m_layout->count() - 1, button, 0, m_stacked ? Qt::AlignHCenter : Qt::AlignLeft);
     arrange(width());
+}
+
+void SettingsActions::setTrailing()
+{
+    if (m_trailing)
+        return;
+    m_trailing = true;
+    // The stretch moves from after the buttons to before them.
+    delete m_layout->takeAt(m_layout->count() - 1);
+    m_layout->insertStretch(0, 1);
 }
 
 void SettingsActions::setStacked(bool stacked)

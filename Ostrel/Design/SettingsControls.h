@@ -107,6 +107,8 @@ public:
     bool vertical() const;
     // One button under the other, each centred, 12 apart, whatever the width (the setup's footer).
     void setStacked(bool stacked);
+    // The buttons at the trailing edge instead of the leading one; set before adding any.
+    void setTrailing();
 
 protected:
     bool event(QEvent *event) override;
@@ -116,6 +118,7 @@ private:
     void arrange(int width);
     QBoxLayout *m_layout;
     bool m_stacked = false;
+    bool m_trailing = false;
 };
 
 // A settings button: label padded 10/6, at least `minimumWidth` and 30 high, drawn as the subtle

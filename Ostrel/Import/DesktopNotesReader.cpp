@@ -199,7 +199,7 @@ ImportDraft read(const QSet<QString> &notebookIDs, const QDBusConnection &bus, c
         candidates.push_back(DesktopNoteConversion::candidate(snapshot, notebook));
     }
     if (candidates.empty())
-        throw ImportCSV::Failure(Strings::App::theseNotebooksHoldNoNotes());
+        throw ImportCSV::Failure(Strings::App::noItemsWereFoundIn());
     return ImportDraft::make(labels.join(QStringLiteral(", ")), std::move(candidates));
 }
 

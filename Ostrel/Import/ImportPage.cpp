@@ -499,12 +499,18 @@ QPushButton *ImportPage::makeCompletionSection()
     completion->setObjectName(QStringLiteral("import.completion"));
     auto *completionGroup = new SettingsGroup(completion);
     QWidget *completionContent = completionGroup->addContent();
+    // The headline and its summary stand closer together than the card's other parts.
+    auto *words = new QVBoxLayout;
+    words->setContentsMargins(Spacing::flush);
+    words->setSpacing(8);
     m_completionHeadline = wrapped(completionContent, QStringLiteral("import.completion.headline"), 16);
     m_completionHeadline->setFont(Typography::font(16, QFont::Medium));
     DesignAccessibility::setRole(m_completionHeadline, QAccessible::Heading);
-    completionContent->layout()->addWidget(m_completionHeadline);
+    words->addWidget(m_completionHeadline);
     m_completionSummary = wrapped(completionContent, QStringLiteral("import.completion.summary"));
-    completionContent->layout()->addWidget(m_completionSummary);
+    paintContrastForegroundText(m_completionSummary);
+    words->addWidget(m_completionSummary);
+    static_cast<QVBoxLayout *>(completionContent->layout())->addLayout(words);
     m_destinations = new QWidget(completionContent);
     m_destinations->setObjectName(QStringLiteral("import.completion.destinations"));
     auto *destinationList = new QVBoxLayout(m_destinations);
@@ -512,6 +518,7 @@ QPushButton *ImportPage::makeCompletionSection()
     destinationList->setSpacing(Spacing::none);
     completionContent->layout()->addWidget(m_destinations);
     auto *completionActions = new SettingsActions(completionContent);
+    completionActions->setTrailing();
     m_completionActions = completionActions;
     auto *details = new QuietActionButton(TextLookup::localizedText("View details"), std::nullopt, ActionTone::neutral, completionActions);
     details->setObjectName(QStringLiteral("import.completion.details"));

@@ -181,6 +181,15 @@ TEST(DesktopNotesReader, ReadsChosenNotebooksOverTheRemoteControl)
     EXPECT_EQ(item.tags, QStringList{"Home"});
     EXPECT_EQ(item.sourceMetadata.at("created"), "2024-05-01T09:30:00Z");
     EXPECT_EQ(draft.selected.size(), 1);
+
+    // A choice that holds no notes says so with the one text both desktop sources give.
+    try {
+        offThread([&] { return DesktopNotesReader::read({QStringLiteral("Nowhere")}, client); });
+        ADD_FAILURE() << "an empty choice read as a draft";
+    } catch (const ImportCSV::Failure &failure) {
+        EXPECT_EQ(failure.message,
+                  QStringLiteral("No items were found in this selection. Choose other folders or lists, or include completed reminders."));
+    }
     service.unregisterService(QStringLiteral("org.gnome.Gnote"));
 }
 

@@ -439,6 +439,17 @@ TEST_F(ImportViewModelTest, CompletionDetailsOpenTheImportInTheHistory)
     ASSERT_TRUE(headline && headline->isVisible());
     EXPECT_EQ(headline->text(), QStringLiteral("Import complete"));
     EXPECT_EQ(QAccessible::queryAccessibleInterface(headline)->role(), QAccessible::Heading);
+    // The summary sits 8 points under the headline in the secondary text's contrast foreground.
+    auto *summary = page.findChild<QLabel *>(QStringLiteral("import.completion.summary"));
+    ASSERT_TRUE(summary && summary->isVisible());
+    EXPECT_EQ(summary->mapTo(&page, QPoint(0, 0)).y() - headline->mapTo(&page, QPoint(0, headline->height())).y(), 8);
+    EXPECT_EQ(summary->palette().color(QPalette::WindowText), ContrastForeground::color(summary, false));
+    EXPECT_NE(summary->palette().color(QPalette::WindowText), headline->palette().color(QPalette::WindowText));
+    // The two buttons stand at the card's trailing edge, Done last.
+    QWidget *actions = done->parentWidget();
+    ASSERT_TRUE(actions);
+    EXPECT_EQ(done->geometry().right(), actions->contentsRect().right());
+    EXPECT_LT(details->geometry().right(), done->geometry().left());
     QTest::mouseClick(details, Qt::LeftButton);
     EXPECT_EQ(requested, QStringList{model.completion()->id});
     QApplication::processEvents();

@@ -15,6 +15,7 @@
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
+#include "Ostrel/Design/TaskCaptureBar.h"
 #include "Ostrel/Design/TaskInlineCapture.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskPanelModel.h"
 #include "OstrelKit/Strings/CatalogueDates.h"
@@ -95,10 +96,6 @@ TaskCalendarPanelHeader::TaskCalendarPanelHeader(TaskPanelModel *model, Calendar
     auto *close = new DetailActionButton(QStringLiteral("xmark"), Strings::Common::close(), this);
     headerButton(close, "calendar.drawer.close");
     m_close = close;
-    // The capture time (clock and text) follows the appearance.
-    const auto tintButtons = [this] { tintCaptureTime(); };
-    tintButtons();
-    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, tintButtons);
     column->addLayout(row);
     // A divider under the header row, as on the drawer's other pages.
     auto *divider = new QFrame(this);
@@ -123,43 +120,13 @@ TaskCalendarPanelHeader::TaskCalendarPanelHeader(TaskPanelModel *model, Calendar
     timeLayout->setContentsMargins(0, 0, 0, 0);
     timeLayout->setSpacing(4);
     // The capture bar: the time, how long the task's block lasts, and a way out of the capture.
-    auto *bar = new QHBoxLayout;
-    bar->setContentsMargins(0, 0, 0, 0);
-    bar->setSpacing(6);
-    // The time with its clock, in the caption style.
-    m_captureClock = new QLabel(timeRow);
-    m_captureClock->setObjectName(QStringLiteral("calendar.tasks.capture.clock"));
-    m_captureDate = new QLabel(timeRow);
-    m_captureDate->setObjectName(QStringLiteral("calendar.tasks.capture.date"));
-    m_captureDate->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
-    tintButtons();
-    m_captureMinutes = new QComboBox(timeRow);
-    m_captureMinutes->setObjectName(QStringLiteral("calendar.tasks.capture.minutes"));
-    m_captureMinutes->setAccessibleName(Strings::App::duration());
-    // Its label is there but not shown: on this desktop a picker is named by its choice and
-    // labelled by its label.
-    auto *minutesLabel = new QLabel(Strings::App::duration(), timeRow);
-    minutesLabel->setObjectName(QStringLiteral("calendar.tasks.capture.minutes-label"));
-    minutesLabel->setBuddy(m_captureMinutes);
-    minutesLabel->hide();
-    for (const int minutes : {15, 30, 45, 60, 90, 120})
-        m_captureMinutes->addItem(Strings::App::minutesText(minutes), minutes);
-    m_captureMinutes->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    auto *cancel = new RowActionButton(QStringLiteral("xmark"), Strings::Common::cancel(), timeRow);
-    cancel->setTone(ActionTone::neutral);
-    cancel->setSide(22);
-    m_cancelCapture = cancel;
-    m_cancelCapture->setObjectName(QStringLiteral("calendar.tasks.capture.cancel"));
-    bar->addWidget(m_captureClock);
-    bar->addWidget(m_captureDate, 1);
-    bar->addWidget(m_captureMinutes);
-    bar->addWidget(m_cancelCapture);
+    m_captureBar = new TaskCaptureBar(QStringLiteral("calendar.tasks.capture"), timeRow);
     m_accept = new QCheckBox(Strings::App::scheduleAtThisTime(), timeRow);
     m_accept->setObjectName(QStringLiteral("calendar.tasks.capture.accept"));
     // The house caption at medium weight, as the banner and the load line below.
     const QFont captionMedium = Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium));
     m_accept->setFont(captionMedium);
-    timeLayout->addLayout(bar);
+    timeLayout->addWidget(m_captureBar);
     timeLayout->addWidget(m_accept);
     captureColumn->addWidget(timeRow);
     m_captureRow = capture;
@@ -212,12 +179,12 @@ TaskCalendarPanelHeader::TaskCalendarPanelHeader(TaskPanelModel *model, Calendar
         if (!m_rendering)
             m_state->setCaptureAccepted(on);
     });
-    connect(m_captureMinutes, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (!m_rendering && index >= 0)
-            m_state->setCaptureMinutes(m_captureMinutes->itemData(index).toInt());
+    connect(m_captureBar, &TaskCaptureBar::minutesChosen, this, [this](int minutes) {
+        if (!m_rendering)
+            m_state->setCaptureMinutes(minutes);
     });
     // Ends the capture; the chosen length stays for the next one.
-    connect(m_cancelCapture, &QAbstractButton::clicked, this, [this] { m_state->setCaptureDate(std::nullopt); });
+    connect(m_captureBar, &TaskCaptureBar::cancelled, this, [this] { m_state->setCaptureDate(std::nullopt); });
     connect(m_model, &TaskPanelModel::changed, this, &TaskCalendarPanelHeader::render);
     connect(m_state, &CalendarPageState::changed, this, &TaskCalendarPanelHeader::render);
     // A chosen time collides with the events the page gathered for the review.
@@ -279,11 +246,9 @@ void TaskCalendarPanelHeader::render()
         }
     }
     const std::optional<Date> &date = m_state->captureDate();
-    m_captureDate->parentWidget()->setVisible(presented && date);
+    m_captureBar->parentWidget()->setVisible(presented && date);
+    m_captureBar->setCapture(presented ? date : std::nullopt, m_state->captureMinutes());
     if (presented && date) {
-        m_captureDate->setText(Strings::CatalogueDates::abbreviatedDateShortTime(*date));
-        tintCaptureTime();
-        m_captureMinutes->setCurrentIndex(m_captureMinutes->findData(m_state->captureMinutes()));
         // A new set of collisions asks again.
         const QSet<QString> found = conflicts();
         if (found != m_shownConflicts) {
@@ -306,23 +271,27 @@ void TaskCalendarPanelHeader::render()
     m_rendering = false;
 }
 
-void TaskCalendarPanelHeader::tintCaptureTime()
-{
-    if (!m_captureClock || !m_captureDate)
-        return;
-    // One label of icon and time: both in the contrast foreground of secondary text.
-    const QColor ink = ContrastForeground::color(m_captureDate, false);
-    m_captureClock->setPixmap(Icons::pixmap(QStringLiteral("clock"), 12, ink, false, devicePixelRatioF()));
-    QPalette palette = m_captureDate->palette();
-    palette.setColor(QPalette::WindowText, ink);
-    m_captureDate->setPalette(palette);
-}
 
 void TaskCalendarPanelHeader::tintLoadError()
 {
     QPalette palette = m_loadError->palette();
     palette.setColor(QPalette::WindowText, ContrastForeground::color(m_loadError, false));
     m_loadError->setPalette(palette);
+}
+
+QLabel *TaskCalendarPanelHeader::captureDateLabel() const
+{
+    return m_captureBar->timeLabel();
+}
+
+QComboBox *TaskCalendarPanelHeader::captureMinutes() const
+{
+    return m_captureBar->durations();
+}
+
+QAbstractButton *TaskCalendarPanelHeader::cancelCapture() const
+{
+    return m_captureBar->cancelButton();
 }
 
 } // namespace ostrel

@@ -23,6 +23,7 @@ class CalendarPage;
 }
 
 class CalendarPageState;
+class TaskCaptureBar;
 class TaskInlineCapture;
 class TaskPanelModel;
 
@@ -34,9 +35,9 @@ public:
     void render();
     TaskInlineCapture *capture() const { return m_capture; }
     QCheckBox *acceptConflicts() const { return m_accept; }
-    QLabel *captureDateLabel() const { return m_captureDate; }
-    QComboBox *captureMinutes() const { return m_captureMinutes; }
-    QAbstractButton *cancelCapture() const { return m_cancelCapture; }
+    QLabel *captureDateLabel() const;
+    QComboBox *captureMinutes() const;
+    QAbstractButton *cancelCapture() const;
     QWidget *followUpBanner() const { return m_followUpBanner; }
     // The quick-add box with its time row, which the task panel places over its list.
     QWidget *captureRow() const { return m_captureRow; }
@@ -45,7 +46,6 @@ public:
 private:
     // The load-error line in the contrast-aware foreground of where it stands.
     void tintLoadError();
-    void tintCaptureTime();
     QSet<QString> conflicts() const;
 
     TaskPanelModel *m_model;
@@ -56,11 +56,8 @@ private:
     QAbstractButton *m_close = nullptr;
     TaskInlineCapture *m_capture = nullptr;
     QWidget *m_captureRow = nullptr;
-    QLabel *m_captureDate = nullptr;
     QCheckBox *m_accept = nullptr;
-    QComboBox *m_captureMinutes = nullptr;
-    QAbstractButton *m_cancelCapture = nullptr;
-    QLabel *m_captureClock = nullptr;
+    TaskCaptureBar *m_captureBar = nullptr;
     QWidget *m_followUpBanner = nullptr;
     QAbstractButton *m_followUpRetry = nullptr;
     QLabel *m_loadError = nullptr;

@@ -50,7 +50,7 @@
 #include "Ostrel/CalendarBoard/Tasks/TaskCalendarColumn.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskDetailPane.h"
 #include "Ostrel/Design/TaskInlineCapture.h"
-#include "Ostrel/Tasks/TaskCaptureBar.h"
+#include "Ostrel/Design/TaskCaptureBar.h"
 #include "Ostrel/Tasks/OrganizerRenameField.h"
 #include "Ostrel/Tasks/OrganizerRowRename.h"
 #include "Ostrel/Tasks/TaskRowAccessibility.h"
@@ -326,7 +326,7 @@ void TasksPage::buildCaptureRow(QWidget *column, QVBoxLayout *v)
     m_quickAdd->installEventFilter(this);
     // Above the capture controls while a time picked on the calendar is captured.
     // Its insets are its own: hidden, it takes no room.
-    m_captureBar = new TaskCaptureBar(column);
+    m_captureBar = new TaskCaptureBar(QStringLiteral("tasks.capture"), column);
     m_captureBar->setContentsMargins(12, 0, 12, 6);
     v->addWidget(m_captureBar);
     connect(m_captureBar, &TaskCaptureBar::minutesChosen, this, [this](int minutes) {

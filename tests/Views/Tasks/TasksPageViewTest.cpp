@@ -48,7 +48,7 @@
 #include "Ostrel/QuickOpen/QuickOpenItem.h"
 #include "OstrelKit/Sync/OpHub.h"
 #include "Ostrel/Calendar/TaskCalendarPage.h"
-#include "Ostrel/Tasks/TaskCaptureBar.h"
+#include "Ostrel/Design/TaskCaptureBar.h"
 #include "OstrelKit/Strings/CatalogueDates.h"
 #include "Ostrel/Tasks/TasksPage.h"
 #include "Ostrel/Tasks/TasksSidebar.h"

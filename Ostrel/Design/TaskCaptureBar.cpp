@@ -1,4 +1,4 @@
-#include "Ostrel/Tasks/TaskCaptureBar.h"
+#include "Ostrel/Design/TaskCaptureBar.h"
 
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
@@ -14,35 +14,34 @@
 
 namespace ostrel {
 
-TaskCaptureBar::TaskCaptureBar(QWidget *parent) : QWidget(parent)
+TaskCaptureBar::TaskCaptureBar(const QString &names, QWidget *parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("tasks.capture.bar"));
+    setObjectName(names + QStringLiteral(".bar"));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     m_clock = new QLabel(this);
-    m_clock->setObjectName(QStringLiteral("tasks.capture.clock"));
+    m_clock->setObjectName(names + QStringLiteral(".clock"));
     m_time = new QLabel(this);
-    m_time->setObjectName(QStringLiteral("tasks.capture.date"));
+    m_time->setObjectName(names + QStringLiteral(".date"));
     m_time->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
     m_minutes = new QComboBox(this);
-    m_minutes->setObjectName(QStringLiteral("tasks.capture.minutes"));
+    m_minutes->setObjectName(names + QStringLiteral(".minutes"));
     m_minutes->setAccessibleName(Strings::App::duration());
     // Named "Duration" for a screen reader; the label itself is not shown.
     auto *label = new QLabel(Strings::App::duration(), this);
-    label->setObjectName(QStringLiteral("tasks.capture.minutes-label"));
+    label->setObjectName(names + QStringLiteral(".minutes-label"));
     label->setBuddy(m_minutes);
     label->hide();
     for (const int minutes : kDurations)
         m_minutes->addItem(Strings::App::minutesText(minutes), minutes);
     m_minutes->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_cancel = new RowActionButton(QStringLiteral("xmark"), Strings::Common::cancel(), this);
-    m_cancel->setObjectName(QStringLiteral("tasks.capture.cancel"));
+    m_cancel->setObjectName(names + QStringLiteral(".cancel"));
     m_cancel->setTone(ActionTone::neutral);
     m_cancel->setSide(22);
     row->addWidget(m_clock, 0, Qt::AlignVCenter);
-    row->addWidget(m_time, 0, Qt::AlignVCenter);
-    row->addStretch(1);
+    row->addWidget(m_time, 1, Qt::AlignVCenter);
     row->addWidget(m_minutes, 0, Qt::AlignVCenter);
     row->addWidget(m_cancel, 0, Qt::AlignVCenter);
     connect(m_minutes, &QComboBox::currentIndexChanged, this, [this](int index) {

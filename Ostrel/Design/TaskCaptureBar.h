@@ -1,8 +1,7 @@
 #pragma once
 
-// The line above the tasks page's quick add while a time picked on the calendar is being
-// captured: that time with its clock, the length of the new task's block and a way out of the
-// capture. Main thread only.
+// The line of a quick add while a time picked on the calendar is being captured: that time with
+// its clock, the length of the new task's block and a way out of the capture. Main thread only.
 
 #include "OstrelKit/Base/Date.h"
 
@@ -22,7 +21,8 @@ class TaskCaptureBar : public QWidget {
 public:
     static constexpr int kDurations[] = {15, 30, 45, 60, 90, 120};
 
-    explicit TaskCaptureBar(QWidget *parent = nullptr);
+    // Its parts are named `names` followed by ".clock", ".date", ".minutes" and ".cancel".
+    explicit TaskCaptureBar(const QString &names, QWidget *parent = nullptr);
 
     // Shown while a time is set; the picker shows `minutes`.
     void setCapture(std::optional<Date> date, int minutes);

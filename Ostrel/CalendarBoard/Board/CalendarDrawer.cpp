@@ -349,7 +349,10 @@ void CalendarDrawer::namePanel()
     // is heard by what its page shows, never by a page it showed before.
     QWidget *host = m_hosts[std::size_t(m_selected)];
     QWidget *content = host->layout() && host->layout()->count() ? host->layout()->itemAt(0)->widget() : nullptr;
-    m_panel->setAccessibleName(content ? content->accessibleName() : QString());
+    QString name = content ? content->property(kPageName).toString() : QString();
+    if (name.isEmpty() && content)
+        name = content->accessibleName();
+    m_panel->setAccessibleName(name);
 }
 
 void CalendarDrawer::tab(bool backward)

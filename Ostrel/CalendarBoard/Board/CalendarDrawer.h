@@ -76,6 +76,10 @@ public:
     // hidden views and disabled controls never.
     static QWidget *firstFocusableView(QWidget *in, bool backward);
 
+    // What the panel is heard as while it holds the keyboard on a page: this property of the
+    // page's content, else the content's accessible name.
+    static constexpr const char *kPageName = "calendarDrawerPageName";
+
     // Told on a later turn of the event loop, once per change.
     std::function<void(bool)> onBoardVisibilityChange;
     std::function<void(bool)> onSidebarInlineAvailabilityChange;

@@ -194,7 +194,7 @@ CalendarPage::CalendarPage(TasksCalendarModel::Environment environment, QWidget 
     // within the window keeps its place in the focus chain.
     auto *reviewPage = new QWidget(this);
     // The drawer's panel holding the keyboard on this page is heard by it.
-    reviewPage->setAccessibleName(Strings::App::daySummary());
+    reviewPage->setProperty(CalendarDrawer::kPageName, Strings::App::daySummary());
     auto *reviewColumn = new QVBoxLayout(reviewPage);
     reviewColumn->setContentsMargins(0, 0, 0, 0);
     reviewColumn->setSpacing(0);
@@ -344,7 +344,7 @@ void CalendarPage::setPlanning(CalendarPlanningServices services, std::shared_pt
     m_taskPanel = new CalendarTaskPanel(std::move(panel), m_taskDrag, this);
     // The task list is the drawer's first page, the agenda under its header.
     m_taskPanel->setAgenda(m_agenda);
-    m_taskPanel->setAccessibleName(Strings::App::planTasks());
+    m_taskPanel->setProperty(CalendarDrawer::kPageName, Strings::App::planTasks());
     m_drawer->setPage(CalendarDrawer::Page::tasks, m_taskPanel);
     applyAgenda();
     applyDrawer();

@@ -364,7 +364,7 @@ TEST_F(DrawerFixture, ShiftTabFromThePagesFirstControlStaysInTheDrawer)
     before->setGeometry(0, 0, 80, 24);
     before->show();
     auto *page = new QWidget;
-    page->setAccessibleName(QStringLiteral("Day summary"));
+    page->setProperty(CalendarDrawer::kPageName, QStringLiteral("Day summary"));
     auto *back = new QPushButton(QStringLiteral("Back to tasks"), page);
     auto *title = new QLineEdit(page);
     auto *rows = new QVBoxLayout(page);

@@ -10,6 +10,7 @@
 #include "Platform/Compositor/BlockedWindowPresses.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QMouseEvent>
@@ -248,12 +249,28 @@ ForegroundRefreshLoop::ForegroundRefreshLoop(int intervalMs, std::function<void(
 
 void ForegroundRefreshLoop::tick()
 {
-    if (m_gate.allowsRefresh() && (!shown || shown()))
+    const bool runs = m_gate.allowsRefresh() && (!shown || shown());
+    if (runs && awaitedRun) {
+        m_timer.stop();
+        runAwaited();
+        return;
+    }
+    if (runs)
         m_run();
+}
+
+QCoro::Task<> ForegroundRefreshLoop::runAwaited()
+{
+    QPointer<ForegroundRefreshLoop> self(this);
+    const std::uint64_t loop = m_loop;
+    co_await awaitedRun();
+    if (self && m_loop == loop && m_gate.allowsRefresh() && !m_timer.isActive())
+        m_timer.start();
 }
 
 void ForegroundRefreshLoop::restart()
 {
+    ++m_loop;
     m_timer.stop();
     if (m_gate.allowsRefresh())
         m_timer.start();

@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/ActionButtons.h"
 
+#include <QCoro/QCoroTask>
 #include <QtCore/QDateTime>
 #include <QtCore/QTimer>
 #include <QtWidgets/QWidget>
@@ -105,16 +106,22 @@ public:
     ForegroundRefreshLoop(int intervalMs, std::function<void()> run, QObject *parent,
                           ForegroundReadActivity &gate = ForegroundReadActivity::shared());
     std::function<bool()> shown;
+    // A re-read that takes time: while set, it is run in place of `run` and the next interval
+    // starts only once it has finished.
+    std::function<QCoro::Task<>()> awaitedRun;
     bool running() const { return m_timer.isActive(); }
     // One turn of the loop, as its timer runs it.
     void tick();
 
 private:
     void restart();
+    QCoro::Task<> runAwaited();
 
     ForegroundReadActivity &m_gate;
     std::function<void()> m_run;
     QTimer m_timer;
+    // Counts restarts: a re-read of an earlier loop does not start the next interval.
+    std::uint64_t m_loop = 0;
 };
 
 // The current time for views that show times relative to now: refreshed once a minute and when

@@ -34,8 +34,7 @@ constexpr qsizetype maximumNotes = 5000;
 
 [[noreturn]] void unavailable()
 {
-    throw ImportCSV::Failure(QStringLiteral(
-        "Gnote didn\u2019t answer. Install the gnote package (or start Gnote), then try again."));
+    throw ImportCSV::Failure(Strings::App::gnoteDidntAnswer());
 }
 
 struct Note {

@@ -38,14 +38,14 @@ void ImportDesktopSource::openDesktopScope(GuidedImportSource source, std::funct
     emit m_model.changed();
     const std::uint64_t generation = m_model.m_generation;
     QPointer<ImportViewModel> self(&m_model);
-    QThreadPool::globalInstance()->start([self, list, generation, emptyText, scope] {
+    QThreadPool::globalInstance()->start([self, list, generation, emptyText, scope, source] {
         std::vector<DesktopNotebook> notebooks;
         QString failure;
         try {
             notebooks = list();
         } catch (const std::exception &error) {
             FailureScope::shared().report(FailureOperation::importRead, error);
-            failure = ImportViewModel::errorText(error);
+            failure = ImportViewModel::desktopErrorText(error, source);
         }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
@@ -154,7 +154,7 @@ void ImportDesktopSource::checkDesktopAccess()
         try {
             list();
         } catch (const std::exception &error) {
-            problem = ImportViewModel::errorText(error);
+            problem = ImportViewModel::desktopErrorText(error, source);
         }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),

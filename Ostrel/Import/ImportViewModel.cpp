@@ -53,6 +53,13 @@ QString ImportViewModel::errorText(const std::exception &error)
     return FriendlyError::messageFromText(FriendlyError::localizedDescription(error));
 }
 
+QString ImportViewModel::desktopErrorText(const std::exception &error, GuidedImportSource source)
+{
+    if (dynamic_cast<const ImportCSV::Failure *>(&error) || dynamic_cast<const ImportBatching::Failure *>(&error))
+        return errorText(error);
+    return source == GuidedImportSource::reminders ? Strings::App::desktopTaskListsCouldntBeRead() : Strings::App::gnoteDidntAnswer();
+}
+
 ImportViewModel::ImportViewModel(Environment environment, QObject *parent)
     : QObject(parent), m_env(std::move(environment)),
       m_history(new ImportHistoryBrowser(m_env.scopeProvider, m_env.cache, m_env.readImport, [this] { return m_completion; }, this))
@@ -302,14 +309,14 @@ void ImportViewModel::readDesktopNotes()
         return;
     }
     // A failed read of the desktop's stores is reported, also one the user moved on from.
-    const auto reported = [](auto read) -> ImportDraft {
+    const auto reported = [source = m_source.value_or(GuidedImportSource::notes)](auto read) -> ImportDraft {
         try {
             return read();
         } catch (const CancelledError &) {
             throw;
         } catch (const std::exception &error) {
             FailureScope::shared().report(FailureOperation::importRead, error);
-            throw;
+            throw ImportCSV::Failure(desktopErrorText(error, source));
         }
     };
     if (m_source == GuidedImportSource::reminders) {

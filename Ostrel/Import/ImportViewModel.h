@@ -215,6 +215,9 @@ private:
     void carryChoices(ImportDraft &draft, GuidedImportPlan &plan) const;
     // What a failed step tells the person: a reader's own message, else the friendly one.
     static QString errorText(const std::exception &error);
+    // A failure of the desktop's notes app or task store: its own text when it is an import
+    // failure, else the source's text for a store that could not be read.
+    static QString desktopErrorText(const std::exception &error, GuidedImportSource source);
     void normalizeRestoredSelection();
     // The read draft's chosen groups into the review (its first review starts with nothing chosen).
     void reviewDraft();

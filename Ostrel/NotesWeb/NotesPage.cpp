@@ -524,8 +524,10 @@ void NotesPage::observeNotifications()
             m_model->openTodaysNote();
     });
     // The list and the index read again every 30 seconds while shown and in use.
-    auto *refresh = new ForegroundRefreshLoop(30000, [this] { m_model->reloadNotes(); }, this);
+    auto *refresh = new ForegroundRefreshLoop(30000, [] {}, this);
     refresh->shown = [this] { return isVisible(); };
+    // The next 30 seconds count from the end of this re-read.
+    refresh->awaitedRun = [this] { return m_model->reloadNotes(); };
     connect(m_model.get(), &NotesPageModel::listChanged, this, &NotesPage::renderTrashReceipt);
     connect(m_model.get(), &NotesPageModel::listChanged, this, &NotesPage::giveChosenNoteTheKeyboard);
     // Back in front: categories, the list and the index are read again.

@@ -378,6 +378,13 @@ void QuickOpenRowButton::flipSwitch()
         m_onSwitch(m_trailing.on);
 }
 
+bool QuickOpenRowButton::hitButton(const QPoint &pos) const
+{
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 6, 6);
+    return shape.contains(QPointF(pos) + QPointF(0.5, 0.5));
+}
+
 QSize QuickOpenRowButton::sizeHint() const
 {
     return {200, QuickOpenPanelSpec::kRowHeight};

@@ -81,6 +81,8 @@ public:
     Look look() const;
 
 protected:
+    // The rounded highlight is the row's hit area: its corners outside the curve take no click.
+    bool hitButton(const QPoint &pos) const override;
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;

@@ -4,6 +4,8 @@
 #include "Ostrel/Design/Typography.h"
 #include <QtGui/QAccessible>
 #include <QtTest/QTest>
+#include <QCoro/QCoroTimer>
+#include <QtCore/QTimer>
 #include <QtGui/QShortcut>
 #include <QtCore/QPointer>
 #include <QtGui/QDesktopServices>
@@ -544,6 +546,40 @@ TEST(SmallViews, ForegroundRefreshLoopsRunOnlyWhileTheGateIsOpen)
     EXPECT_EQ(runs, 1);
     loop.tick();
     EXPECT_EQ(runs, 2);
+}
+
+// A re-read that takes time counts its next interval from its end; one still running when the
+// program went to the background starts no interval when it ends.
+TEST(SmallViews, AnAwaitedRefreshStartsTheNextIntervalWhenItEnds)
+{
+    ForegroundReadActivity gate;
+    QDateTime clock = QDateTime::fromSecsSinceEpoch(1'000'000, Qt::UTC);
+    gate.now = [&] { return clock; };
+    gate.recordInteraction(clock);
+    gate.refreshAllowance();
+    int started = 0;
+    int finished = 0;
+    ForegroundRefreshLoop loop(30000, [] {}, nullptr, gate);
+    loop.awaitedRun = [&]() -> QCoro::Task<> {
+        ++started;
+        QTimer wait;
+        wait.setSingleShot(true);
+        wait.start(30);
+        co_await wait;
+        ++finished;
+    };
+    ASSERT_TRUE(loop.running());
+    loop.tick();
+    EXPECT_EQ(started, 1);
+    EXPECT_FALSE(loop.running()) << "no interval runs while the re-read does";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 1; }, 2000));
+    EXPECT_TRUE(loop.running());
+
+    loop.tick();
+    clock = clock.addSecs(61);   // in the background meanwhile
+    gate.refreshAllowance();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 2; }, 2000));
+    EXPECT_FALSE(loop.running());
 }
 
 // A window minimized or hidden closes the gate as soon as the change has landed, not on the next

@@ -8,6 +8,8 @@
 #include <QtCore/QTimer>
 #include <QCoro/QCoroSignal>
 
+#include "OstrelKit/Strings/Strings.h"
+
 #include <atomic>
 
 namespace ostrel {
@@ -206,6 +208,49 @@ TEST_F(ImportViewModelTest, AFailedReadOfTheDesktopsStoresIsReported)
     waitIdle(model);
     QTest::qWait(20);
     EXPECT_TRUE(reports.empty());
+}
+
+// A failure of the desktop's notes app or task store that is no import failure of its own (a broken
+// bus, a store error) says that source's "couldn't be read" text, at the access check, the listing
+// and the read alike; the raw error never shows.
+TEST_F(ImportViewModelTest, AnUnexpectedFailureOfTheDesktopsStoresSaysTheSourcesText)
+{
+    const QString notesText = Strings::App::gnoteDidntAnswer();
+    const QString listsText = Strings::App::desktopTaskListsCouldntBeRead();
+    for (const GuidedImportSource source : {GuidedImportSource::notes, GuidedImportSource::reminders}) {
+        SCOPED_TRACE(int(source));
+        const QString expected = source == GuidedImportSource::notes ? notesText : listsText;
+        ImportViewModel::Environment env = environment();
+        auto listFails = std::make_shared<std::atomic_bool>(true);
+        const auto list = [listFails] {
+            if (*listFails)
+                throw std::runtime_error("bus error 42");
+            return std::vector<DesktopNotebook>{{QStringLiteral("b1"), QStringLiteral("Work")}};
+        };
+        env.desktopNotebooks = list;
+        env.desktopTaskLists = list;
+        env.readDesktopNotes = [](const QSet<QString> &, const CancellationToken &) -> ImportDraft { throw std::runtime_error("bus error 43"); };
+        env.readDesktopTaskLists = [](const QSet<QString> &, bool) -> ImportDraft { throw std::runtime_error("bus error 43"); };
+        ImportViewModel model(std::move(env));
+        model.selectSource(source);
+        model.desktop().checkDesktopAccess();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.desktop().accessDenied(); }, 3000));
+        EXPECT_EQ(model.desktop().accessProblem(), std::optional<QString>(expected));
+
+        model.startOver();
+        source == GuidedImportSource::notes ? model.desktop().openDesktopNotes() : model.desktop().openDesktopTaskLists();
+        waitIdle(model);
+        EXPECT_EQ(model.message(), std::optional<QString>(expected));
+
+        *listFails = false;
+        source == GuidedImportSource::notes ? model.desktop().openDesktopNotes() : model.desktop().openDesktopTaskLists();
+        waitIdle(model);
+        ASSERT_EQ(model.step(), GuidedImportStep::scope);
+        model.readDesktopNotes();
+        waitIdle(model);
+        QTest::qWait(20);
+        EXPECT_EQ(model.message(), std::optional<QString>(expected));
+    }
 }
 
 // The review's way back names what is chosen again: the folders or lists of the desktop's apps

@@ -1777,6 +1777,32 @@ TEST(QuickOpenSettingRow, TrailingSideByDestination)
 
 // Increased contrast draws an outline inside the edge of the active row (label 0.55) and of a
 // hovered one (0.28); standard contrast and a resting row have none.
+// The whole rounded row is clickable, its padding included; the corners outside the curve are not.
+TEST(QuickOpenRow, AClickCountsInsideTheRoundedShapeOnly)
+{
+    QuickOpenPanelSpec::Line line;
+    line.text = QStringLiteral("Plan");
+    line.detail = QStringLiteral("Note");
+    line.symbol = QStringLiteral("app.notes");
+    QuickOpenRowButton row(line);
+    row.resize(300, QuickOpenPanelSpec::kRowHeight);
+    row.show();
+    int chosen = 0;
+    QObject::connect(&row, &QAbstractButton::clicked, [&] { ++chosen; });
+    const struct {
+        QPoint at;
+        int chosen;
+    } cases[] = {
+        {{150, 22}, 1}, {{2, 22}, 1}, {{150, 1}, 1}, {{295, 42}, 1},   // texts, padding, edges
+        {{1, 1}, 0}, {{299, 0}, 0}, {{0, 43}, 0}, {{299, 43}, 0},     // the four corners (0,0 reads as the centre)
+    };
+    for (const auto &c : cases) {
+        chosen = 0;
+        QTest::mouseClick(&row, Qt::LeftButton, Qt::NoModifier, c.at);
+        EXPECT_EQ(chosen, c.chosen) << c.at.x() << "," << c.at.y();
+    }
+}
+
 TEST(QuickOpenRow, IncreasedContrastOutlinesTheActiveAndHoveredRows)
 {
     const auto edgeAlpha = [](bool increased, bool active, bool hovered) {

@@ -5,6 +5,7 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/DesignAccessibility.h"
+#include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Environment.h"
@@ -209,6 +210,14 @@ AccountsSettingsForm::AccountsSettingsForm(AccountsSettingsModel *model, QWidget
     m_root->addStretch(1);
 
     connect(m_model, &AccountsSettingsModel::changed, this, &AccountsSettingsForm::render);
+    // "Synced 5 minutes ago" moves on each minute; only the lines change, so the keyboard stays put.
+    connect(&MinuteClock::shared(), &MinuteClock::nowChanged, this, [this] {
+        if (!m_dynamic)
+            return;
+        for (const ConnectionOut &c : m_model->connections())
+            if (auto *line = m_dynamic->findChild<QLabel *>(QStringLiteral("accounts.account.%1.statusLine").arg(c.id)))
+                line->setText(m_model->accountView(c).statusLine);
+    });
     // The form's own texts hold a colour of the appearance they were painted in.
     connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, [this] {
         for (QLabel *label : findChildren<QLabel *>())

@@ -3,6 +3,7 @@
 #include "Ostrel/CalendarBoard/Board/CalendarDateNumber.h"
 
 
+#include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/Icons.h"
@@ -434,11 +435,8 @@ void YearMonthTitle::paintEvent(QPaintEvent *)
     p.setPen(color);
     p.setFont(font());
     p.drawText(QRectF(rect()).adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
-    if (hasFocus()) {
-        QPainterPath ring;
-        ring.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5, 5);
-        p.strokePath(ring, QPen(color, 2));
-    }
+    // The house's ring, as on the days beside it.
+    FocusRing::paintIfFocused(p, this, QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 5);
 }
 
 void YearMonthTitle::keyPressEvent(QKeyEvent *event)

@@ -3,6 +3,8 @@
 
 #include "CalendarFakes.h"
 #include "CalendarModelEnvironment.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/CalendarBoard/Board/OverviewGrids.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarView.h"
 #include "Ostrel/CalendarBoard/Board/TimeGridCanvas.h"
@@ -460,6 +462,16 @@ TEST_F(KeyboardFixture, TheYearsMonthTitlesAreButtonsAndItsDaysAreReached)
     model.setViewMode(CalendarViewMode::year);
     QTest::qWait(0);
     december->setFocus(Qt::TabFocusReason);
+    // Its ring is the house's accent ring.
+    const QColor accent = SystemColors::color(SystemColor::controlAccent, AppearanceMonitor::shared().current());
+    const QImage ring = december->grab().toImage();
+    int accentPixels = 0;
+    for (int y = 0; y < ring.height(); ++y)
+        for (int x = 0; x < ring.width(); ++x) {
+            const QColor c = ring.pixelColor(x, y);
+            accentPixels += std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green()) + std::abs(c.blue() - accent.blue()) < 60;
+        }
+    EXPECT_GT(accentPixels, 40) << "no accent ring with the keyboard on the title";
     QTest::keyClick(december, Qt::Key_Return);
     EXPECT_EQ(modes.back(), CalendarViewMode::month);
     EXPECT_EQ(model.anchorDate(), at(cal, 2026, 12, 1));

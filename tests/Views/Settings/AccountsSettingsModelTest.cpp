@@ -2,6 +2,7 @@
 // the consent page (capabilities, account chooser, callback outcomes), waiting for calendars to
 // sync, disconnecting, and subscribing to a calendar link.
 
+#include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ColorTokens.h"
@@ -661,6 +662,36 @@ TEST(AccountsSettingsForm, ShowsAccountsAndForwardsTheLinkEditor)
     form.findChild<QPushButton *>(QStringLiteral("accounts.link.submit"))->click();
     EXPECT_TRUE(form.findChild<QLabel *>(QStringLiteral("accounts.link.error"))->isVisible());
     EXPECT_TRUE(service.added.empty());
+}
+
+// An account's "Synced ..." line follows the minute clock while the window stays open, with no
+// reload in between.
+TEST(AccountsSettingsForm, TheSyncedLineMovesOnWithTheMinute)
+{
+    Service service;
+    service.connections = {reading(3, "me@example.com")};
+    CalendarSourceOut synced = calendarOf(30, 3, "ok");
+    synced.lastSyncedAt = service.now.addingSeconds(-120);
+    service.sources = {synced};
+    AccountsSettingsModel model(service.services(), true);
+    AccountsSettingsForm form(&model);
+    form.resize(600, 700);
+    form.show();
+    settle([&] { return !model.loading(); });
+    QTest::qWait(20);
+    const auto line = [&] {
+        auto *label = form.findChild<QLabel *>(QStringLiteral("accounts.account.3.statusLine"));
+        return label ? label->text() : QStringLiteral("<none>");
+    };
+    const QString before = line();
+    EXPECT_EQ(before, model.accountView(service.connections[0]).statusLine);
+    service.now = service.now.addingSeconds(3 * 3600);
+    const QString later = model.accountView(service.connections[0]).statusLine;
+    ASSERT_NE(later, before);
+    EXPECT_EQ(line(), before) << "nothing moves before the minute turns";
+    const QDateTime minute = QDateTime::fromSecsSinceEpoch(4102444800, Qt::UTC);
+    MinuteClock::shared().setNow(MinuteClock::shared().now() == minute ? minute.addSecs(60) : minute);
+    EXPECT_EQ(line(), later);
 }
 
 // The form is as tall as what it shows: hidden messages keep no room below the sources (the

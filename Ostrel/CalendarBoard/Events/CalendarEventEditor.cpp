@@ -685,6 +685,8 @@ void CalendarEventEditor::fillStatus()
     QWidget *page = fresh.column;
     auto *line = bodyLabel(view.statusLine, false, page);
     line->setObjectName(QStringLiteral("calendar.event.status-line"));
+    line->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal)));
+    followContrastForeground(line);
     layout->addWidget(line);
     if (view.openInCalendar) {
         auto *open = statusButton(Strings::App::openInCalendar(), QStringLiteral("arrow.up.right"), page);
@@ -711,7 +713,7 @@ void CalendarEventEditor::fillStatus()
         layout->addWidget(stop, 0, Qt::AlignLeft);
         QLabel *note = caption(view.stopNote, page);
         note->setObjectName(QStringLiteral("calendar.event.stop-note"));
-        followMutedTextColor(note);
+        followContrastForeground(note);
         layout->addWidget(note);
     }
     auto *row = new QHBoxLayout;

@@ -1,6 +1,6 @@
 #include "Ostrel/CalendarBoard/Events/CalendarEventEditorModel.h"
 
-#include "OstrelKit/Base/TimerSleep.h"
+#include "OstrelKit/Base/ContinuousSleep.h"
 
 #include "Ostrel/CalendarBoard/Events/CalendarEventDraftStore.h"
 #include "OstrelKit/Calendar/TaskCalendarEvent.h"
@@ -116,8 +116,9 @@ void CalendarEventEditorModel::fillServices()
         s.recover = [](CalendarEventWrite write, QString action) -> QCoro::Task<CalendarEventWrite> {
             co_return co_await ServerClient().recoverCalendarEventWrite(std::move(write), std::move(action));
         };
+    // The pauses between reads count time the computer spends suspended.
     if (!s.sleep)
-        s.sleep = timerSleep;
+        s.sleep = [](double seconds) { return sleepContinuously(std::chrono::milliseconds(qint64(seconds * 1000))); };
     if (!s.postEventsChanged)
         s.postEventsChanged = [] { NotificationCenter::defaultCenter().post(QString::fromLatin1(calendarEventsChangedNotification)); };
     if (!s.watchOutbox)

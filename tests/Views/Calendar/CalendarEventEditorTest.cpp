@@ -21,6 +21,8 @@
 #include "Ostrel/Design/AppDisclosureGroup.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/ContrastForeground.h"
+#include "OstrelKit/Base/ContinuousTimer.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/FieldChrome.h"
 #include "Ostrel/Design/Environment.h"
@@ -509,6 +511,63 @@ TEST(CalendarEventEditor, StatusPanelFollowsTheWriteUntilItSettles)
     ASSERT_TRUE(again.operationID());
     again.requestLeave();
     EXPECT_EQ(closes, 1);
+}
+
+// The pause between reads of the followed write counts on the continuous clock: a 2-second pause
+// begun before the computer is suspended for 2 seconds ends on waking with the next read.
+TEST(CalendarEventEditor, StatusPausesCountThroughASuspend)
+{
+    EditorFake f;
+    f.sources = {editorSource(3, "Team")};
+    f.writeStates = {QStringLiteral("pending")};
+    CalendarEventEditorModel::Services services = editorServices(f);
+    services.sleep = nullptr;   // the panel's own pause
+    CalendarEventEditorModel model({.initialDraft = editorDraft()}, services);
+    model.appear();
+    ASSERT_TRUE(settleEditor([&] { return !model.loading(); }));
+    model.submit();
+    ASSERT_TRUE(settleEditor([&] { return model.statusPasses() == 1 && model.write(); }));
+    settleEditor([] { return false; }, 50);
+    ASSERT_EQ(model.statusPasses(), 1) << "the next read waits for the pause";
+    ContinuousTimer::advanceForTesting(std::chrono::seconds(2));
+    EXPECT_TRUE(settleEditor([&] { return model.statusPasses() == 2; }, 1000)) << "the suspend counted";
+    settleEditor([] { return false; }, 30);
+    model.disappear();
+}
+
+// The status line and the note under the stop action are in the contrast type and foreground,
+// in every appearance.
+TEST(CalendarEventEditor, StatusTextsTakeTheContrastForeground)
+{
+    EditorFake f;
+    f.sources = {editorSource(3, "Team")};
+    f.writeStates = {QStringLiteral("pending")};
+    CalendarEventEditor editor({.initialDraft = editorDraft()}, editorServices(f));
+    editor.show();
+    ASSERT_TRUE(settleEditor([&] { return !editor.model().loading(); }));
+    editor.model().submit();
+    ASSERT_TRUE(settleEditor([&] { return editor.findChild<QLabel *>(QStringLiteral("calendar.event.stop-note")) != nullptr; }));
+    QLabel *line = editor.findChild<QLabel *>(QStringLiteral("calendar.event.status-line"));
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->text(), QStringLiteral("Sending to calendar\u2026"));
+    EXPECT_DOUBLE_EQ(line->font().pointSizeF(),
+                     Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal)).pointSizeF());
+    bool parted = false;
+    for (const Appearance &appearance : Appearance::all()) {
+        SCOPED_TRACE(appearance.name().toStdString());
+        AppearanceMonitor::shared().setOverride(appearance);
+        QCoreApplication::processEvents();
+        for (const char *name : {"calendar.event.status-line", "calendar.event.stop-note"}) {
+            SCOPED_TRACE(name);
+            QLabel *label = editor.findChild<QLabel *>(QString::fromLatin1(name));
+            ASSERT_TRUE(label);
+            const QColor expected = ContrastForeground::color(label, false);
+            EXPECT_EQ(label->palette().color(QPalette::WindowText), expected);
+            parted = parted || expected != SystemAppearance::metadataLabel(appearance);
+        }
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+    EXPECT_TRUE(parted) << "the two colours must differ somewhere for this to tell them apart";
 }
 
 TEST(CalendarEventEditor, StatusRowsAndRecoveryFollowTheState)

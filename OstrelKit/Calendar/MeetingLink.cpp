@@ -115,4 +115,21 @@ std::optional<QUrl> firstConferenceURL(const std::vector<std::optional<QString>>
     return std::nullopt;
 }
 
+std::optional<QUrl> Cache::link(const Texts &texts)
+{
+    for (const auto &entry : m_entries)
+        if (entry.first == texts)
+            return entry.second;
+    std::optional<QUrl> found = m_detect(texts);
+    qsizetype bytes = 0;
+    for (const auto &text : texts)
+        bytes += text ? text->toUtf8().size() : 0;
+    if (bytes > kMaxBytes)
+        return found;
+    if (m_entries.size() >= kCapacity)
+        m_entries.erase(m_entries.begin());
+    m_entries.emplace_back(texts, found);
+    return found;
+}
+
 } // namespace ostrel::MeetingLink

@@ -334,21 +334,7 @@ std::optional<UpcomingEvent> DesktopCalendarService::upcomingEvent(const Desktop
     if (!event.start || !event.end)
         return std::nullopt;
     const std::vector<std::optional<QString>> texts = DesktopCalendarConversion::joinTexts(event);
-    std::optional<QUrl> link;
-    auto cached = std::find_if(m_links.begin(), m_links.end(), [&](const auto &entry) { return entry.first == texts; });
-    if (cached != m_links.end()) {
-        link = cached->second;
-    } else {
-        link = MeetingLink::firstConferenceURL(texts);
-        qsizetype bytes = 0;
-        for (const auto &t : texts)
-            bytes += t ? t->toUtf8().size() : 0;
-        if (bytes <= 65536) {
-            if (m_links.size() >= 128)
-                m_links.erase(m_links.begin());
-            m_links.emplace_back(texts, link);
-        }
-    }
+    const std::optional<QUrl> link = m_links.link(texts);
     return DesktopCalendarConversion::upcomingEvent(event, link);
 }
 

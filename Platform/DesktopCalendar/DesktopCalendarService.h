@@ -7,6 +7,7 @@
 // it changes, the watched calendars change or a range outside the held span is asked for.
 
 #include "OstrelKit/Calendar/CalendarSources.h"
+#include "OstrelKit/Calendar/MeetingLink.h"
 #include "Platform/DesktopCalendar/DesktopCalendarConversion.h"
 #include "Platform/DesktopCalendar/DesktopCalendarStore.h"
 
@@ -121,7 +122,7 @@ private:
     std::vector<UpcomingEvent> m_recurring;
     QSet<QString> m_nudged;
     // Join links found in event texts, by those texts; at most 128.
-    std::vector<std::pair<std::vector<std::optional<QString>>, std::optional<QUrl>>> m_links;
+    MeetingLink::Cache m_links;
     std::vector<std::function<void(bool)>> m_accessWaiters;
     // Until the store first settles after the start (or someone asks for access), its state
     // changes are the start-up opening, not a change of which calendars may be read.

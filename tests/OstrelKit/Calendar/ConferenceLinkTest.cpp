@@ -126,6 +126,48 @@ TEST(MeetingLink, InvitationTexts)
               QUrl(QStringLiteral("https://teams.live.com/meet/93")));
 }
 
+TEST(MeetingLinkCache, RemembersByAgeOfStoringAndSkipsHugeTexts)
+{
+    int calls = 0;
+    MeetingLink::Cache cache([&](const MeetingLink::Cache::Texts &texts) {
+        ++calls;
+        return MeetingLink::firstConferenceURL(texts);
+    });
+    const auto texts = [](int i) { return MeetingLink::Cache::Texts{std::nullopt, QStringLiteral("Room %1").arg(i), std::nullopt}; };
+
+    // No link is an answer too: asked again, it is not worked out again.
+    EXPECT_FALSE(cache.link(texts(0)));
+    EXPECT_FALSE(cache.link(texts(0)));
+    EXPECT_EQ(calls, 1);
+
+    const MeetingLink::Cache::Texts zoom{QStringLiteral("https://zoom.us/j/123456789"), std::nullopt, std::nullopt};
+    EXPECT_EQ(cache.link(zoom), QUrl(QStringLiteral("https://zoom.us/j/123456789")));
+    EXPECT_EQ(calls, 2);
+
+    // 126 more fill the 128; a hit on the first does not keep it, the 129th evicts it.
+    for (int i = 1; i <= 126; ++i)
+        cache.link(texts(i));
+    EXPECT_EQ(calls, 128);
+    cache.link(texts(0));
+    EXPECT_EQ(calls, 128);
+    cache.link(texts(127));
+    EXPECT_EQ(calls, 129);
+    cache.link(zoom);
+    EXPECT_EQ(calls, 129);
+    cache.link(texts(0));
+    EXPECT_EQ(calls, 130);
+
+    // Over 64 KiB in total: detected every time, never stored (and evicts nothing).
+    const MeetingLink::Cache::Texts huge{QString(65537, QLatin1Char('a')), std::nullopt, std::nullopt};
+    const MeetingLink::Cache::Texts edge{QString(65536, QLatin1Char('b')), std::nullopt, std::nullopt};
+    cache.link(huge);
+    cache.link(huge);
+    EXPECT_EQ(calls, 132);
+    cache.link(edge);
+    cache.link(edge);
+    EXPECT_EQ(calls, 133);
+}
+
 TEST(ComposeLink, HandoffsAndChecks)
 {
     using namespace ComposeLink;

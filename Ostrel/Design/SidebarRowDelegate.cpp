@@ -21,6 +21,7 @@
 #include <QtGui/QPainterPath>
 #include <QtGui/QTextLayout>
 #include <QtCore/QTimer>
+#include <QtWidgets/QAbstractItemView>
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QHoverEvent>
@@ -340,6 +341,9 @@ QWidget *SidebarRowDelegate::createEditor(QWidget *parent, const QStyleOptionVie
     QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
     if (editor) {
         editor->setProperty(kTitleEditorProperty, true);
+        // The name keeps the row's type while it is edited.
+        const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+        editor->setFont(titleFont(view && view->selectionModel() && view->selectionModel()->isSelected(index)));
         if (prepareTitleEditor)
             prepareTitleEditor(editor, index);
     }

@@ -23,6 +23,7 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/Typography.h"
 #include "Ostrel/Shell/NoteTagPicker.h"
 #include "tests/Views/Design/ContextMenus.h"
 #include "OstrelKit/Base/Coro.h"
@@ -979,6 +980,14 @@ TEST(NotesOrganizeWidgets, FilterSelectionAndRenameThroughTheWidgets)
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->placeholderText(), QStringLiteral("Category name"));
     EXPECT_EQ(editor->accessibleName(), QStringLiteral("Category name"));
+    {
+        // The field is drawn in the row's own title type, not the list's default.
+        const QModelIndex row = places->model()->index(places->row(sidebar->categoryItem(QStringLiteral("c2"))), 0);
+        const QFont title = Typography::font(13, places->selectionModel()->isSelected(row) ? QFont::DemiBold : QFont::Medium);
+        EXPECT_EQ(editor->font().weight(), title.weight());
+        EXPECT_EQ(editor->font().pointSizeF(), title.pointSizeF());
+        EXPECT_EQ(editor->font().pixelSize(), title.pixelSize());
+    }
     editor->selectAll();
     QTest::keyClicks(editor, QStringLiteral("work"));
     QTest::keyClick(editor, Qt::Key_Return);

@@ -21,6 +21,7 @@
 #include <QtGui/QPainterPath>
 #include <QtGui/QTextLayout>
 #include <QtCore/QTimer>
+#include <QtWidgets/QAbstractItemView>
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QHoverEvent>
@@ -111,7 +112,13 @@ RowPill::Input pillInput(const QStyleOptionViewItem *option, const Appearance *a
     return in;
 }
 
-QFont titleFont(bool selected) { return Typography::font(13, selected ? QFont::DemiBold : QFont::Medium); }
+// A navigation text: the interface contrast makes it heavier.
+QFont titleFont(bool selected, const QWidget *view = nullptr)
+{
+    return Typography::font(Typography::contrastFont(ContrastTextStyle::body, selected ? QFont::DemiBold : QFont::Medium,
+                                                     ContrastRole::navigation, std::nullopt,
+                                                     view ? ContrastForeground::effectiveAmount(view) : 0));
+}
 QFont countFont(const QModelIndex &index)
 {
     return index.data(SidebarRowDelegate::countBadgeRole).toBool()
@@ -313,9 +320,10 @@ void SidebarRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     if (!selected)
         titleColour.setAlphaF(titleColour.alphaF() * 0.85);
     const bool enabled = (index.flags() & Qt::ItemIsEnabled) && (index.flags() & Qt::ItemIsSelectable);
-    p.setFont(titleFont(selected));
+    const QFont shownTitle = titleFont(selected, option.widget);
+    p.setFont(shownTitle);
     p.setPen(enabled ? compositeOver(titleColour, background) : muted);
-    const QStringList lines = titleLines(title, titleFont(selected), text.width(), std::max(1, index.data(titleLinesRole).toInt()));
+    const QStringList lines = titleLines(title, shownTitle, text.width(), std::max(1, index.data(titleLinesRole).toInt()));
     p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, lines.join(QLatin1Char('\n')));
     if (!count.isEmpty()) {
         const QFont font = countFont(index);
@@ -340,6 +348,9 @@ QWidget *SidebarRowDelegate::createEditor(QWidget *parent, const QStyleOptionVie
     QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
     if (editor) {
         editor->setProperty(kTitleEditorProperty, true);
+        // The name keeps the row's type while it is edited.
+        const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+        editor->setFont(titleFont(view && view->selectionModel() && view->selectionModel()->isSelected(index), option.widget));
         if (prepareTitleEditor)
             prepareTitleEditor(editor, index);
     }

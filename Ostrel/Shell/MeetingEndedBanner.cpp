@@ -10,6 +10,7 @@
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
+#include <QtCore/QPointer>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QHBoxLayout>
@@ -46,11 +47,10 @@ MeetingEndedBanner::MeetingEndedBanner(std::function<void()> keepRecording, QWid
     texts->setSpacing(1);
     auto *title = new QLabel(Strings::TextLookup::localizedText("Meeting ended"), this);
     title->setObjectName(QStringLiteral("ostrel.meetingEndedBanner.title"));
-    title->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::DemiBold)));
+    m_title = title;
     auto *body = new QLabel(Strings::TextLookup::localizedText("Stopping soon. Your notes are next."), this);
     m_body = body;
     body->setObjectName(QStringLiteral("ostrel.meetingEndedBanner.body"));
-    body->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
     texts->addWidget(title);
     texts->addWidget(body);
     row->addLayout(texts);
@@ -65,6 +65,11 @@ MeetingEndedBanner::MeetingEndedBanner(std::function<void()> keepRecording, QWid
     row->addWidget(m_button, 0, Qt::AlignVCenter);
     connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &MeetingEndedBanner::refreshColors);
     connect(&AppPrimaryColor::shared(), &AppPrimaryColor::selectionChanged, m_button, qOverload<>(&QWidget::update));
+    m_contrast = ScopedObserver(NotificationCenter::defaultCenter(), QStringLiteral("ostrelInterfaceContrastChanged"),
+                                [self = QPointer<MeetingEndedBanner>(this)](const Notification &) {
+                                    if (self)
+                                        self->refreshColors();
+                                });
     refreshColors();
 }
 
@@ -78,6 +83,9 @@ QColor MeetingEndedBanner::warningColor(const Appearance &appearance)
 void MeetingEndedBanner::refreshColors()
 {
     const Appearance a = AppearanceMonitor::shared().current();
+    const double contrast = ContrastForeground::effectiveAmount(this);
+    m_title->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::DemiBold, std::nullopt, std::nullopt, contrast)));
+    m_body->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal, std::nullopt, std::nullopt, contrast)));
     m_icon->setPixmap(Icons::pixmap(QStringLiteral("exclamationmark.circle.fill"), 16, warningColor(a), false, devicePixelRatioF()));
     QPalette palette = this->palette();
     palette.setColor(QPalette::WindowText, SystemColors::color(SystemColor::label, a));

@@ -23,6 +23,8 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/Typography.h"
+#include "Ostrel/Design/AppContrast.h"
 #include "Ostrel/Shell/NoteTagPicker.h"
 #include "tests/Views/Design/ContextMenus.h"
 #include "OstrelKit/Base/Coro.h"
@@ -979,6 +981,31 @@ TEST(NotesOrganizeWidgets, FilterSelectionAndRenameThroughTheWidgets)
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->placeholderText(), QStringLiteral("Category name"));
     EXPECT_EQ(editor->accessibleName(), QStringLiteral("Category name"));
+    {
+        // The field is drawn in the row's own title type, not the list's default.
+        const QModelIndex row = places->model()->index(places->row(sidebar->categoryItem(QStringLiteral("c2"))), 0);
+        const QFont title = Typography::font(13, places->selectionModel()->isSelected(row) ? QFont::DemiBold : QFont::Medium);
+        EXPECT_EQ(editor->font().weight(), title.weight());
+        EXPECT_EQ(editor->font().pointSizeF(), title.pointSizeF());
+        EXPECT_EQ(editor->font().pixelSize(), title.pixelSize());
+    }
+    {
+        // With the interface contrast raised the name is drawn heavier, as the row's title is.
+        const int plain = editor->font().weight();
+        QTest::keyClick(editor, Qt::Key_Escape);
+        AppContrast::shared().setAmount(1);
+        QTest::qWait(50);
+        sidebar->startRenaming(QStringLiteral("c2"));
+        QLineEdit *raised = places->viewport()->findChild<QLineEdit *>();
+        ASSERT_TRUE(raised);
+        EXPECT_GT(raised->font().weight(), plain);
+        QTest::keyClick(raised, Qt::Key_Escape);
+        AppContrast::shared().setAmount(0);
+        QTest::qWait(50);
+        sidebar->startRenaming(QStringLiteral("c2"));
+        editor = places->viewport()->findChild<QLineEdit *>();
+        ASSERT_TRUE(editor);
+    }
     editor->selectAll();
     QTest::keyClicks(editor, QStringLiteral("work"));
     QTest::keyClick(editor, Qt::Key_Return);

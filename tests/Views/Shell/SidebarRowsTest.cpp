@@ -11,6 +11,7 @@
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Shell/MeetingEndedBanner.h"
+#include "Ostrel/Design/AppContrast.h"
 #include "Ostrel/Shell/SearchFields.h"
 #include "Ostrel/Shell/SidebarFooter.h"
 #include "Ostrel/Shell/SidebarRows.h"
@@ -450,6 +451,12 @@ TEST(MeetingEndedBanner, KeepGoingCallsTheProgramEachTimeAndTheOrangeIsLegible)
     EXPECT_EQ(title->palette().color(QPalette::WindowText), SystemColors::color(SystemColor::label, a));
     EXPECT_EQ(body->palette().color(QPalette::WindowText), ContrastForeground::color(body, false));
     EXPECT_NE(body->palette().color(QPalette::WindowText), title->palette().color(QPalette::WindowText));
+    // A raised interface contrast makes both texts heavier while the banner shows.
+    const int titleWeight = title->font().weight(), bodyWeight = body->font().weight();
+    AppContrast::shared().setAmount(1);
+    const auto restore = qScopeGuard([] { AppContrast::shared().setAmount(0); });
+    EXPECT_GT(title->font().weight(), titleWeight);
+    EXPECT_GT(body->font().weight(), bodyWeight);
 }
 
 } // namespace ostrel::test

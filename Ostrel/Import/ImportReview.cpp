@@ -16,11 +16,15 @@ void ImportReview::setSelected(const QList<QString> &ids, bool included)
     if (!m_model.m_draft || m_model.m_busy || m_model.m_run.running() || !m_model.m_run.pendingEntries().empty())
         return;
     ImportDraft &draft = *m_model.m_draft;
+    // Only rows the review offers take part: a task outside the chosen groups, a completed one
+    // left out, a blocked row or one imported before is neither a target nor a parent to add.
     QHash<QString, const ImportCandidate *> byID, byKey;
-    for (const ImportCandidate &c : draft.candidates) {
-        byID.insert(c.item.id, &c);
-        if (!byKey.contains(c.item.key))
-            byKey.insert(c.item.key, &c);
+    for (const ImportCandidate *c : plannedCandidates()) {
+        if (c->blocked || m_model.m_earlier.importedBefore(*c))
+            continue;
+        byID.insert(c->item.id, c);
+        if (!byKey.contains(c->item.key))
+            byKey.insert(c->item.key, c);
     }
     const QSet<QString> before = draft.selected;
     QSet<QString> excludedKeys;
@@ -28,8 +32,7 @@ void ImportReview::setSelected(const QList<QString> &ids, bool included)
     bool anyTarget = false;
     for (const QString &id : ids) {
         const ImportCandidate *c = byID.value(id);
-        // A blocked row, or one earlier imports brought in, is neither included nor left out.
-        if (!c || c->blocked || m_model.m_earlier.importedBefore(*c))
+        if (!c)
             continue;
         anyTarget = true;
         if (included) {
@@ -38,7 +41,7 @@ void ImportReview::setSelected(const QList<QString> &ids, bool included)
             const ImportCandidate *at = c;
             for (int depth = 0; depth < 64 && at->item.parentKey; ++depth) {
                 const ImportCandidate *parent = byKey.value(*at->item.parentKey);
-                if (!parent || parent->blocked || m_model.m_earlier.importedBefore(*parent))
+                if (!parent)
                     break;
                 if (!draft.selected.contains(parent->item.id) && !ids.contains(parent->item.id))
                     ++parentsAdded;

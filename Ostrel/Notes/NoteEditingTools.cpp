@@ -66,10 +66,11 @@ void NoteEditingTools::sendCommand(const QString &name, std::optional<QString> a
 
 QStringList NoteEditingTools::aiActionIDs(const QString &noteID, const QString &body) const
 {
-    QStringList ids = AIWritingActions::allRawValues();
-    ids << QStringLiteral("continue");
+    // The editor's own two come first, then the writing actions in their declared order.
+    QStringList ids{QStringLiteral("continue")};
     if (retitleText(body, m_model.creatingNoteID() == noteID, true))
         ids << QStringLiteral("title");
+    ids << AIWritingActions::allRawValues();
     return ids;
 }
 

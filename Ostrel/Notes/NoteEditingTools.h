@@ -43,8 +43,8 @@ public:
     void insertMarkdown(const QString &markdown);
     void sendCommand(const QString &name, std::optional<QString> argument = std::nullopt);
 
-    // The open note's AI actions: the rewrites and "continue", then "title" when there is text to
-    // title (never while the note is being created).
+    // The open note's AI actions: "continue", "title" when there is text to title (never while
+    // the note is being created), then the rewrites.
     QStringList aiActionIDs(const QString &noteID, const QString &body) const;
     // An action chosen inside the editor: "template" asks for the template sheet, any other is
     // handed to the AI menu.

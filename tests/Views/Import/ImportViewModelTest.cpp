@@ -496,6 +496,26 @@ TEST_F(ImportViewModelTest, SelectionKeepsTasksWithTheirParents)
     EXPECT_FALSE(model.review().selectionNotice());
 }
 
+// A completed parent left out of the review is not brought in with its subtask.
+TEST_F(ImportViewModelTest, IncludingASubtaskTakesNoParentTheReviewLeavesOut)
+{
+    ImportCandidate parent = candidate("p", "task");
+    parent.item.completed = true;
+    useCandidates({parent, candidate("c", "task", QStringLiteral("p"))});
+    ImportViewModel model(environment());
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    reviewAllGroups(model);
+    ASSERT_TRUE(model.plan());
+    ASSERT_FALSE(model.plan()->includeCompleted);
+    const QString p = model.draft()->candidates[0].item.id, c = model.draft()->candidates[1].item.id;
+    model.review().setSelected({p}, true);
+    EXPECT_FALSE(model.draft()->selected.contains(p)) << "a row the review does not offer is no target";
+    model.review().setSelected({c}, true);
+    EXPECT_EQ(model.draft()->selected, QSet<QString>{c});
+    EXPECT_FALSE(model.review().selectionNotice());
+}
+
 // A part of this draft still in the outbox (named by the draft's id while the plan has no parts)
 // holds the review's selection and its step; another account's part or another import's does not.
 TEST_F(ImportViewModelTest, AnImportOfTheDraftInTheOutboxHoldsTheSelectionAndTheStep)

@@ -270,9 +270,9 @@ TEST(NoteEditorRequests, EveryRequestIsNewAndACommandEndsWithTheSelection)
 
     // The AI actions of a note, and the editor's own choices.
     EXPECT_EQ(tools.aiActionIDs(QStringLiteral("m"), QStringLiteral("# M\n\nbody")),
-              (QStringList{"organize", "cleanup", "concise", "summarize", "continue", "title"}));
+              (QStringList{"continue", "title", "organize", "cleanup", "concise", "summarize"}));
     EXPECT_EQ(tools.aiActionIDs(QStringLiteral("m"), QStringLiteral("# Only a heading\n- [ ]\n- ")),
-              (QStringList{"organize", "cleanup", "concise", "summarize", "continue"}));
+              (QStringList{"continue", "organize", "cleanup", "concise", "summarize"}));
     int sheets = 0;
     QObject::connect(&tools, &NoteEditingTools::templateSheetRequested, [&] { ++sheets; });
     tools.handleEditorAIAction(QStringLiteral("template"));

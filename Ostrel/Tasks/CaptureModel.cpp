@@ -11,16 +11,10 @@
 #include <QtCore/QUuid>
 
 #include <algorithm>
-#include <limits>
 
 namespace ostrel {
 
 using Category = QuickAddParser::Category;
-
-namespace {
-// The id a line's new list goes by until it is made.
-constexpr std::int64_t kPendingListID = std::numeric_limits<std::int64_t>::min();
-}
 
 CaptureModel::CaptureModel(Services services, QObject *parent)
     : QObject(parent), m_services(std::move(services))
@@ -271,25 +265,14 @@ void CaptureModel::submit()
 
 void CaptureModel::submitTask()
 {
-    QuickAddParser::Result parsed = parse();
-    // The chip "New list “Home”" promises the list: the task goes in it, made as it is sent, and
-    // its "#Home" leaves the title as for any list (read here against the list to be).
-    const std::optional<QString> newList = m_services.createList ? parsed.unmatchedListName : std::nullopt;
-    std::vector<TaskListOut> lists = m_lists;
-    if (newList) {
-        TaskListOut pending;
-        pending.id = kPendingListID;
-        pending.name = *newList;
-        lists.push_back(pending);
-        std::vector<QuickAddParser::ListRef> refs = listRefs();
-        refs.push_back({pending.id, pending.name, false});
-        parsed = QuickAddParser::parse(m_text, refs, now(), m_services.timeZone, m_disabled);
-    }
+    // A "#name" that matches no list stays in the title and the task goes to the Inbox; only the
+    // "New list" chip makes the list.
+    const QuickAddParser::Result parsed = parse();
     if (parsed.title.isEmpty())
         return;
     // The capture views no list or tag: the named list, else the Inbox.
     const std::optional<TaskQuickAddTarget::Resolved> target =
-        TaskQuickAddTarget::resolve(parsed, std::nullopt, std::nullopt, false, lists, now());
+        TaskQuickAddTarget::resolve(parsed, std::nullopt, std::nullopt, false, m_lists, now());
     if (!target)
         return;
     const std::int64_t listID = target->listID;
@@ -307,33 +290,25 @@ void CaptureModel::submitTask()
     }
     task.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
     QString listName = QStringLiteral("Tasks");
-    const auto list = std::find_if(lists.begin(), lists.end(), [&](const TaskListOut &l) { return l.id == listID; });
-    if (list != lists.end())
+    const auto list = std::find_if(m_lists.begin(), m_lists.end(), [&](const TaskListOut &l) { return l.id == listID; });
+    if (list != m_lists.end())
         listName = list->name;
     const QString line = m_text;
     m_dismiss();
-    sendTask(QPointer<CaptureModel>(this), m_services, std::move(task), listName, line, listID == kPendingListID ? newList : std::nullopt);
+    sendTask(QPointer<CaptureModel>(this), m_services, std::move(task), listName, line);
 }
 
-QCoro::Task<> CaptureModel::sendTask(QPointer<CaptureModel> self, Services services, NewTask task, QString listName, QString line,
-                                     std::optional<QString> newList)
+QCoro::Task<> CaptureModel::sendTask(QPointer<CaptureModel> self, Services services, NewTask task, QString listName, QString line)
 {
     if (!services.createTask)
         co_return;
     std::optional<TaskOut> created;
     QString failure;
     try {
-        if (newList) {
-            const TaskListOut made = co_await services.createList(*newList);
-            task.listID = made.id;
-            listName = made.name;
-        }
         created = co_await services.createTask(std::move(task));
     } catch (const std::exception &error) {
         failure = FriendlyError::messageFromText(FriendlyError::localizedDescription(error));
     }
-    if (newList && self)
-        self->loadLists();
     if (!created) {
         // The panel closed before the send; keep the line for the next presentation.
         if (self)

@@ -106,9 +106,7 @@ private:
     void submitTask();
     static QCoro::Task<> runLoadLists(QPointer<CaptureModel> self);
     static QCoro::Task<> runCreateList(QPointer<CaptureModel> self, QString name);
-    // `newList`: the list the line names and no list matches, made before the task goes in it.
-    static QCoro::Task<> sendTask(QPointer<CaptureModel> self, Services services, NewTask task, QString listName, QString line,
-                                  std::optional<QString> newList);
+    static QCoro::Task<> sendTask(QPointer<CaptureModel> self, Services services, NewTask task, QString listName, QString line);
     void setLists(std::vector<TaskListOut> lists);
 
     Services m_services;

@@ -229,11 +229,6 @@ TaskQuickAddModel::Draft TaskQuickAddModel::takeForSubmit()
     return sent;
 }
 
-QuickAddParser::Result TaskQuickAddModel::parseDraft(const Draft &draft) const
-{
-    return QuickAddParser::parse(draft.title, quickAddLists(), now(), m_context.timeZoneID, draft.disabled);
-}
-
 void TaskQuickAddModel::restoreUnlessTyped(Draft sent)
 {
     if (!m_draft.title.isEmpty())

@@ -89,8 +89,6 @@ public:
         bool impliedTagDisabled = false;
     };
     Draft takeForSubmit();
-    // A taken line read against the lists of now (one made for it since included).
-    QuickAddParser::Result parseDraft(const Draft &draft) const;
     void restoreUnlessTyped(Draft sent);
 
     void setCaptureBlock(std::optional<CaptureBlock> block);

@@ -50,52 +50,21 @@ TaskQuickAddSubmit::~TaskQuickAddSubmit() = default;
 QCoro::Task<std::optional<TaskOut>> TaskQuickAddSubmit::send(Scope scope)
 {
     QPointer<TaskQuickAddSubmit> self(this);
-    QuickAddParser::Result parse = m_quickAdd.quickAddParse();
+    const QuickAddParser::Result parse = m_quickAdd.quickAddParse();
     if (parse.title.isEmpty() || !m_workspace.queueTask)
         co_return std::nullopt;
-    // The chip "New list “Home”" promises the list: it is made first, and the line read again
-    // against it files the task there with "#Home" out of the title. The line leaves the field at
-    // once: what is typed while the list is made is the next task, never part of this one.
-    std::optional<TaskQuickAddModel::Draft> taken;
-    if (parse.unmatchedListName && m_workspace.createList) {
-        taken = m_quickAdd.takeForSubmit();
-        try {
-            const TaskListOut made = co_await m_workspace.createList(*parse.unmatchedListName, QStringLiteral("list.bullet"), std::nullopt);
-            if (!self)
-                co_return std::nullopt;
-            if (std::none_of(m_reads.lists().begin(), m_reads.lists().end(), [&](const TaskListOut &l) { return l.id == made.id; })) {
-                std::vector<TaskListOut> lists = m_reads.lists();
-                lists.push_back(made);
-                m_reads.setLists(std::move(lists));
-            }
-        } catch (const std::exception &error) {
-            if (!self)
-                co_return std::nullopt;
-            // No list to file it in (offline, refused): the task goes where a line naming no
-            // list goes, its words kept, and the reason shows on the error line.
-            if (!FriendlyError::isCancellation(error))
-                m_reads.setLoadError(FriendlyError::message(error));
-        }
-        parse = m_quickAdd.parseDraft(*taken);
-    }
-    // A line taken from the field comes back when nothing is made of it (unless another was typed).
-    const auto giveBack = [&] {
-        if (taken)
-            m_quickAdd.restoreUnlessTyped(std::move(*taken));
-        return std::optional<TaskOut>();
-    };
-    if (parse.title.isEmpty())
-        co_return giveBack();
+    // A "#name" that matches no list stays in the title and the task goes where a line naming no
+    // list goes; only the "New list" chip makes the list.
     const Date now = m_workspace.now ? m_workspace.now() : Date::now();
     const std::optional<TaskQuickAddTarget::Resolved> target =
         TaskQuickAddTarget::resolve(parse, scope.listID, scope.impliedTag, false, m_reads.lists(), now, m_calendar);
     if (!target)
-        co_return giveBack();
+        co_return std::nullopt;
     TaskWritePort::NewTask task;
     task.title = parse.title;
     task.listID = target->listID;
-    const std::optional<Date> dueOverride = taken ? taken->dueOverride : m_quickAdd.dueOverride();
-    const std::optional<std::int64_t> priorityOverride = taken ? taken->priorityOverride : m_quickAdd.priorityOverride();
+    const std::optional<Date> dueOverride = m_quickAdd.dueOverride();
+    const std::optional<std::int64_t> priorityOverride = m_quickAdd.priorityOverride();
     task.dueAt = dueOverride ? dueOverride : target->dueAt;
     task.priority = priorityOverride ? priorityOverride : parse.priority;
     task.recurrence = parse.rrule;
@@ -113,25 +82,24 @@ QCoro::Task<std::optional<TaskOut>> TaskQuickAddSubmit::send(Scope scope)
                                        [&](const TaskListOut &l) { return l.id == task.listID; });
         if (list == m_reads.lists().end() || list->systemKey == kMeetingsSystemKey || !m_workspace.queueTaskWithSession
             || !m_quickAdd.captureBlock()->plan)
-            co_return giveBack();
+            co_return std::nullopt;
         TaskQuickAddModel::CaptureBlock block = *m_quickAdd.captureBlock();
         block.acceptingConflicts = m_quickAdd.captureAccepted();
         const std::optional<WorkSessionDraft> session = block.plan(block, task.dueAt);
         if (!session)
-            co_return giveBack();
+            co_return std::nullopt;
         try {
             created = m_workspace.queueTaskWithSession(task, *session);
         } catch (const std::exception &) {
             m_reads.setLoadError(Strings::App::couldntSaveThisChangeKeep());
-            co_return giveBack();
+            co_return std::nullopt;
         }
         blockCreated = m_quickAdd.captureBlock()->created;
         m_quickAdd.clearCaptureBlock();
-        if (!taken)
-            m_quickAdd.clearAfterSubmit();
+        m_quickAdd.clearAfterSubmit();
     } else {
         // Offline first: the task goes into the outbox and its row shows now; the drain sends it.
-        TaskQuickAddModel::Draft sent = taken ? std::move(*taken) : m_quickAdd.takeForSubmit();
+        TaskQuickAddModel::Draft sent = m_quickAdd.takeForSubmit();
         try {
             created = m_workspace.queueTask(task);
         } catch (const std::exception &error) {

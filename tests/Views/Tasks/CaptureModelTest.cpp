@@ -100,52 +100,47 @@ TEST(CaptureModel, CreatesTheParsedTaskAndAnnouncesIt)
     EXPECT_TRUE(r.notices[0].second.startsWith(QStringLiteral("Added to Home \u00B7 Tomorrow")));
 }
 
-// Return keeps the "New list" chip's promise: the list is made and the task goes in it, without
-// its "#Garden"; with the chip removed the words stay in the title and the task goes to the Inbox.
-TEST(CaptureModel, ReturnMakesTheListTheChipPromises)
+// Return never makes a list: an unmatched "#Garden" stays in the title and the task goes to the
+// Inbox. The "New list" chip makes it; once the lists are read again the line names it.
+TEST(CaptureModel, ReturnFilesAnUnmatchedListNameInTheInboxAndTheChipMakesTheList)
 {
     CaptureRecorder r;
     CaptureModel::Services services = captureServices(r);
+    std::vector<TaskListOut> served{captureList(1, "Inbox", QStringLiteral("inbox"))};
+    // Copies: a returned lvalue would be moved from.
+    services.fetchLists = [&served]() -> QCoro::Task<std::vector<TaskListOut>> { co_return std::vector<TaskListOut>(served); };
     QStringList made;
-    services.createList = [&made](QString name) -> QCoro::Task<TaskListOut> {
-        if (name == QStringLiteral("Shed"))
-            throw std::runtime_error("offline");
+    services.createList = [&made, &served](QString name) -> QCoro::Task<TaskListOut> {
         made << name;
-        co_return captureList(7, name);
+        served.push_back(captureList(7, name));
+        co_return TaskListOut(served.back());
     };
     auto model = std::make_unique<CaptureModel>(std::move(services));
     model->setDismiss([&r] { ++r.dismissed; });
     model->prepareForPresentation();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->lists().empty(); }, 2000));
     model->setText(QStringLiteral("Plant roses #Garden tomorrow !low"));
     ASSERT_EQ(model->parse().unmatchedListName, QStringLiteral("Garden"));
     model->submit();
     EXPECT_EQ(r.dismissed, 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !r.created.empty(); }, 2000));
-    EXPECT_EQ(made, QStringList{QStringLiteral("Garden")});
-    EXPECT_EQ(r.created[0].title, QStringLiteral("Plant roses"));
-    EXPECT_EQ(r.created[0].listID, 7);
+    EXPECT_TRUE(made.isEmpty()) << "Return made a list";
+    EXPECT_EQ(r.created[0].title, QStringLiteral("Plant roses #Garden"));
+    EXPECT_EQ(r.created[0].listID, 1);
     EXPECT_EQ(r.created[0].priority, 1);
     EXPECT_EQ(r.created[0].due, GregorianCalendar(QStringLiteral("Europe/Berlin")).date(2026, 5, 15, 23, 59));
     ASSERT_EQ(r.notices.size(), 1u);
-    EXPECT_TRUE(r.notices[0].second.startsWith(QStringLiteral("Added to Garden"))) << r.notices[0].second.toStdString();
+    EXPECT_TRUE(r.notices[0].second.startsWith(QStringLiteral("Added to Inbox"))) << r.notices[0].second.toStdString();
 
     model->prepareForPresentation();
-    model->setText(QStringLiteral("Seeds #Patio"));
-    model->rejectCategory(Category::list);
+    model->setText(QStringLiteral("Seeds #Garden"));
+    model->createList(QStringLiteral("Garden"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->parse().listID == 7; }, 2000)) << "the lists were not read again";
+    EXPECT_EQ(made, QStringList{QStringLiteral("Garden")});
     model->submit();
     ASSERT_TRUE(QTest::qWaitFor([&] { return r.created.size() == 2; }, 2000));
-    EXPECT_EQ(r.created[1].title, QStringLiteral("Seeds #Patio"));
-    EXPECT_EQ(r.created[1].listID, 1);
-    EXPECT_EQ(made.size(), 1) << "no list made";
-
-    // A list that cannot be made sends no task: the notice says so and the line comes back.
-    model->prepareForPresentation();
-    model->setText(QStringLiteral("Nails #Shed"));
-    model->submit();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return r.notices.size() == 3; }, 2000));
-    EXPECT_EQ(r.created.size(), 2u);
-    model->prepareForPresentation();
-    EXPECT_EQ(model->text(), QStringLiteral("Nails #Shed"));
+    EXPECT_EQ(r.created[1].title, QStringLiteral("Seeds"));
+    EXPECT_EQ(r.created[1].listID, 7);
 }
 
 TEST(CaptureModel, ReturnDoesNothingWithoutATitleOrAList)

@@ -697,67 +697,47 @@ TEST(TasksPageQuickAdd, TheNewListChipCreatesTheList)
     EXPECT_TRUE(bed.model.reads().loadError().has_value());
 }
 
-// Return on a line whose list does not exist yet keeps the chip's promise: the list is made and
-// the task filed in it, without its "#Errands"; with the chip removed the words stay the title's.
-TEST(TasksPageQuickAdd, ReturnMakesTheListTheChipPromises)
+// Return never makes a list: a "#name" that matches none stays in the title and the task goes to
+// the selected list, else the Inbox. Only the chip makes the list; the line then names it.
+TEST(TasksPageQuickAdd, ReturnFilesAnUnmatchedListNameInTheTargetList)
 {
     PageBed bed;
-    bed.service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    bed.service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("Work"))};
     runTask(bed.model.reads().readLists(true));
     bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Milk tomorrow #Errands !high"));
     runTask(bed.model.submitQuickAdd());
     ASSERT_EQ(bed.service.created.size(), 1u);
-    EXPECT_EQ(bed.service.created[0].title, QStringLiteral("Milk"));
-    EXPECT_EQ(bed.service.created[0].listID, 100);
+    EXPECT_EQ(bed.service.created[0].title, QStringLiteral("Milk #Errands"));
+    EXPECT_EQ(bed.service.created[0].listID, 1);
     EXPECT_EQ(bed.service.created[0].dueAt, at(2026, 3, 11, 23, 59));
-    ASSERT_EQ(bed.service.lists.size(), 2u);
-    EXPECT_EQ(bed.service.lists[1].name, QStringLiteral("Errands"));
+    EXPECT_EQ(bed.service.created[0].priority, 3);
+    EXPECT_EQ(bed.service.lists.size(), 2u) << "no list made by Return";
     EXPECT_TRUE(bed.model.quickAdd().newTaskTitle().isEmpty());
 
+    bed.model.select(Selection::list(2));
     bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Seeds #Garden"));
-    bed.model.quickAdd().disableQuickAddCategory(QuickAddParser::Category::list);
     runTask(bed.model.submitQuickAdd());
     ASSERT_EQ(bed.service.created.size(), 2u);
     EXPECT_EQ(bed.service.created[1].title, QStringLiteral("Seeds #Garden"));
-    EXPECT_EQ(bed.service.created[1].listID, 1);
-    EXPECT_EQ(bed.service.lists.size(), 2u) << "no list made";
+    EXPECT_EQ(bed.service.created[1].listID, 2);
+    EXPECT_EQ(bed.service.lists.size(), 2u);
 
-    // Nothing can be kept (the outbox refuses too): nothing is sent and the line comes back.
+    // The chip pressed first: the list exists, the line names it and Return files the task there.
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Stamps #Post"));
+    runTask(bed.model.createQuickAddList(QStringLiteral("Post")));
+    ASSERT_EQ(bed.service.lists.size(), 3u);
+    runTask(bed.model.submitQuickAdd());
+    ASSERT_EQ(bed.service.created.size(), 3u);
+    EXPECT_EQ(bed.service.created[2].title, QStringLiteral("Stamps"));
+    EXPECT_EQ(bed.service.created[2].listID, bed.service.lists[2].id);
+
+    // Nothing can be kept (the outbox refuses): nothing is sent and the line stays.
     bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Nails #Shed"));
     bed.service.failure = offline();
     runTask(bed.model.submitQuickAdd());
-    EXPECT_EQ(bed.service.created.size(), 2u);
+    EXPECT_EQ(bed.service.created.size(), 3u);
     EXPECT_EQ(bed.model.quickAdd().newTaskTitle(), QStringLiteral("Nails #Shed"));
     EXPECT_TRUE(bed.model.reads().loadError().has_value());
-}
-
-// Return takes the line at once even while its new list is being made: keys typed meanwhile are
-// the next task's, and a list that cannot be made still leaves the task, its words kept.
-TEST(TasksPageQuickAdd, ALineSentWithANewListLeavesTheFieldAtOnce)
-{
-    PageBed bed;
-    bed.service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
-    runTask(bed.model.reads().readLists(true));
-    bed.service.listDelayMs = 30;
-    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Buy stamps #Post !high"));
-    QCoro::Task<> sending = bed.model.submitQuickAdd();
-    EXPECT_TRUE(bed.model.quickAdd().newTaskTitle().isEmpty()) << "the field cleared on Return";
-    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Renew library card"));
-    runTask(std::move(sending));
-    ASSERT_EQ(bed.service.created.size(), 1u);
-    EXPECT_EQ(bed.service.created[0].title, QStringLiteral("Buy stamps"));
-    EXPECT_EQ(bed.service.created[0].listID, 100);
-    EXPECT_EQ(bed.service.created[0].priority, 3);
-    EXPECT_EQ(bed.model.quickAdd().newTaskTitle(), QStringLiteral("Renew library card"));
-
-    bed.service.listDelayMs = 0;
-    bed.service.listFailure = offline();
-    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Nails #Shed"));
-    runTask(bed.model.submitQuickAdd());
-    ASSERT_EQ(bed.service.created.size(), 2u);
-    EXPECT_EQ(bed.service.created[1].title, QStringLiteral("Nails #Shed"));
-    EXPECT_EQ(bed.service.created[1].listID, 1);
-    EXPECT_TRUE(bed.model.quickAdd().newTaskTitle().isEmpty());
 }
 
 TEST(TasksPageLists, RenameAndDeleteInPlace)

@@ -214,7 +214,7 @@ TEST(QuickCaptureLife, Run)
         << calendar.format(due, QStringLiteral("EEEyMMMdjmm")).toStdString() << " typed "
         << calendar.format(typed, QStringLiteral("EEEyMMMdjmmss")).toStdString();
 
-    // A list that does not exist yet: Return makes it, as its chip says, and files the task there.
+    // A list that does not exist yet: Return makes none; the words stay and the Inbox takes the task.
     runXdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")});
     ASSERT_TRUE(waitUntil(panelHasKeyboard, 10000));
     runXdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("--"), QStringLiteral("Plant roses #Garden")});
@@ -222,9 +222,9 @@ TEST(QuickCaptureLife, Run)
     runXdotool({QStringLiteral("key"), QStringLiteral("Return")});
     ASSERT_TRUE(waitUntil([] { return !panelShown(); }, 5000));
     QJsonObject roses;
-    ASSERT_TRUE(waitUntil([&] { return !(roses = service.taskTitled(QStringLiteral("Plant roses"))).isEmpty(); }, 30000))
-        << "the task never reached the service under its title without \"#Garden\"";
-    EXPECT_EQ(service.listName(roses.value(QStringLiteral("list_id")).toInteger()), QStringLiteral("Garden"));
+    ASSERT_TRUE(waitUntil([&] { return !(roses = service.taskTitled(QStringLiteral("Plant roses #Garden"))).isEmpty(); }, 30000))
+        << "the task never reached the service with its words kept";
+    EXPECT_EQ(service.listName(roses.value(QStringLiteral("list_id")).toInteger()), QStringLiteral("Inbox"));
 
     // Escape: the line goes, nothing is sent.
     runXdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")});

@@ -1291,12 +1291,14 @@ void TaskCommandModel::patchSelection(const std::vector<TaskOut> &tasks, nlohman
 void TaskCommandModel::setSelectionDue(const std::vector<TaskOut> &tasks, DueChoice due)
 {
     nlohmann::ordered_json fields;
+    // A day without a time: 23:59 of it, the mark every task surface reads as date-only. Midnight
+    // would show "12:00 AM" and make Today's choice overdue at once.
     switch (due) {
     case DueChoice::today:
-        fields = TaskPatch::due(m_calendar.startOfDay(now()));
+        fields = TaskPatch::due(m_calendar.endOfDay(now()));
         break;
     case DueChoice::tomorrow:
-        fields = TaskPatch::due(m_calendar.startOfDay(m_calendar.addingDays(now(), 1).value_or(now())));
+        fields = TaskPatch::due(m_calendar.endOfDay(m_calendar.addingDays(now(), 1).value_or(now())));
         break;
     case DueChoice::none:
         fields = TaskPatch::due(std::nullopt);

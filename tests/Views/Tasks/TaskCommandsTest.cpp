@@ -844,11 +844,13 @@ TEST(TaskSelection, PatchesTagsMovesAndChecklist)
     EXPECT_EQ(bed.service.sent, QStringList({"patch p {\"tags\":[\"a\",\"b\",\"c\"]}"}));
 
     bed.service.sent.clear();
+    // Today and Tomorrow are days without a time (23:59 in Berlin), not their midnights.
     bed.model.commands().setSelectionDue({parent}, TasksPageModel::DueChoice::today);
+    bed.model.commands().setSelectionDue({parent}, TasksPageModel::DueChoice::tomorrow);
     bed.model.commands().setSelectionDue({parent}, TasksPageModel::DueChoice::none);
     bed.model.commands().setSelectionPriority({parent}, 3);
-    EXPECT_EQ(bed.service.sent, QStringList({"patch p {\"due_at\":\"2026-03-09T23:00:00Z\"}", "patch p {\"due_at\":null}",
-                                             "patch p {\"priority\":3}"}));
+    EXPECT_EQ(bed.service.sent, QStringList({"patch p {\"due_at\":\"2026-03-10T22:59:00Z\"}", "patch p {\"due_at\":\"2026-03-11T22:59:00Z\"}",
+                                             "patch p {\"due_at\":null}", "patch p {\"priority\":3}"}));
 
     bed.service.sent.clear();
     bed.model.commands().moveSelection({parent, child}, 2);

@@ -7,6 +7,12 @@
 
 namespace ostrel {
 
+namespace {
+
+QString contrastChangedName() { return QStringLiteral("ostrelInterfaceContrastChanged"); }
+
+} // namespace
+
 AppContrast::AppContrast(double amount, QObject *parent)
     : QObject(parent), m_amount(clamped(amount)), m_presentationAmount(m_amount)
 {
@@ -40,7 +46,30 @@ void AppContrast::setAmount(double amount)
         return;
     m_amount = next;
     m_presentationAmount = next;
-    NotificationCenter::defaultCenter().post(QStringLiteral("ostrelInterfaceContrastChanged"), this);
+    NotificationCenter::defaultCenter().post(contrastChangedName(), this);
+}
+
+namespace {
+
+// Lives as a child of its context: the observer goes with it.
+class ContrastChangeObserver final : public QObject {
+public:
+    ContrastChangeObserver(QObject *context, std::function<void(const AppContrast *)> changed)
+        : QObject(context),
+          m_observer(NotificationCenter::defaultCenter(), contrastChangedName(),
+                     [changed = std::move(changed)](const Notification &n) { changed(static_cast<const AppContrast *>(n.object)); })
+    {
+    }
+
+private:
+    ScopedObserver m_observer;
+};
+
+} // namespace
+
+void observeContrastChanges(QObject *context, std::function<void(const AppContrast *changed)> changed)
+{
+    new ContrastChangeObserver(context, std::move(changed));
 }
 
 } // namespace ostrel

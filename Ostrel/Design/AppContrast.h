@@ -2,6 +2,8 @@
 
 #include <QtCore/QObject>
 
+#include <functional>
+
 namespace ostrel {
 
 class UserDefaults;
@@ -36,5 +38,9 @@ private:
     double m_presentationAmount = 0;
     bool m_adjustmentsEnabled = true;
 };
+
+// Calls `changed` with the model whose amount changed, for as long as `context` lives (the one
+// place that knows the change's notification).
+void observeContrastChanges(QObject *context, std::function<void(const AppContrast *changed)> changed);
 
 } // namespace ostrel

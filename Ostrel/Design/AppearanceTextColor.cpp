@@ -1,35 +1,17 @@
 #include "Ostrel/Design/AppearanceTextColor.h"
 
+#include "Ostrel/Design/AppContrast.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemAppearance.h"
-#include "OstrelKit/Base/NotificationCenter.h"
 
 #include <QtWidgets/QLabel>
 
 #include <functional>
 
 namespace ostrel {
-
-namespace {
-
-// Applies again when the interface-contrast amount changes, for as long as its label lives.
-class ContrastAmountFollower final : public QObject {
-public:
-    ContrastAmountFollower(QLabel *label, const std::function<void()> &apply)
-        : QObject(label),
-          m_observer(NotificationCenter::defaultCenter(), QStringLiteral("ostrelInterfaceContrastChanged"),
-                     [apply](const Notification &) { apply(); })
-    {
-    }
-
-private:
-    ScopedObserver m_observer;
-};
-
-} // namespace
 
 void followTextColor(QLabel *label, SystemColor color)
 {
@@ -73,7 +55,7 @@ void followContrastForeground(QLabel *label)
     };
     apply();
     QObject::connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, label, apply);
-    new ContrastAmountFollower(label, apply);
+    observeContrastChanges(label, [apply](const AppContrast *) { apply(); });
 }
 
 void followContrastSymbol(QLabel *label, const QString &symbol, int size)
@@ -83,7 +65,7 @@ void followContrastSymbol(QLabel *label, const QString &symbol, int size)
     };
     apply();
     QObject::connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, label, apply);
-    new ContrastAmountFollower(label, apply);
+    observeContrastChanges(label, [apply](const AppContrast *) { apply(); });
 }
 
 } // namespace ostrel

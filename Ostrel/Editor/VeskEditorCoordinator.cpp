@@ -99,8 +99,7 @@ VeskEditorCoordinator::VeskEditorCoordinator(EditorPageView *view, EditorService
                 method(self.data(), n);
         };
     };
-    m_observers.emplace_back(center, QStringLiteral("ostrelInterfaceContrastChanged"),
-                             bind([](VeskEditorCoordinator *c, const Notification &n) { c->contrastChanged(n); }));
+    observeContrastChanges(this, [this](const AppContrast *changed) { contrastChanged(changed); });
     m_observers.emplace_back(center, QStringLiteral("ostrelPrimaryColorChanged"),
                              bind([](VeskEditorCoordinator *c, const Notification &) { c->refreshSystemColors(); }));
     m_observers.emplace_back(center, QStringLiteral("ziririvi.imageRewritten"),
@@ -857,9 +856,9 @@ void VeskEditorCoordinator::flushFocusedMeetingNotes()
 
 // ---- process notifications ----------------------------------------------------------------
 
-void VeskEditorCoordinator::contrastChanged(const Notification &notification)
+void VeskEditorCoordinator::contrastChanged(const AppContrast *changed)
 {
-    if (!m_contrastSource || notification.object != static_cast<const void *>(m_contrastSource.data()))
+    if (!m_contrastSource || changed != m_contrastSource.data())
         return;
     if (!m_contrastActive || !m_view || !m_view->isInWindow() || m_contrastUpdateScheduled)
         return;

@@ -225,7 +225,7 @@ private:
     void pushMenuLabels(const EditorDesired &desired);
     void pushNoteTags(const EditorDesired &desired);
 
-    void contrastChanged(const Notification &notification);
+    void contrastChanged(const AppContrast *changed);
     void imageRewritten(const Notification &notification);
     void quitFlush();
     // Asks the page for the shown document's text. Keys handed to the view may still be on their

@@ -32,6 +32,7 @@ class GuidedImportInformationNotice;
 class GuidedImportPreparationPanel;
 class GuidedImportSelectionControl;
 class GuidedImportSourcePicker;
+class LiveAnnouncer;
 class RowActionButton;
 
 class AppDialogPresentation;
@@ -238,6 +239,8 @@ private:
     QWidget *m_reviewBar;
     GuidedImportSelectionControl *m_reviewAll;
     QLabel *m_reviewCount;
+    // Says the review's count aloud when the selection changes.
+    LiveAnnouncer *m_reviewAnnouncer = nullptr;
     QWidget *m_reviewEmpty;
     QLabel *m_reviewEmptyText;
     QAbstractButton *m_reviewClear;

@@ -14,6 +14,7 @@
 #include "Ostrel/Design/AppDisclosureGroup.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/LiveAnnouncer.h"
 #include "Ostrel/Design/ListSelection.h"
 #include "Ostrel/Design/SelectableMarkdownText.h"
 #include "Ostrel/Design/Spacing.h"
@@ -122,6 +123,12 @@ void ImportPage::makeReviewHeader(QWidget *reviewContent)
     reviewBarLayout->addStretch(1);
     reviewContent->layout()->addWidget(reviewBar);
     m_reviewBar = reviewBar;
+    m_reviewAnnouncer = new LiveAnnouncer(this);
+    // The onboarding step and the settings window show the same model: only the page on screen speaks.
+    connect(m_model.data(), &ImportViewModel::reviewSelectionAnnounced, m_reviewAnnouncer, [this](const QString &text) {
+        if (isVisible())
+            m_reviewAnnouncer->announce(text);
+    });
     connect(m_reviewAll, &QAbstractButton::clicked, this, [this] {
         if (!m_model || m_shownSelectable.isEmpty() || !m_model->draft())
             return;

@@ -13,7 +13,8 @@ namespace ostrel {
 void ImportReview::setSelected(const QList<QString> &ids, bool included)
 {
     // An import of this draft still in the outbox keeps the selection it was sent with.
-    if (!m_model.m_draft || m_model.m_busy || m_model.m_run.running() || !m_model.m_run.pendingEntries().empty())
+    if (!m_model.m_draft || m_model.m_busy || m_model.loadingSource() || m_model.preparingReview()
+        || !m_model.m_run.pendingEntries().empty())
         return;
     ImportDraft &draft = *m_model.m_draft;
     // Only rows the review offers take part: a task outside the chosen groups, a completed one
@@ -82,9 +83,13 @@ void ImportReview::setSelected(const QList<QString> &ids, bool included)
         m_selectionNotice = Strings::App::subtasksDeselectedText(childrenRemoved);
     else
         m_selectionNotice.reset();
-    // The plan keeps the choice too, so a restored import brings back what was chosen.
-    if (m_model.m_plan)
+    // The plan keeps the choice too, so a restored import brings back what was chosen. Parts
+    // recorded by an earlier start (none of them in the outbox any more) no longer match it.
+    if (m_model.m_plan) {
+        m_model.m_plan->batches.reset();
+        m_model.m_plan->cancellationRequested.reset();
         m_model.m_plan->refreshChoices(draft);
+    }
     try {
         m_model.saveSnapshot(draft, m_model.m_plan);
     } catch (const std::exception &error) {
@@ -93,6 +98,10 @@ void ImportReview::setSelected(const QList<QString> &ids, bool included)
         m_model.m_message = Strings::App::yourImportCouldntBeSaved();
     }
     emit m_model.changed();
+    QString spoken = Strings::App::importSelectionCountText(Strings::App::importItemCountText(draft.selected.size(), itemKind()));
+    if (m_selectionNotice)
+        spoken += QStringLiteral(". ") + *m_selectionNotice;
+    emit m_model.reviewSelectionAnnounced(spoken);
 }
 
 QString ImportReview::itemKind() const

@@ -196,6 +196,11 @@ bool ImportViewModel::canChangeSource() const
     return !m_busy && !m_run.running() && m_run.pendingEntries().empty();
 }
 
+bool ImportViewModel::loadingSource() const
+{
+    return m_desktop.checking() || (m_env.connected && m_env.connected->busy());
+}
+
 bool ImportViewModel::hasPendingChoices() const
 {
     // A destination typed for tasks counts alone: starting over clears it.
@@ -210,24 +215,14 @@ bool ImportViewModel::hasPendingChoices() const
 
 void ImportViewModel::changeSource()
 {
-    if (!canChangeSource() || m_step == GuidedImportStep::source)
+    if (!canChangeSource() || loadingSource() || m_step == GuidedImportStep::source)
         return;
     if (m_step == GuidedImportStep::completed) {
         resetAfterCompletion();
         return;
     }
-    if (m_draft) {
-        // What was read stays with its source and plan: choosing that source again returns to it.
-        m_review.leave(false);
-        m_step = GuidedImportStep::source;
-        m_message.reset();
-        emit changed();
-        return;
-    }
-    ++m_generation;
-    m_source.reset();
-    m_scopeStep.clearListing();
-    m_desktop.clearProblem();
+    // The source, its listing, the draft and the plan stay: choosing the source again returns to them.
+    m_review.leave(false);
     m_step = GuidedImportStep::source;
     m_message.reset();
     emit changed();
@@ -246,18 +241,24 @@ void ImportViewModel::showScope()
 {
     if (!canShowScope())
         return;
-    if (m_scopeStep.notebooks().empty()) {
-        // The groups come back as chosen; the review's choices stay for when it is shown again.
+    if (m_scopeStep.choosesItemsOnScope()) {
+        // Bear notes are chosen one by one on the scope step: every group of the plan takes part.
+        m_plan->selectedGroups.clear();
+        for (const GuidedImportPlan::Group &group : m_plan->groups)
+            m_plan->selectedGroups.insert(group.id);
         m_plan->refreshChoices(*m_draft);
+    }
+    m_review.leave(false);
+    m_step = GuidedImportStep::scope;
+    if (m_plan)
         m_plan->step = GuidedImportStep::scope;
+    if (m_draft) {
         try {
             saveSnapshot(*m_draft, m_plan);
         } catch (const std::exception &) {
             // the step changes all the same; the next choice saves again
         }
     }
-    m_step = GuidedImportStep::scope;
-    m_review.leave(false);
     emit changed();
 }
 

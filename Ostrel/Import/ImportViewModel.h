@@ -113,6 +113,8 @@ public:
     // import wait in the outbox. A draft of another source is dropped.
     void selectSource(GuidedImportSource source);
     bool canChangeSource() const;
+    // An access check of the desktop's stores or a connected source's reading is under way.
+    bool loadingSource() const;
     // Leaving now would lose a draft or a listed choice.
     bool hasPendingChoices() const;
     // Back to choosing a source where nothing would be lost (a finished import is closed).
@@ -195,6 +197,8 @@ signals:
     void runChanged();
     // The service handled an import operation: the history may hold new or changed imports.
     void historyChanged();
+    // The review's selection changed: what a screen reader says of it (the count and any notice).
+    void reviewSelectionAnnounced(const QString &text);
 
 private:
     friend class ImportRun;

@@ -102,16 +102,11 @@ std::function<bool(const NoteOut &, Date)> NotesPageModel::todayRule() const
 
 std::vector<NoteOut> NotesPageModel::visibleNotes() const
 {
+    // A note in its undo window is out of every place, Recently Deleted too: it reaches the trash
+    // when the list is read after its deletion was sent.
     std::vector<NoteOut> visible;
-    // Recently Deleted shows a note as soon as it goes to the trash, while its deletion waits to be sent.
-    if (m_scope.kind == NoteScope::Kind::deleted)
-        for (const auto &entry : m_trash.trashing()) {
-            const QString &id = entry.first;
-            if (m_hidden.contains(id) && std::none_of(m_notes.begin(), m_notes.end(), [&id](const NoteOut &o) { return o.id == id; }))
-                visible.push_back(entry.second);
-        }
     for (const auto &n : m_notes)
-        if (!m_hidden.contains(n.id) || m_scope.kind == NoteScope::Kind::deleted)
+        if (!m_hidden.contains(n.id))
             visible.push_back(n);
     return visible;
 }
@@ -526,7 +521,6 @@ NoteCommands::Host NotesPageModel::commandsHost()
 NotesTrash::Host NotesPageModel::trashHost()
 {
     NotesTrash::Host host;
-    host.findNote = [this](const QString &id) -> const NoteOut * { return findNote(id); };
     host.scope = [this]() -> const NoteScope & { return m_scope; };
     host.selection = [this]() -> const std::optional<QString> & { return m_selection; };
     host.closeNote = [this] { setSelection(std::nullopt); };

@@ -21,12 +21,6 @@ NotesTrash::NotesTrash(const NotesBackend &backend, Host host, QObject *parent)
 void NotesTrash::moveToTrash(const QStringList &ids)
 {
     for (const QString &id : ids) {
-        if (const NoteOut *row = m_host.findNote(id)) {
-            NoteOut trashed = *row;
-            trashed.bodyMD.reset();
-            trashed.deleted = true;
-            m_trashing[id] = std::move(trashed);
-        }
         QPointer<NotesTrash> self(this);
         const std::optional<QString> scope = m_backend.deletionScope ? m_backend.deletionScope() : std::nullopt;
         auto remove = m_backend.deleteNote;
@@ -49,8 +43,6 @@ void NotesTrash::moveToTrash(const QStringList &ids)
                 // The trash now comes from the service.
                 if (self && self->m_host.scope().kind == NoteScope::Kind::deleted)
                     co_await self->m_host.loadNotes();
-                if (self)
-                    self->m_trashing.erase(id);
             },
             [self, sameScope](std::exception_ptr error) -> QCoro::Task<> {
                 if (!self)

@@ -1,7 +1,7 @@
 #pragma once
 
 // Notes sent to Recently Deleted from the notes page: each waits out an undo window, hidden from
-// the list meanwhile and shown in Recently Deleted at once, with the receipt that offers the undo.
+// every place meanwhile, with the receipt that offers the undo.
 // A new outbox generation (a sign-out) forgets what waits. Owned by the notes page model, which
 // lends it the list's rows, the open note and the reloads. QtCore only, main thread only.
 
@@ -14,7 +14,6 @@
 #include <QtCore/QStringList>
 
 #include <functional>
-#include <map>
 #include <optional>
 
 namespace ostrel {
@@ -28,8 +27,6 @@ class NotesTrash : public QObject {
 public:
     // What the trash touches of the page that owns it.
     struct Host {
-        // A loaded row of the list; none when it is not loaded.
-        std::function<const NoteOut *(const QString &id)> findNote;
         std::function<const NoteScope &()> scope;
         std::function<const std::optional<QString> &()> selection;
         std::function<void()> closeNote;
@@ -59,14 +56,11 @@ public:
     // Another outbox generation (a sign-out, a reset): deletions waiting in their window are
     // forgotten, never sent, and their notes show again.
     void outboxGenerationChanged();
-    // The rows of notes sent to the trash here, by id, for Recently Deleted until the service has them.
-    const std::map<QString, NoteOut> &trashing() const { return m_trashing; }
 
 private:
     const NotesBackend &m_backend;
     Host m_host;
     app::UndoableDeletion *m_deletion = nullptr;
-    std::map<QString, NoteOut> m_trashing;
     bool m_receiptDismissed = false;
 };
 

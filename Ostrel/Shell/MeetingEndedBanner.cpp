@@ -1,6 +1,7 @@
 #include "Ostrel/Shell/MeetingEndedBanner.h"
 
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/AppContrast.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ContrastForeground.h"
@@ -65,11 +66,8 @@ MeetingEndedBanner::MeetingEndedBanner(std::function<void()> keepRecording, QWid
     row->addWidget(m_button, 0, Qt::AlignVCenter);
     connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &MeetingEndedBanner::refreshColors);
     connect(&AppPrimaryColor::shared(), &AppPrimaryColor::selectionChanged, m_button, qOverload<>(&QWidget::update));
-    m_contrast = ScopedObserver(NotificationCenter::defaultCenter(), QStringLiteral("ostrelInterfaceContrastChanged"),
-                                [self = QPointer<MeetingEndedBanner>(this)](const Notification &) {
-                                    if (self)
-                                        self->refreshColors();
-                                });
+    // The interface contrast makes the texts heavier while the banner shows.
+    observeContrastChanges(this, [this](const AppContrast *) { refreshColors(); });
     refreshColors();
 }
 

@@ -3,7 +3,6 @@
 // The orange notice a meeting page shows while a recording is about to stop on its own: what
 // happened, what comes next, and one button to keep recording.
 
-#include "OstrelKit/Base/NotificationCenter.h"
 #include "Ostrel/Design/Appearance.h"
 
 #include <QtWidgets/QWidget>
@@ -36,8 +35,6 @@ private:
     QLabel *m_icon = nullptr;
     QLabel *m_body = nullptr;
     QLabel *m_title = nullptr;
-    // The interface contrast makes the texts heavier while the banner shows.
-    ScopedObserver m_contrast;
 };
 
 } // namespace ostrel

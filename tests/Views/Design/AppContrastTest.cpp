@@ -11,6 +11,8 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <vector>
 
 namespace ostrel::test {
 namespace {
@@ -48,6 +50,23 @@ TEST(AppContrast, StoredAmountsAndTheOlderKey)
     UserDefaults defaults(dir.filePath(QStringLiteral("d.json")));
     defaults.set(QStringLiteral("interfaceContrast"), 0.9);
     EXPECT_DOUBLE_EQ(AppContrast(defaults, true).amount(), 0.0);
+}
+
+// An observer hears each change of any model with the model that changed, an unchanged amount not
+// at all, and nothing once its context is gone.
+TEST(AppContrast, ObserversHearChangesWhileTheirContextLives)
+{
+    AppContrast one(0), two(0);
+    std::vector<const AppContrast *> heard;
+    auto context = std::make_unique<QObject>();
+    observeContrastChanges(context.get(), [&heard](const AppContrast *changed) { heard.push_back(changed); });
+    one.setAmount(0.5);
+    one.setAmount(0.5);
+    two.setAmount(1);
+    EXPECT_EQ(heard, (std::vector<const AppContrast *>{&one, &two}));
+    context.reset();
+    one.setAmount(0.2);
+    EXPECT_EQ(heard.size(), 2u);
 }
 
 } // namespace

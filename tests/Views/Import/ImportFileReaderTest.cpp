@@ -2,6 +2,7 @@
 #include "OstrelKit/Import/ImportArchive.h"
 #include "OstrelKit/Import/ImportCSV.h"
 #include "OstrelKit/Import/GuidedImportPlan.h"
+#include "OstrelKit/Help/ImportNotePreview.h"
 #include "Platform/Imaging/HeifImagePlugin.h"
 #include "OstrelKit/Support/FailureReporting.h"
 #include "tests/support/TempFolder.h"
@@ -232,7 +233,7 @@ TEST_F(ImportFileReaderTest, ReadsAVaultAsItsAppShowsIt)
         const ImportCandidate *headed = find(draft, prefix + "Vault/Headed.md");
         ASSERT_TRUE(plan && notes && headed);
         EXPECT_EQ(plan->item.title, "Alpha plan");
-        EXPECT_TRUE(plan->item.body.startsWith("# Alpha plan\n\nFirst sentence of the plan. More.\n\n## Goals\n\n![pic.png](ostrel-import://image-"))
+        EXPECT_TRUE(plan->item.body.startsWith("First sentence of the plan. More.\n\n## Goals\n\n![pic.png](ostrel-import://image-"))
             << plan->item.body.toStdString();
         EXPECT_EQ(plan->item.sourceMetadata.at("created"), "2023-04-05T08:00:00Z");
         EXPECT_EQ(plan->item.sourceMetadata.at("updated"), "2023-06-07T08:30:00Z");
@@ -240,16 +241,44 @@ TEST_F(ImportFileReaderTest, ReadsAVaultAsItsAppShowsIt)
                                              notes->item.id + ")"));
         EXPECT_TRUE(plan->warnings.isEmpty()) << plan->warnings.join(' ').toStdString();
         EXPECT_EQ(notes->item.title, "Notes");
-        EXPECT_EQ(notes->item.body, "# Notes\n\nPlain first line\n\n## Ideas\n");
+        EXPECT_EQ(notes->item.body, "Plain first line\n\n## Ideas\n");
         EXPECT_EQ(headed->item.body, "# Headed\n\ntext");
         const ImportCandidate *trip = find(draft, prefix + "Vault/Trip.textbundle/text.md");
         ASSERT_TRUE(trip);
-        EXPECT_EQ(trip->item.body, "# Trip\n\nPack the tent.");
+        EXPECT_EQ(trip->item.body, "Pack the tent.");
+        EXPECT_EQ(trip->item.title, "Trip");
         // The picture is the note's, and the vault's settings are no notes.
         for (const ImportCandidate &c : draft.candidates) {
             EXPECT_FALSE(c.item.key.endsWith("pic.png"));
             EXPECT_FALSE(c.item.key.contains(".obsidian"));
         }
+    }
+}
+
+// A Markdown file's body comes in as the file wrote it: a title line is added only to a body that
+// yields none. The title is the front matter's, else the heading the body opens with, written
+// with "#" or underlined, else the file's name; the preview then shows that heading once.
+TEST_F(ImportFileReaderTest, AMarkdownBodyKeepsItsOwnTitleLine)
+{
+    const struct {
+        const char *name, *text, *title, *body, *preview;
+    } cases[] = {
+        {"draft-1.md", "Launch plan\n===========\n\nSteps first.\n", "Launch plan", "Launch plan\n===========\n\nSteps first.\n", "Steps first."},
+        {"draft-2.md", "Budget\n---\n\nNumbers.", "Budget", "Budget\n---\n\nNumbers.", "Numbers."},
+        {"draft-3.md", "\n## Trip\n\nPack.", "Trip", "\n## Trip\n\nPack.", "Pack."},
+        {"Groceries.md", "Oat milk\nEggs\n", "Groceries", "Oat milk\nEggs\n", "Oat milk\nEggs"},
+        {"Front.md", "---\ntitle: Plan\n---\nPlan\n====\nBody line\n", "Plan", "Plan\n====\nBody line\n", "Body line"},
+        {"Empty.md", "\n\n", "Empty", "# Empty\n", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name);
+        const ImportDraft draft = read({write("titles/" + name, c.text)});
+        const ImportCandidate *found = find(draft, name);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->item.title, QString::fromLatin1(c.title));
+        EXPECT_EQ(found->item.body, QString::fromUtf8(c.body));
+        EXPECT_EQ(importNotePreviewMarkdown(found->item), QString::fromUtf8(c.preview));
     }
 }
 

@@ -2,6 +2,7 @@
 // bar and select-all, and how the review stands in the first-run setup.
 
 #include "ImportViewModelBed.h"
+#include "tests/support/accessibility/AccessibilityBus.h"
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Import/GuidedImportNotePreviewPanel.h"
 
@@ -76,6 +77,53 @@ TEST_F(ImportViewModelTest, ReviewRowsRememberTheirHeightsOnlyWhileTheyStayTheSa
     QApplication::processEvents();
     ASSERT_EQ(model.draft()->candidates.front().warnings, longTitle.warnings);
     EXPECT_GT(height(longTitle.item.title), narrow);
+}
+
+// A click on a review row is heard as the new count, from a status object of the page, the same
+// count again when it comes back; a page not on screen says nothing.
+TEST_F(ImportViewModelTest, TheReviewSaysItsCountWhenARowIsChosen)
+{
+    if (!test::inAccessibilityBusChild())
+        return test::runUnderAccessibilityBus("ImportViewModelTest.TheReviewSaysItsCountWhenARowIsChosen");
+    ASSERT_TRUE(test::waitForAccessibilityBridge()) << "the accessibility bridge did not come on";
+    useCandidates({candidate("a.md", "note"), candidate("b.md", "note")});
+    ImportViewModel model(environment());
+    ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
+    ImportPage hidden(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
+    page.show();
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    reviewAllGroups(model);
+    QApplication::processEvents();
+    auto *list = page.findChild<QListWidget *>(QStringLiteral("import.review.list"));
+    ASSERT_TRUE(list && list->count() == 2);
+
+    test::NamesSaid heard;
+    const auto said = [&] {
+        QStringList out;
+        for (const test::NamesSaid::Said &s : heard.said())
+            if (s.object && s.object->objectName() == QLatin1String("design.liveAnnouncer"))
+                out << s.name + QLatin1Char('@') + (s.object->parent() == &page ? QStringLiteral("shown") : QStringLiteral("hidden"));
+        return out;
+    };
+    const auto click = [&](int row) {
+        const QRect at = list->visualItemRect(list->item(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(at.left() + 40, at.center().y()));
+        QApplication::processEvents();
+    };
+    click(0);
+    click(1);
+    click(1);
+    EXPECT_EQ(said(), (QStringList{QStringLiteral("1 note selected@shown"), QStringLiteral("2 notes selected@shown"),
+                                   QStringLiteral("1 note selected@shown")}));
+    auto *announcer = page.findChild<QWidget *>(QStringLiteral("design.liveAnnouncer"));
+    ASSERT_NE(announcer, nullptr);
+    QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(announcer);
+    ASSERT_NE(spoken, nullptr);
+    EXPECT_EQ(spoken->role(), QAccessible::StatusBar);
+    EXPECT_EQ(spoken->text(QAccessible::Name), QStringLiteral("1 note selected"));
+    EXPECT_FALSE(spoken->state().invisible) << "a reader passes over what is not on screen";
+    EXPECT_FALSE(spoken->state().focusable);
 }
 
 // The review lists subtasks under their parent and says a warning many entries share once.

@@ -58,6 +58,56 @@ TEST_F(ImportViewModelTest, StatusFollowsTheOutboxInItsOrderOfRules)
     EXPECT_FALSE(model.run().canCancelImport());
 }
 
+// A stopped import whose parts have all left the outbox takes a new selection: the parts and the
+// cancellation recorded for the old one go with it, so the import can start again.
+TEST_F(ImportViewModelTest, ASelectionChangeAfterAStoppedImportDropsItsParts)
+{
+    useCandidates({candidate("a.md", "note"), candidate("b.md", "note")});
+    ImportViewModel model(environment());
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    reviewAllGroups(model);
+    const QString a = model.draft()->candidates[0].item.id, b = model.draft()->candidates[1].item.id;
+    model.review().setSelected({a}, true);
+    model.run().startImport();
+    model.run().requestCancellation();
+    ASSERT_TRUE(model.plan()->batches && model.plan()->cancelling());
+    // Still in the outbox: the selection holds.
+    model.review().setSelected({b}, true);
+    EXPECT_FALSE(model.draft()->selected.contains(b));
+
+    fakes->queue.clear();
+    model.review().setSelected({b}, true);
+    EXPECT_EQ(model.draft()->selected, (QSet<QString>{a, b}));
+    EXPECT_FALSE(model.plan()->batches);
+    EXPECT_FALSE(model.plan()->cancellationRequested);
+    const auto saved = cache.read<GuidedImportSnapshot>(ReadCache::Kind::importDraft, scope);
+    ASSERT_TRUE(saved && saved->plan);
+    EXPECT_FALSE(saved->plan->batches);
+    EXPECT_TRUE(model.run().canStartImport());
+}
+
+// What a screen reader hears of a selection change: the new count of the kind the review holds,
+// then the notice of rows taken along; nothing when the selection did not change.
+TEST_F(ImportViewModelTest, ASelectionChangeIsAnnouncedWithItsCountAndNotice)
+{
+    useCandidates({candidate("p", "task"), candidate("c", "task", QStringLiteral("p")), candidate("g", "task", QStringLiteral("c")),
+                   candidate("n.md", "note")});
+    ImportViewModel model(environment());
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    reviewAllGroups(model);
+    QStringList heard;
+    QObject::connect(&model, &ImportViewModel::reviewSelectionAnnounced, [&](const QString &text) { heard << text; });
+    auto id = [&](int i) { return model.draft()->candidates[std::size_t(i)].item.id; };
+    model.review().setSelected({id(2)}, true);
+    model.review().setSelected({id(2)}, true);
+    model.review().setSelected({id(1)}, false);
+    model.review().setSelected({id(3)}, true);
+    EXPECT_EQ(heard, (QStringList{QStringLiteral("3 items selected. 2 parent tasks included."),
+                                  QStringLiteral("1 item selected. Subtask deselected with its parent."), QStringLiteral("2 items selected")}));
+}
+
 TEST_F(ImportViewModelTest, AStartThatFailedToQueueSendsTheSamePartsAgain)
 {
     std::vector<ImportCandidate> list;

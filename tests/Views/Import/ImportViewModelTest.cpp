@@ -597,6 +597,81 @@ TEST_F(ImportViewModelTest, ChangingTheSourceKeepsWhatWasRead)
     EXPECT_EQ(model.draft()->selected, QSet<QString>{kept});
 }
 
+// Back to the sources before anything was read: the chosen source and its listing, with what was
+// chosen of it, stay; only the step and the message change.
+TEST_F(ImportViewModelTest, ChangingTheSourceKeepsTheSourceAndItsListing)
+{
+    ImportViewModel::Environment env = environment();
+    env.desktopNotebooks = [] {
+        return std::vector<DesktopNotebook>{{QStringLiteral("b1"), QStringLiteral("Work")}, {QStringLiteral("b2"), QStringLiteral("Home")}};
+    };
+    ImportViewModel model(std::move(env));
+    model.selectSource(GuidedImportSource::notes);
+    model.desktop().openDesktopNotes();
+    waitIdle(model);
+    ASSERT_EQ(model.step(), GuidedImportStep::scope);
+    model.scopeStep().setNotebookChosen(QStringLiteral("b1"), false);
+    model.setMessage(QStringLiteral("Something to say"));
+    const std::uint64_t generation = model.generation();
+
+    model.changeSource();
+    EXPECT_EQ(model.step(), GuidedImportStep::source);
+    EXPECT_FALSE(model.message());
+    EXPECT_EQ(model.source(), std::optional(GuidedImportSource::notes));
+    EXPECT_EQ(model.scopeStep().notebooks().size(), 2u);
+    EXPECT_EQ(model.scopeStep().chosenNotebooks(), QSet<QString>{QStringLiteral("b2")});
+    EXPECT_FALSE(model.draft());
+    EXPECT_GE(model.generation(), generation);
+}
+
+// Back from the review to the scope step, the saved import is at the scope step too (a restart
+// comes back there), whatever the source; a Bear export chosen note by note has all its groups.
+TEST_F(ImportViewModelTest, BackToTheScopeSavesTheImportAtTheScopeStep)
+{
+    struct Case { const char *name; GuidedImportSource source; bool listed; };
+    for (const Case &c : {Case{"read files", GuidedImportSource::files, false}, Case{"this computer's notes", GuidedImportSource::notes, true},
+                          Case{"a Bear export", GuidedImportSource::bear, false}}) {
+        SCOPED_TRACE(c.name);
+        ImportViewModel::Environment env = environment();
+        env.desktopNotebooks = [] { return std::vector<DesktopNotebook>{{QStringLiteral("b1"), QStringLiteral("Work")}}; };
+        env.readDesktopNotes = [](const QSet<QString> &, const CancellationToken &) {
+            return ImportDraft::make(QStringLiteral("Notes"), {candidate(QStringLiteral("n:1"), QStringLiteral("note"))});
+        };
+        ImportViewModel model(std::move(env));
+        if (c.listed) {
+            model.selectSource(c.source);
+            model.desktop().openDesktopNotes();
+            waitIdle(model);
+            model.scopeStep().setNotebookChosen(QStringLiteral("b1"), true);
+            model.prepareReview();
+            waitIdle(model);
+        } else {
+            // Saved at the review with none of its groups taken part.
+            ImportDraft draft = ImportDraft::make(QStringLiteral("export.zip"), {candidate("a.md", "note"), candidate("b/c.md", "note")});
+            GuidedImportPlan plan = GuidedImportPlan::make(c.source, draft, true);
+            ASSERT_FALSE(plan.groups.empty());
+            plan.selectedGroups.clear();
+            plan.step = GuidedImportStep::review;
+            plan.reviewSelectionInitialized = true;
+            cache.replace(GuidedImportSnapshot{draft, plan}.encode(), ReadCache::Kind::importDraft, scope);
+            model.restoreSnapshot();
+        }
+        ASSERT_EQ(model.step(), GuidedImportStep::review);
+        ASSERT_TRUE(model.canShowScope());
+
+        model.showScope();
+        EXPECT_EQ(model.step(), GuidedImportStep::scope);
+        ASSERT_TRUE(model.plan());
+        EXPECT_EQ(model.plan()->step, GuidedImportStep::scope);
+        const auto saved = cache.read<GuidedImportSnapshot>(ReadCache::Kind::importDraft, scope);
+        ASSERT_TRUE(saved && saved->plan);
+        EXPECT_EQ(saved->plan->step, GuidedImportStep::scope);
+        if (!c.listed)
+            EXPECT_EQ(model.plan()->selectedGroups.size(), c.source == GuidedImportSource::bear ? model.plan()->groups.size() : 0u);
+        cache.remove(ReadCache::Kind::importDraft, scope);
+    }
+}
+
 // Starting over comes back to the sources with nothing of the abandoned import open, the history
 // entry looked at before it included.
 TEST_F(ImportViewModelTest, StartingOverClosesTheOpenHistoryEntry)

@@ -665,13 +665,15 @@ TEST(NotesPage, ALockedNotesTextNeverReachesAFileInTheClear)
     EXPECT_FALSE(model.body());
 }
 
-// Recently Deleted shows a note the moment it goes to the trash, not once its deletion is sent;
-// an Undo takes it out again.
-TEST(NotesPage, RecentlyDeletedShowsANoteAtOnceWhileItsDeletionWaits)
+// A note in its undo window is out of Recently Deleted as well, whether the trash shows cached
+// rows with it or not; once its deletion is sent the trash lists it as the service does.
+TEST(NotesPage, RecentlyDeletedLeavesOutANoteWhileItsDeletionWaits)
 {
     PageBed bed;
     for (const char *id : {"a", "b"})
         bed.service.add(NotesFakeService::note(QString::fromLatin1(id), QString::fromLatin1(id), 10));
+    NoteOut cachedTrash = NotesFakeService::note("a", "a", 10);
+    cachedTrash.deleted = true;
     NotesPageModel &model = bed.make();
     runTask(model.loadNotes());
 
@@ -679,18 +681,24 @@ TEST(NotesPage, RecentlyDeletedShowsANoteAtOnceWhileItsDeletionWaits)
     model.showPlace({NoteScope::Kind::deleted, {}});
     runTask(model.loadNotes());
     ASSERT_FALSE(bed.service.notes["a"].deleted);
-    EXPECT_EQ(ids(model.listedNotes()), std::vector<QString>{"a"});
-    EXPECT_TRUE(model.hasVisibleNotes());
+    EXPECT_TRUE(model.listedNotes().empty());
+    EXPECT_FALSE(model.hasVisibleNotes());
+    // A trash read earlier that lists it (another device deleted it once) hides it too.
+    bed.cacheList(QStringLiteral("deleted"), {cachedTrash});
+    model.showPlace({NoteScope::Kind::active, {}});
+    model.showPlace({NoteScope::Kind::deleted, {}});
+    EXPECT_TRUE(model.listedNotes().empty()) << "a note waiting in its window is shown in no place";
 
     EXPECT_TRUE(model.trash().undoTrash());
-    EXPECT_TRUE(model.listedNotes().empty());
-
-    // Sent while the trash shows: it stays, now as the service lists it.
     model.showPlace({NoteScope::Kind::active, {}});
     runTask(model.loadNotes());
+    EXPECT_EQ(model.listedNotes().size(), 2u);
+
+    // Sent while the trash shows: it comes in as the service lists it.
     model.trash().moveToTrash({QStringLiteral("b")});
     model.showPlace({NoteScope::Kind::deleted, {}});
-    EXPECT_EQ(ids(model.listedNotes()), std::vector<QString>{"b"});
+    runTask(model.loadNotes());
+    EXPECT_TRUE(model.listedNotes().empty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return bed.service.notes["b"].deleted && model.trash().pendingTrashCount() == 0; }, 3000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ids(model.listedNotes()) == std::vector<QString>{"b"}; }, 3000));
 }

@@ -379,6 +379,74 @@ private:
     bool m_dragging = false;
 };
 
+// A row shown outside the panel's list (the day review) takes its own presses and keys: a click
+// or Return opens its task, a drag carries it, the menu key or a right click offers its menu. The
+// row holds the mouse and the keys while a press lasts, as the list's viewport does for its rows.
+class OutsideRowInput final : public QObject {
+public:
+    struct Actions {
+        std::function<CalendarTaskDragHandle::Target()> target;
+        std::function<void()> open;
+        std::function<void(QPoint global)> menu;
+    };
+    OutsideRowInput(QWidget *row, Actions actions) : QObject(row), m_row(row), m_handle(row), m_actions(std::move(actions))
+    {
+        row->setFocusPolicy(Qt::StrongFocus);
+        row->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_row)
+            return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() != Qt::LeftButton || CalendarTaskDragHandle::passesThrough(*mouse))
+                return false;
+            m_row->setFocus(Qt::MouseFocusReason);
+            m_handle.press(mouse->globalPosition().toPoint(), m_actions.target());
+            return true;
+        }
+        case QEvent::MouseMove:
+            return m_handle.move(static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
+                return false;
+            return m_handle.release(static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
+        case QEvent::ContextMenu:
+            if (m_handle.pressed())
+                return true;
+            m_actions.menu(static_cast<QContextMenuEvent *>(event)->globalPos());
+            return true;
+        case QEvent::KeyPress: {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier)
+                return m_handle.escape();
+            if (m_handle.pressed())
+                return true;
+            const bool plain = !(key->modifiers() & ~Qt::KeypadModifier);
+            if (plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space)) {
+                m_actions.open();
+                return true;
+            }
+            return false;
+        }
+        case QEvent::Hide:
+            m_handle.hidden();
+            return false;
+        default:
+            return false;
+        }
+    }
+
+private:
+    QWidget *m_row;
+    CalendarTaskDragHandle m_handle;
+    Actions m_actions;
+};
+
 } // namespace
 
 CalendarTaskRowContent calendarTaskRowContent(const TaskOut &task, const std::optional<QString> &listName,
@@ -1128,12 +1196,10 @@ void CalendarTaskPanel::rebuildRows()
     m_rows->clear();
     m_hoveredRow = nullptr;
     m_rowContents.clear();
-    const auto *scopedList = std::get_if<CalendarTaskScope::List>(&m_scope.value);
     const int width = m_rows->viewport()->width();
     const CalendarTaskRowMetrics metrics;
     for (const TaskOut &task : m_projection.result()) {
-        const std::optional<QString> listName
-            = scopedList && scopedList->id == task.listID ? std::nullopt : m_metadata.listName(task.listID, m_lists, owner);
+        const std::optional<QString> listName = rowListName(task, owner);
         std::optional<QString> planned;
         const auto found = sessionsByTask.constFind(task.id);
         if (const auto next = nextPlannedSession(task.id, found == sessionsByTask.cend() ? noSessions : *found, now))
@@ -1270,41 +1336,58 @@ bool CalendarTaskPanel::handlePointer(QEvent *event)
     }
 }
 
-void CalendarTaskPanel::pressRow(const QString &taskID, QPoint global)
+CalendarTaskDragHandle::Target CalendarTaskPanel::rowTarget(const QString &taskID, QWidget *holder, std::function<bool(QPoint)> contains)
 {
     CalendarTaskDragHandle::Target row;
     row.enabled = m_schedulingEnabled;
     auto began = std::make_shared<bool>(false);
-    row.begin = [this, began](QPoint) {
+    const QPointer<QWidget> cursorHolder(holder);
+    row.begin = [cursorHolder, began](QPoint) {
         *began = true;
-        m_rows->viewport()->setCursor(Qt::ClosedHandCursor);
+        if (cursorHolder)
+            cursorHolder->setCursor(Qt::ClosedHandCursor);
     };
     row.change = [this, taskID](QPoint at) {
         if (m_drag && m_env.transfer)
             if (const auto transfer = m_env.transfer(taskID))
                 m_drag->update(*transfer, QPointF(at));
     };
-    row.end = [this] {
-        m_rows->viewport()->unsetCursor();
+    row.end = [this, cursorHolder] {
+        if (cursorHolder)
+            cursorHolder->unsetCursor();
         if (m_drag)
             m_drag->finishDrag();
     };
-    row.cancel = [this, began] {
-        m_rows->viewport()->unsetCursor();
+    row.cancel = [this, cursorHolder, began] {
+        if (cursorHolder)
+            cursorHolder->unsetCursor();
         // Only a drag reached the drag context; a press given up had told it nothing.
         if (m_drag && *began)
             m_drag->reset();
     };
-    // A click counts only where it was pressed: on the same row.
-    row.contains = [this, taskID](QPoint at) {
-        QListWidgetItem *item = m_rows->itemAt(m_rows->viewport()->mapFromGlobal(at));
-        return item && item->data(Qt::UserRole).toString() == taskID;
-    };
+    row.contains = std::move(contains);
     row.click = [this, taskID] {
         m_keyboardRow = taskID;
         if (m_actions.onSelect)
             m_actions.onSelect(taskID);
     };
+    // Escape after a click on the row, none in progress: the row's own step back.
+    row.idleEscape = [this] {
+        if (!m_actions.onTitleEscape)
+            return false;
+        m_actions.onTitleEscape();
+        return true;
+    };
+    return row;
+}
+
+void CalendarTaskPanel::pressRow(const QString &taskID, QPoint global)
+{
+    // A click counts only where it was pressed: on the same row.
+    CalendarTaskDragHandle::Target row = rowTarget(taskID, m_rows->viewport(), [this, taskID](QPoint at) {
+        QListWidgetItem *item = m_rows->itemAt(m_rows->viewport()->mapFromGlobal(at));
+        return item && item->data(Qt::UserRole).toString() == taskID;
+    });
     // Escape after a click on the row, none in progress: the row's own step back, while the
     // row is still listed.
     row.idleEscape = [this, taskID] {
@@ -1346,6 +1429,14 @@ void CalendarTaskPanel::fillVisibleRows()
     }
 }
 
+std::optional<QString> CalendarTaskPanel::rowListName(const TaskOut &task, const std::optional<QString> &owner)
+{
+    const auto *scopedList = std::get_if<CalendarTaskScope::List>(&m_scope.value);
+    if (scopedList && scopedList->id == task.listID)
+        return std::nullopt;
+    return m_metadata.listName(task.listID, m_lists, owner);
+}
+
 QWidget *CalendarTaskPanel::taskRow(const TaskOut &task, QWidget *parent)
 {
     const GregorianCalendar calendar = m_env.calendar();
@@ -1358,7 +1449,7 @@ QWidget *CalendarTaskPanel::taskRow(const TaskOut &task, QWidget *parent)
     std::optional<QString> planned;
     if (const auto next = nextPlannedSession(task.id, sessions, now))
         planned = m_metadata.label(next->startsAt, owner, calendar);
-    const CalendarTaskRowContent content = calendarTaskRowContent(task, m_metadata.listName(task.listID, m_lists, owner), planned, now, calendar);
+    const CalendarTaskRowContent content = calendarTaskRowContent(task, rowListName(task, owner), planned, now, calendar);
     auto *row = new PanelTaskRow(task.id, content, now, parent);
     row->setObjectName(QStringLiteral("calendar.day-review.row.") + task.id);
     row->setAccessibleName(task.title);
@@ -1373,8 +1464,45 @@ QWidget *CalendarTaskPanel::taskRow(const TaskOut &task, QWidget *parent)
         if (self && self->m_actions.onSchedule && self->m_schedulingEnabled)
             self->m_actions.onSchedule(id);
     });
-    row->setRowState(false, false, false, m_schedulingEnabled);
-    row->setCursor(Qt::ArrowCursor);
+    // Opening the task or its menu may rebuild the review and with it this row: they run after
+    // the row's event has been handled.
+    const auto later = [self](std::function<void()> step) {
+        if (self)
+            QMetaObject::invokeMethod(self, std::move(step), Qt::QueuedConnection);
+    };
+    const auto open = [self, id] {
+        if (self && self->m_actions.onSelect)
+            self->m_actions.onSelect(id);
+    };
+    OutsideRowInput::Actions input;
+    input.target = [self, id, row, later, open]() -> CalendarTaskDragHandle::Target {
+        if (!self)
+            return {};
+        CalendarTaskDragHandle::Target target
+            = self->rowTarget(id, row, [row](QPoint at) { return row->rect().contains(row->mapFromGlobal(at)); });
+        target.click = [later, open] { later(open); };
+        target.idleEscape = [self, later] {
+            if (!self || !self->m_actions.onTitleEscape)
+                return false;
+            later([self] {
+                if (self && self->m_actions.onTitleEscape)
+                    self->m_actions.onTitleEscape();
+            });
+            return true;
+        };
+        return target;
+    };
+    input.open = [later, open] { later(open); };
+    input.menu = [self, id, later](QPoint global) {
+        later([self, id, global] {
+            if (self)
+                self->showRowMenu(id, global);
+        });
+    };
+    new OutsideRowInput(row, std::move(input));
+    row->setRowState(false, m_selectedTaskID == task.id, false, m_schedulingEnabled);
+    std::erase_if(m_outsideRows, [](const QPointer<QWidget> &kept) { return kept.isNull(); });
+    m_outsideRows.emplace_back(row);
     return row;
 }
 
@@ -1418,6 +1546,12 @@ void CalendarTaskPanel::applyRowStates()
             continue;
         const QString id = m_rows->item(i)->data(Qt::UserRole).toString();
         row->setRowState(row == m_hoveredRow, m_selectedTaskID == id, carried == id, m_schedulingEnabled);
+    }
+    for (const QPointer<QWidget> &kept : m_outsideRows) {
+        if (auto *row = static_cast<PanelTaskRow *>(kept.data())) {
+            const QString id = row->property(kRowTaskID).toString();
+            row->setRowState(false, m_selectedTaskID == id, carried == id, m_schedulingEnabled);
+        }
     }
 }
 

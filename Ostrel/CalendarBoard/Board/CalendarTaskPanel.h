@@ -124,7 +124,8 @@ public:
     };
     void setRowActions(RowActions actions);
     // The panel's row for `task`, made for a view beside the panel that lists tasks with it (the
-    // day review): its box and schedule button act through the row actions; it is no drag source.
+    // day review): it acts as the panel's rows do through the row actions (open, box, schedule,
+    // menu, drag to the calendar) and shows the selected task.
     QWidget *taskRow(const TaskOut &task, QWidget *parent);
     // The task whose detail is open is the selected row.
     void setSelectedTaskID(std::optional<QString> taskID);
@@ -167,6 +168,10 @@ private:
     void showDateChooser();
     // A left press on a row: the drag handle takes it with what that row does.
     void pressRow(const QString &taskID, QPoint global);
+    // What a press on a row does: a click opens its task, a drag carries it to the calendar.
+    // `holder` shows the drag cursor; `contains` says whether a release is still on the row.
+    CalendarTaskDragHandle::Target rowTarget(const QString &taskID, QWidget *holder, std::function<bool(QPoint)> contains);
+    std::optional<QString> rowListName(const TaskOut &task, const std::optional<QString> &owner);
     void setHoveredRow(QWidget *row);
     void applyRowStates();
     bool handlePointer(QEvent *event);
@@ -231,6 +236,8 @@ private:
     QString m_rowHeightsFonts;
     // The rows' one drag handle: the row pressed is its target.
     std::unique_ptr<CalendarTaskDragHandle> m_handle;
+    // The rows handed out by taskRow, kept in step with the selection.
+    std::vector<QPointer<QWidget>> m_outsideRows;
 };
 
 } // namespace ostrel::calendar

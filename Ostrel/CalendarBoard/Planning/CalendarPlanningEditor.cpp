@@ -3,6 +3,7 @@
 #include "Ostrel/CalendarBoard/Planning/CalendarPlacementAvailability.h"
 #include "Ostrel/CalendarBoard/Planning/CalendarPlacementTimePicker.h"
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/AppFieldButton.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/Environment.h"
@@ -256,43 +257,11 @@ QLabel *placementCaption(QWidget *parent, const QString &name, bool muted = true
     return label;
 }
 
-// A field's trailing symbol, drawn from the icon set in the field's text colour at each paint, so
-// that it follows the appearance (a pictograph in the text shows as a box where no font has it).
-class FieldSymbol final : public QWidget {
-public:
-    FieldSymbol(QString symbol, QWidget *parent) : QWidget(parent), m_symbol(std::move(symbol))
-    {
-        setObjectName(parent->objectName() + QStringLiteral(".symbol"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFixedSize(kSide, kSide);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.drawPixmap(0, 0, Icons::pixmap(m_symbol, kSide, palette().color(QPalette::ButtonText), false, devicePixelRatioF()));
-    }
-
-private:
-    static constexpr int kSide = 12;
-    QString m_symbol;
-};
-
 QPushButton *fieldButton(QWidget *parent, const QString &name, const QString &accessibleName, const QString &symbol)
 {
-    auto *button = new QPushButton(parent);
+    auto *button = new AppFieldButton(symbol, parent);
     button->setObjectName(name);
     button->setAccessibleName(accessibleName);
-    button->setCursor(Qt::PointingHandCursor);
-    // The right padding keeps a long value clear of the symbol.
-    button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 5px 26px 5px 8px; border: 1px solid palette(mid);"
-                                         " border-radius: 6px; background: palette(base); }"
-                                         "QPushButton::menu-indicator { width: 0; }"));
-    auto *row = new QHBoxLayout(button);
-    row->setContentsMargins(0, 0, 9, 0);
-    row->addStretch(1);
-    row->addWidget(new FieldSymbol(symbol, button), 0, Qt::AlignVCenter);
     return button;
 }
 

@@ -6,6 +6,8 @@
 #include "Ostrel/CalendarBoard/Planning/CalendarPlanningEditor.h"
 #include "Ostrel/CalendarBoard/Planning/CalendarPlacementTimePicker.h"
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/AppFieldButton.h"
+#include "tests/Views/Design/AppearanceRestore.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/SystemAppearance.h"
@@ -226,10 +228,13 @@ TEST(PlacementBar, TitleTakesTheFocusAndTheBlocksAreLaidOutAsDesigned)
     EXPECT_EQ(list->font(), Typography::font(Typography::contrastFont(ContrastTextStyle::metadata, QFont::Normal)));
 }
 
-// Each field shows its value in characters its font has (a pictograph after the date drew as a
-// box) and its symbol after the value, clear of it.
-TEST(PlacementBar, FieldsShowTheirValueBesideTheirSymbol)
+// Each field reads like an input: the field chrome (radius 7, 10 by 6 padding, the resting outline
+// turning to the hover outline under the pointer, 2 points in increased contrast), its value in
+// characters its font has (a pictograph after the date drew as a box) and an 11-point symbol
+// after the value, clear of it.
+TEST(PlacementBar, FieldsAreFieldButtonsWithTheirValueBesideTheirSymbol)
 {
+    test::AppearanceRestore restore;
     Bar bar;
     auto model = bar.make();
     CalendarPlacementBar widget(model.get());
@@ -242,17 +247,38 @@ TEST(PlacementBar, FieldsShowTheirValueBesideTheirSymbol)
     };
     for (const auto &[name, value] : fields) {
         SCOPED_TRACE(name);
-        auto *field = widget.findChild<QPushButton *>(QString::fromLatin1(name));
-        ASSERT_TRUE(field);
+        auto *field = qobject_cast<AppFieldButton *>(widget.findChild<QPushButton *>(QString::fromLatin1(name)));
+        ASSERT_TRUE(field) << "a styled push button in place of the field button";
         EXPECT_EQ(field->text(), value);
+        EXPECT_NE(field->focusPolicy() & Qt::TabFocus, 0);
         const QFontMetrics metrics(field->font());
         for (const char32_t c : field->text().toUcs4())
             EXPECT_TRUE(metrics.inFontUcs4(c)) << "U+" << std::hex << unsigned(c) << " is not in " << field->font().family().toStdString();
-        auto *symbol = field->findChild<QWidget *>(QString::fromLatin1(name) + QStringLiteral(".symbol"));
-        ASSERT_TRUE(symbol);
-        EXPECT_TRUE(symbol->isVisible());
-        EXPECT_LE(symbol->geometry().right(), field->width() - 4);
-        EXPECT_GE(symbol->geometry().left(), 8 + metrics.horizontalAdvance(field->text()) + 4);
+
+        AppearanceMonitor::shared().setOverride(Appearance::light());
+        const FieldChromeSpec rest = field->chromeSpec();
+        EXPECT_EQ(rest.cornerRadius, 7);
+        EXPECT_EQ(rest.padding, QMarginsF(10, 6, 10, 6));
+        EXPECT_EQ(rest.outlineWidth, 1);
+        EXPECT_EQ(field->textRect().left(), 10);
+        EXPECT_EQ(field->symbolRect().size(), QSize(11, 11));
+        EXPECT_EQ(field->symbolRect().right(), field->width() - 10 - 1);
+        EXPECT_GE(field->symbolRect().left(), field->textRect().right() + 4);
+        EXPECT_GE(field->textRect().width(), metrics.horizontalAdvance(field->text())) << "the value is not cut";
+
+        const QImage before = field->grab().toImage();
+        QEvent enter(QEvent::HoverEnter);
+        QApplication::sendEvent(field, &enter);
+        EXPECT_TRUE(field->hovered());
+        EXPECT_NE(field->chromeSpec().outline, rest.outline) << "the hover outline";
+        EXPECT_NE(field->grab().toImage(), before) << "hover shows on the field";
+        QEvent leave(QEvent::HoverLeave);
+        QApplication::sendEvent(field, &leave);
+
+        Appearance high = Appearance::light();
+        high.increasedContrast = true;
+        AppearanceMonitor::shared().setOverride(high);
+        EXPECT_EQ(field->chromeSpec().outlineWidth, 2);
     }
 }
 

@@ -897,6 +897,86 @@ TEST_F(PlannerFixture, TheDayReviewListsItsTasksInTheCalendarsTaskRow)
     EXPECT_EQ(page.dayReview()->findChildren<DetailCommandMenu *>().size(), 2u) << "each row keeps its review menu";
 }
 
+// A task of the review acts as the panel's row does: a click on it or Return on it opens the
+// task, the open task is the selected row, its menu offers Delete, and a review of the panel's
+// own list names no list on its rows.
+TEST_F(PlannerFixture, ADayReviewRowOpensItsTaskAndOffersItsMenuAsThePanelsRowsDo)
+{
+    CalendarPage page(environment());
+    page.setPlanning(services());
+    TaskOut write = task(QStringLiteral("write"), t(26, 17));
+    write.listID = 7;
+    TaskOut read = task(QStringLiteral("read"), t(26, 9));
+    read.listID = 8;
+    page.model().setTasks({write, read});
+    TaskListOut work;
+    work.id = 7;
+    work.name = QStringLiteral("Work");
+    TaskListOut home;
+    home.id = 8;
+    home.name = QStringLiteral("Home");
+    page.taskPanel()->setContent(page.model().tasks(), {work, home}, {});
+    page.taskPanel()->setScope({CalendarTaskScope::List{7}});
+    QStringList opened;
+    QStringList deleted;
+    CalendarTaskPanel::RowActions actions;
+    actions.onSelect = [&](const QString &id) { opened << id; };
+    actions.onDelete = [&](const QString &id) { deleted << id; };
+    page.taskPanel()->setRowActions(actions);
+    page.resize(1300, 800);
+    page.show();
+    page.reviewDay(t(26, 0));
+    QTest::qWait(0);
+    const auto row = [&](const QString &id) {
+        return page.dayReview()->findChild<RowPillWidget *>(QStringLiteral("calendar.day-review.row.") + id);
+    };
+    ASSERT_TRUE(row(QStringLiteral("write")) && row(QStringLiteral("read")));
+
+    const auto meta = [&](const QString &id) {
+        auto *label = row(id)->findChild<QLabel *>(QStringLiteral("calendar.tasks.row.meta"));
+        return label ? label->text() : QString();
+    };
+    EXPECT_FALSE(meta(QStringLiteral("write")).contains(QStringLiteral("Work"))) << "the panel shows this list";
+    EXPECT_TRUE(meta(QStringLiteral("read")).contains(QStringLiteral("Home")));
+
+    auto *title = row(QStringLiteral("write"))->findChild<QLabel *>(QStringLiteral("calendar.tasks.row.title"));
+    QTest::mouseClick(row(QStringLiteral("write")), Qt::LeftButton, {}, title->geometry().center());
+    QTest::qWait(0);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("write")});
+
+    RowPillWidget *reading = row(QStringLiteral("read"));
+    EXPECT_NE(reading->focusPolicy() & Qt::TabFocus, 0) << "the keyboard reaches the row";
+    reading->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(reading, Qt::Key_Return);
+    QTest::qWait(0);
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("write"), QStringLiteral("read")}));
+
+    page.taskPanel()->setSelectedTaskID(QStringLiteral("read"));
+    EXPECT_TRUE(row(QStringLiteral("read"))->selected());
+    EXPECT_FALSE(row(QStringLiteral("write"))->selected());
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(row(QStringLiteral("read")))->state().selected);
+
+    // The menu runs its own loop: it is read, chosen from and closed by a timer inside it.
+    bool offered = false;
+    QTimer menuWatch;
+    menuWatch.setInterval(20);
+    QObject::connect(&menuWatch, &QTimer::timeout, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu || menu->objectName() != QLatin1String("calendar.tasks.row.menu"))
+            return;
+        menuWatch.stop();
+        offered = menu->actions().size() == 1 && menu->actions().front()->text() == QStringLiteral("Delete");
+        menu->actions().front()->trigger();
+        menu->close();
+    });
+    menuWatch.start();
+    QContextMenuEvent press(QContextMenuEvent::Mouse, QPoint(10, 10), reading->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(reading, &press);
+    QTest::qWait(200);
+    EXPECT_TRUE(offered);
+    EXPECT_EQ(deleted, QStringList{QStringLiteral("read")});
+}
+
 TEST_F(PlannerFixture, BackToBacklogFromTheDayReviewRefreshesTheTaskAndItsUndoDoesSoAgain)
 {
     CalendarPage page(environment());

@@ -52,6 +52,7 @@
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
 #include <QtGui/QUndoStack>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
@@ -232,9 +233,26 @@ bool TaskCalendarPage::eventFilter(QObject *watched, QEvent *event)
             refreshCalendarSources(false);
         return QWidget::eventFilter(watched, event);
     }
+    // A press outside the popover closes it. Pressed on another program, the program goes inactive
+    // right after, and the popover keeps its place to come back; if it does not go inactive soon
+    // (the desktop was pressed), that was a dismissal after all.
+    if (watched == m_sidebarPopover && event->type() == QEvent::MouseButtonPress) {
+        const auto *press = static_cast<QMouseEvent *>(event);
+        if (!m_sidebarPopover->rect().contains(press->position().toPoint())
+            && !QApplication::topLevelAt(press->globalPosition().toPoint())) {
+            m_popoverLeftForAnotherProgram = true;
+            QTimer::singleShot(kPopoverLeaveGraceMs, this, [this] {
+                if (!std::exchange(m_popoverLeftForAnotherProgram, false))
+                    return;
+                if (m_calendarState->appActive())
+                    m_calendarState->setCompactCalendarSidebarPresented(false);
+            });
+        }
+    }
     // The sidebar's popover closed by a click outside it: the person dismissed it. Closed because
     // the window went inactive or help opened, it keeps its place to come back.
-    if (watched == m_sidebarPopover && event->type() == QEvent::Hide && m_calendarState->appActive() && !m_calendarState->helpPresented())
+    if (watched == m_sidebarPopover && event->type() == QEvent::Hide && m_calendarState->appActive()
+        && !m_calendarState->helpPresented() && !m_popoverLeftForAnotherProgram)
         m_calendarState->setCompactCalendarSidebarPresented(false);
     return QWidget::eventFilter(watched, event);
 }
@@ -574,6 +592,8 @@ void TaskCalendarPage::connectCalendarOnlyControls()
                                      });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         const bool active = state == Qt::ApplicationActive;
+        if (!active)
+            m_popoverLeftForAnotherProgram = false;
         m_model->setAppActive(active);
         m_calendarState->setAppActive(active);
         if (!active)

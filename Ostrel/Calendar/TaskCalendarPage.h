@@ -82,6 +82,8 @@ public:
     static constexpr int kCalendarSidebarWidth = 220;
     static constexpr int kCalendarSidebarPopoverWidth = 280;
     static constexpr int kCalendarSidebarPopoverHeight = 560;
+    // How long a press on another program waits for this one to go inactive.
+    static constexpr int kPopoverLeaveGraceMs = 500;
     calendar::CalendarWorkspaceSidebar *calendarSidebar() const { return m_calendarSidebar; }
     QWidget *calendarSidebarPopover() const { return m_sidebarPopover; }
     // Where the calendar sources' accounts are read from: the service unless a test hands its own.
@@ -172,6 +174,9 @@ private:
     QWidget *m_sidebarStrip = nullptr;
     QToolButton *m_sidebarButton = nullptr;
     QWidget *m_sidebarPopover = nullptr;
+    // The popover closed by a press outside every window of the program: the person went to
+    // another program, which deactivates this one a moment later.
+    bool m_popoverLeftForAnotherProgram = false;
     QHash<std::int64_t, QString> m_sourceAccounts;
     calendar::ServiceCalendarEventStore::SourceReader m_sourceReader;
     QHash<std::int64_t, QColor> m_sourceColors;

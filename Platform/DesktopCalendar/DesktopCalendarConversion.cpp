@@ -197,7 +197,7 @@ std::optional<QString> seriesKey(const QString &calendarID, const std::optional<
         }
         second = trimmed.isEmpty() ? itemID : QStringLiteral("uid:") + trimmed;
     }
-    return QString::fromLatin1(jsonPair(calendarID, second).toBase64(QByteArray::OmitTrailingEquals));
+    return QString::fromLatin1(jsonPair(calendarID, second).toBase64());
 }
 
 } // namespace ostrel::calendar::DesktopCalendarConversion

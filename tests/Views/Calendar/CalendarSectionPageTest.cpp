@@ -389,5 +389,54 @@ TEST(CalendarSectionPage, TheSidebarsSettingsButtonClosesItsPopover)
     EXPECT_FALSE(popover->isVisible()) << "and it does not come back";
 }
 
+// A press outside the popover closes it. On another program (this one then goes inactive) the
+// popover comes back with the program; on this program's own window, or on nothing that takes the
+// program away, the person dismissed it and it stays closed.
+TEST(CalendarSectionPage, TheSidebarPopoverComesBackOnlyAfterAnotherProgram)
+{
+    std::unique_ptr<QWidget> page(app::makeCalendarSectionPage(nullptr, nullptr, nullptr, {}));
+    page->resize(800, 700);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    auto *show = page->findChild<QAbstractButton *>(QStringLiteral("calendar.sidebar.show"));
+    ASSERT_TRUE(show);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return show->isVisible(); })) << "too narrow for the sidebar beside the board";
+    QWidget *popover = page->findChild<QWidget *>(QStringLiteral("calendar.sidebar.popover"));
+    ASSERT_TRUE(popover);
+    const auto setActive = [](bool active) {
+        Q_EMIT qGuiApp->applicationStateChanged(active ? Qt::ApplicationActive : Qt::ApplicationInactive);
+    };
+    struct Case {
+        const char *name;
+        bool onOwnWindow;     // else on no window of the program
+        bool goesInactive;
+        bool comesBack;
+    };
+    const Case cases[] = {
+        {"another program", false, true, true},
+        {"the program's own window", true, true, false},
+        {"the desktop, the program staying active", false, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        setActive(true);
+        if (!popover->isVisible())
+            show->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return popover->isVisible(); }));
+        const QPoint global = c.onOwnWindow ? page->mapToGlobal(QPoint(page->width() - 20, page->height() - 20))
+                                            : page->mapToGlobal(QPoint(page->width() + 400, page->height() + 400));
+        QTest::mousePress(popover, Qt::LeftButton, {}, popover->mapFromGlobal(global));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !popover->isVisible(); }));
+        if (c.goesInactive)
+            setActive(false);
+        QTest::qWait(TaskCalendarPage::kPopoverLeaveGraceMs + 100);
+        setActive(true);
+        QCoreApplication::processEvents();
+        // Shown again at once, or not at all.
+        QTest::qWait(50);
+        EXPECT_EQ(popover->isVisible(), c.comesBack);
+    }
+}
+
 } // namespace
 } // namespace ostrel::test

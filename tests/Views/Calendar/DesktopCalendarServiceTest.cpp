@@ -143,7 +143,9 @@ TEST(DesktopCalendarConversion, SeriesKeys)
     for (const Case &c : cases)
         EXPECT_EQ(decoded(Conversion::seriesKey(QStringLiteral("A1"), c.external, QStringLiteral("item"), c.detached)), c.json)
             << c.external.value_or(QStringLiteral("(none)")).toStdString();
-    EXPECT_FALSE(Conversion::seriesKey(QStringLiteral("A1"), QStringLiteral("X"), QStringLiteral("i"), false)->endsWith(QLatin1Char('=')));
+    // Standard Base64 keeps its padding: ["A1","uid:X"] is 14 bytes, so the key ends in "=".
+    EXPECT_EQ(Conversion::seriesKey(QStringLiteral("A1"), QStringLiteral("X"), QStringLiteral("i"), false),
+              QStringLiteral("WyJBMSIsInVpZDpYIl0="));
 
     DesktopCalendarEvent series = occurrence(QStringLiteral("S"), Date(1000), 30);
     series.hasRecurrenceRules = true;

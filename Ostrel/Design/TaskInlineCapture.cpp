@@ -6,6 +6,7 @@
 #include "Ostrel/Design/ButtonStyles.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/AppSurfaces.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/Layouts.h"
@@ -210,6 +211,8 @@ TaskInlineCapture::TaskInlineCapture(QWidget *extra, QWidget *parent) : QFrame(p
     m_plus->setFixedSize(16, 28);
     m_plus->setAlignment(Qt::AlignCenter);
     m_plus->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The field's "Add task" says what the glyph shows.
+    DesignAccessibility::setDecorative(m_plus);
     first->addWidget(m_plus, 0, Qt::AlignTop);
     m_field = new QuickAddField(Strings::Tasks::addTask(), this);
     m_field->setFont(Typography::font(14.5));

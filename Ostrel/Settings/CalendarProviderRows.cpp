@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/AppearanceTextColor.h"
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/SystemAppearance.h"
@@ -124,6 +125,9 @@ CalendarTextAction::CalendarTextAction(const QString &title, std::function<void(
         if (action)
             action();
     });
+    // Its words strengthen with the interface contrast, as the other secondary texts do.
+    m_contrastObserver = ScopedObserver(NotificationCenter::defaultCenter(), QStringLiteral("ostrelInterfaceContrastChanged"),
+                                        [this](const Notification &) { update(); });
 }
 
 QSize CalendarTextAction::sizeHint() const
@@ -136,7 +140,7 @@ void CalendarTextAction::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     const Appearance a = Environment::appearance(this);
-    QColor ink = SystemAppearance::resolvedColor(SystemAppearance::secondaryLabel(), a);
+    QColor ink = ContrastForeground::color(this, false);
     if (!isEnabled())
         ink.setAlphaF(ink.alphaF() * 0.5);
     else if (isDown())

@@ -7,6 +7,7 @@
 
 #include "Ostrel/Design/Appearance.h"
 #include "Ostrel/Design/SettingsControls.h"
+#include "OstrelKit/Base/NotificationCenter.h"
 
 #include <QtGui/QColor>
 
@@ -83,6 +84,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    ScopedObserver m_contrastObserver;
 };
 
 // The onboarding row of a Google account that has not given calendar permission yet.

@@ -26,8 +26,41 @@ std::vector<VisibleRow> flat(const std::vector<TaskOut> &tasks)
 } // namespace
 
 TaskShownRows::TaskShownRows(TaskReadModel &reads, TaskCommandModel &commands, GregorianCalendar calendar, Context context)
-    : m_reads(reads), m_commands(commands), m_context(std::move(context)), m_todaySections(calendar)
+    : m_reads(reads), m_commands(commands), m_context(std::move(context)), m_calendar(calendar), m_todaySections(calendar)
 {
+}
+
+void TaskShownRows::setCalendar(GregorianCalendar calendar)
+{
+    m_todaySections.setCalendar(calendar);
+    m_calendar = std::move(calendar);
+    ++m_calendarGeneration;
+}
+
+// A due filter reads the clock: "overdue" changes as the next due instant passes, "today" and
+// "this week" at the day's and the week's bounds.
+TaskShownRows::ClockSpan TaskShownRows::dueFilterSpan(TaskDueWindow due, const std::vector<TaskOut> &listed, Date now) const
+{
+    switch (due) {
+    case TaskDueWindow::any:
+        return {};
+    case TaskDueWindow::overdue: {
+        Date next = Date::distantFuture();
+        for (const TaskOut &task : listed)
+            if (task.dueAt && !(*task.dueAt < now) && *task.dueAt < next)
+                next = *task.dueAt;
+        return {now, next};
+    }
+    case TaskDueWindow::today: {
+        const Date start = m_calendar.startOfDay(now);
+        return {start, m_calendar.addingDays(start, 1).value_or(start)};
+    }
+    case TaskDueWindow::week:
+        if (const auto week = m_calendar.weekInterval(now))
+            return {week->first, week->second};
+        return {now, now};
+    }
+    return {now, now};
 }
 
 bool TaskShownRows::isSearching() const { return !m_context.searchText().trimmed().isEmpty(); }
@@ -54,11 +87,13 @@ const std::vector<VisibleRow> &TaskShownRows::unsearchedRows(bool done)
     const std::optional<Filter> effective = m_context.filter();
     const QSet<QString> collapsed = m_context.collapsed();
     RowsKey key{m_reads.rows().revision(), m_context.selection(), int(m_context.sort()), effective, collapsed,
-                m_commands.deletionPending(), m_commands.pendingDeletionIDs()};
-    if (m_rowsKey[done] == key)
+                m_commands.deletionPending(), m_commands.pendingDeletionIDs(), m_calendarGeneration};
+    const Date now = m_context.now ? m_context.now() : Date::now();
+    if (m_rowsKey[done] == key && m_rowsSpan[done].holds(now))
         return m_rowsCache[done];
     std::vector<TaskOut> storage;
     const std::vector<TaskOut> listed = m_context.listTasks(storage);
+    m_rowsSpan[done] = effective ? dueFilterSpan(effective->second, listed, now) : ClockSpan{};
     std::vector<VisibleRow> result;
     if (effective) {
         for (const TaskOut &task : listed) {

@@ -83,7 +83,7 @@ public:
     std::vector<MeetingGroup> meetingGroups();
     TaskTodaySections todaySections();
     // Another zone: the days of Today are read in it from now on.
-    void setCalendar(GregorianCalendar calendar) { m_todaySections.setCalendar(std::move(calendar)); }
+    void setCalendar(GregorianCalendar calendar);
     // Today's three sections as rows (the main rows are the open rows outside Today).
     std::vector<VisibleRow> capturedRows();
     std::vector<VisibleRow> mainRows();
@@ -117,9 +117,21 @@ private:
         QSet<QString> collapsed;
         bool deletionPending = false;
         QSet<QString> pendingDeletions;
+        std::uint64_t calendar = 0;
         friend bool operator==(const RowsKey &, const RowsKey &) = default;
     };
+    // While the clock stays in [from, before) a due filter keeps its answer (always without one).
+    struct ClockSpan {
+        std::optional<Date> from;
+        Date before;
+        bool holds(Date now) const { return !from || (*from <= now && now < before); }
+    };
+    ClockSpan dueFilterSpan(TaskDueWindow due, const std::vector<TaskOut> &listed, Date now) const;
+
+    GregorianCalendar m_calendar;
+    std::uint64_t m_calendarGeneration = 0;
     std::optional<RowsKey> m_rowsKey[2];
+    ClockSpan m_rowsSpan[2];
     std::vector<VisibleRow> m_rowsCache[2];
     TaskSearchProjection m_searchProjection;
     TaskTodaySectionsCache m_todaySections;

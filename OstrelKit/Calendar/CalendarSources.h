@@ -9,6 +9,8 @@
 #include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Models/WorkSessionOut.h"
 
+#include "OstrelKit/Base/Cancellation.h"
+
 #include <QCoro/QCoroTask>
 #include <QtCore/QObject>
 #include <QtCore/QHash>
@@ -117,8 +119,10 @@ public:
     // Deletes what complete reads left on disk for the scope's server and account.
     virtual void forgetStoredRanges(const CalendarEventScope &scope) = 0;
     virtual void refreshEventWrites(bool active, bool force) = 0;
-    // Finishes when the range is read (or the read is given up).
-    virtual QCoro::Task<> load(const DateInterval &range, const CalendarEventScope &scope, bool force) = 0;
+    // Finishes when the range is read (or the read is given up). A cancelled caller reads no
+    // further window; a window read already running goes on.
+    virtual QCoro::Task<> load(const DateInterval &range, const CalendarEventScope &scope, bool force,
+                               CancellationToken cancel = {}) = 0;
     // Whether the store knows the event is gone since `seenAt`, its pending writes included;
     // false where it cannot tell.
     virtual bool confirmsRemoval(const TaskCalendarEvent &, Date /*seenAt*/) const { return false; }

@@ -253,15 +253,17 @@ void ServiceCalendarEventStore::setScope(const CalendarEventScope &scope)
     touchProjection();
 }
 
-QCoro::Task<> ServiceCalendarEventStore::load(const DateInterval &range, const CalendarEventScope &scope, bool force)
+QCoro::Task<> ServiceCalendarEventStore::load(const DateInterval &range, const CalendarEventScope &scope, bool force,
+                                              CancellationToken cancel)
 {
-    return [](QPointer<ServiceCalendarEventStore> self, DateInterval range, CalendarEventScope scope, bool force) -> QCoro::Task<> {
+    return [](QPointer<ServiceCalendarEventStore> self, DateInterval range, CalendarEventScope scope, bool force,
+              CancellationToken cancel) -> QCoro::Task<> {
         if (self)
-            co_await self->loadRange(range, std::move(scope), force);
-    }(QPointer<ServiceCalendarEventStore>(this), range, scope, force);
+            co_await self->loadRange(range, std::move(scope), force, std::move(cancel));
+    }(QPointer<ServiceCalendarEventStore>(this), range, scope, force, std::move(cancel));
 }
 
-QCoro::Task<> ServiceCalendarEventStore::loadRange(DateInterval range, CalendarEventScope scope, bool force)
+QCoro::Task<> ServiceCalendarEventStore::loadRange(DateInterval range, CalendarEventScope scope, bool force, CancellationToken cancel)
 {
     if (m_scope != scope) {
         reset();
@@ -272,7 +274,7 @@ QCoro::Task<> ServiceCalendarEventStore::loadRange(DateInterval range, CalendarE
     const GregorianCalendar calendar = m_env.calendar();
     const std::shared_ptr<bool> alive = m_alive;
     for (const DateInterval &window : CalendarEventCache::windowIntervals(range, calendar)) {
-        if (!*alive || m_generation != generation)
+        if (!*alive || m_generation != generation || cancel.isCancelled())
             co_return;
         if (!force && windowFresh(window))
             continue;

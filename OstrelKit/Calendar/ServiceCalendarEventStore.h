@@ -69,7 +69,7 @@ public:
     void reset() override;
     void forgetStoredRanges(const CalendarEventScope &scope) override;
     void refreshEventWrites(bool active, bool force) override;
-    QCoro::Task<> load(const DateInterval &range, const CalendarEventScope &scope, bool force) override;
+    QCoro::Task<> load(const DateInterval &range, const CalendarEventScope &scope, bool force, CancellationToken cancel = {}) override;
 
     // Complete and current: every window fresh and unfailed, sources synced over the range, every
     // connection active.
@@ -81,9 +81,9 @@ public:
     // The same with this store's pending writes as what is shown elsewhere.
     bool confirmsRemoval(const TaskCalendarEvent &event, Date seenAt) const override;
 
-    // Awaitable form of load(): returns when the range's windows are read, one failed, or the
-    // scope changed.
-    QCoro::Task<> loadRange(DateInterval range, CalendarEventScope scope, bool force);
+    // Awaitable form of load(): returns when the range's windows are read, one failed, the scope
+    // changed or `cancel` was cancelled (checked before each window).
+    QCoro::Task<> loadRange(DateInterval range, CalendarEventScope scope, bool force, CancellationToken cancel = {});
     // Reads one window of the scope from the service (all pages), saves the read and gives its
     // events. Throws the read's failure, or CancelledError when the scope changed meanwhile.
     QCoro::Task<std::vector<TaskCalendarEvent>> fetchWindow(DateInterval window, std::uint64_t generation, CalendarEventScope scope,

@@ -83,7 +83,7 @@ public:
         if (announces)
             Q_EMIT changed();
     }
-    QCoro::Task<> load(const DateInterval &, const CalendarEventScope &, bool) override { co_return; }
+    QCoro::Task<> load(const DateInterval &, const CalendarEventScope &, bool, CancellationToken = {}) override { co_return; }
 };
 
 class BenchPlanning : public CalendarPlanningModel {

@@ -356,7 +356,11 @@ void TasksCalendarDrags::eventDragChanged(const std::optional<CalendarGridPositi
 {
     if (!m_eventDrag.isActive())
         return;
-    m_eventDrag.setRange(position ? m_eventDrag.rangeAt(*position) : std::nullopt);
+    // Most moves stay within the same quarter hour: those redraw nothing.
+    const std::optional<DateInterval> range = position ? m_eventDrag.rangeAt(*position) : std::nullopt;
+    if (range == m_eventDrag.range())
+        return;
+    m_eventDrag.setRange(range);
     m_host.changed();
 }
 

@@ -721,6 +721,8 @@ void TasksCalendarModel::reloadLocalEvents(bool force)
 void TasksCalendarModel::refreshCalendar()
 {
     ++m_refreshRun;
+    m_loadCancel.cancel();
+    m_loadCancel = CancellationSource();
     if (!isActive())
         return;
     // A forced run overtaken while it waited for its token hands the force on to the next run.
@@ -750,14 +752,14 @@ void TasksCalendarModel::refreshCalendar()
         m_planning->reload();
     }
     if (m_env.accessToken)
-        loadAfterToken(m_refreshRun, range, m_refreshID, scope, force);
+        loadAfterToken(m_refreshRun, range, m_refreshID, scope, force, m_loadCancel.token());
     else
-        loadPeriod(range, scope, force);
+        loadPeriod(range, scope, force, m_loadCancel.token());
     emitChanged();
 }
 
 QCoro::Task<> TasksCalendarModel::loadAfterToken(std::uint64_t run, DateInterval range, QUuid id,
-                                                 std::optional<CalendarEventScope> scope, bool force)
+                                                 std::optional<CalendarEventScope> scope, bool force, CancellationToken cancel)
 {
     QPointer<TasksCalendarModel> self(this);
     bool tokenHad = true;
@@ -782,12 +784,13 @@ QCoro::Task<> TasksCalendarModel::loadAfterToken(std::uint64_t run, DateInterval
     self->m_forceAwaitingToken = false;
     if (!(self->m_env.signedIn && self->m_env.signedIn()) || !(self->m_env.accountID && self->m_env.accountID()))
         co_return;
-    QCoro::Task<> loading = self->loadPeriod(range, scope, force);
+    QCoro::Task<> loading = self->loadPeriod(range, scope, force, std::move(cancel));
     self->emitChanged();
     co_await std::move(loading);
 }
 
-QCoro::Task<> TasksCalendarModel::loadPeriod(DateInterval range, std::optional<CalendarEventScope> scope, bool force)
+QCoro::Task<> TasksCalendarModel::loadPeriod(DateInterval range, std::optional<CalendarEventScope> scope, bool force,
+                                             CancellationToken cancel)
 {
     if (m_planning)
         m_planning->setRange(range);
@@ -796,9 +799,9 @@ QCoro::Task<> TasksCalendarModel::loadPeriod(DateInterval range, std::optional<C
         if (planning)
             co_await planning->loadSessions(force);
     };
-    std::function<QCoro::Task<>()> events = [store = m_store, range, scope, force]() -> QCoro::Task<> {
+    std::function<QCoro::Task<>()> events = [store = m_store, range, scope, force, cancel]() -> QCoro::Task<> {
         if (store && scope)
-            co_await store->load(range, *scope, force);
+            co_await store->load(range, *scope, force, cancel);
     };
     QCoro::Task<> both = runBothConcurrently(std::move(sessions), std::move(events));
     co_await std::move(both);

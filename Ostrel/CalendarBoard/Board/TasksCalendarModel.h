@@ -240,9 +240,11 @@ public:
     const QUuid &refreshID() const { return m_refreshID; }
     void refreshCalendar();
     // The period's work sessions and service events, read once a token is had.
-    QCoro::Task<> loadAfterToken(std::uint64_t run, DateInterval range, QUuid id, std::optional<CalendarEventScope> scope, bool force);
+    QCoro::Task<> loadAfterToken(std::uint64_t run, DateInterval range, QUuid id, std::optional<CalendarEventScope> scope, bool force,
+                                 CancellationToken cancel);
     // The sessions and the server events of the range, read at once; finishes when both are read.
-    QCoro::Task<> loadPeriod(DateInterval range, std::optional<CalendarEventScope> scope, bool force);
+    // A newer refresh cancels it: no further window of its range is read.
+    QCoro::Task<> loadPeriod(DateInterval range, std::optional<CalendarEventScope> scope, bool force, CancellationToken cancel = {});
     void reloadLocalEvents(bool force);
     const CalendarEventCache &localCache() const { return m_localCache; }
     void resetDragState() { m_drags.resetDragState(); }
@@ -330,6 +332,7 @@ private:
     bool m_forceAwaitingToken = false;
     QUuid m_refreshID = QUuid::createUuid();
     std::uint64_t m_refreshRun = 0;   // a newer refresh makes a read still waiting for its token moot
+    CancellationSource m_loadCancel;  // the running refresh's reads of service events
 
     std::optional<QString> m_sessionScope;
     TasksCalendarDrags m_drags;

@@ -102,7 +102,7 @@ public:
     }
     std::vector<bool> writeRefreshActive;
     std::vector<bool> writeRefreshForced;
-    QCoro::Task<> load(const DateInterval &, const CalendarEventScope &, bool force) override
+    QCoro::Task<> load(const DateInterval &, const CalendarEventScope &, bool force, CancellationToken = {}) override
     {
         ++loads;
         forcedLoads += force;

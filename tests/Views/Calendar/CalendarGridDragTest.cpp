@@ -688,6 +688,37 @@ TEST_F(DragFixture, EventDragProposesANewTimeForReview)
     EXPECT_FALSE(created);
 }
 
+// The grid redraws for a dragged event only when its proposed time changes: moves within the same
+// quarter hour, or off the grid again while already off it, tell no one.
+TEST_F(DragFixture, AnEventDragTellsOnlyOfANewProposedTime)
+{
+    model->setSources(nullptr, nullptr, nullptr);
+    int told = 0;
+    QObject::connect(model.get(), &TasksCalendarModel::changed, [&] { ++told; });
+    ASSERT_TRUE(model->eventDragBegan(editableEvent(), CalendarDragKind::move, pos(10, 9 * 60 + 10)));
+    struct Step {
+        std::optional<CalendarGridPosition> at;
+        bool tells;
+    };
+    const Step steps[] = {
+        {pos(10, 9 * 60 + 12), false},    // same quarter hour as the press
+        {pos(10, 14 * 60 + 10), true},
+        {pos(10, 14 * 60 + 13), false},
+        {std::nullopt, true},             // off the grid
+        {std::nullopt, false},
+        {pos(10, 14 * 60 + 10), true},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.at ? QString::number(step.at->minute).toStdString() : std::string("off the grid"));
+        told = 0;
+        model->eventDragChanged(step.at);
+        EXPECT_EQ(told > 0, step.tells);
+    }
+    model->eventDragEnded();
+    ASSERT_TRUE(model->eventTimeProposal());
+    EXPECT_EQ(model->eventTimeProposal()->range.start, t(10, 14));
+}
+
 // The new time of a dragged event shows in every day it reaches as a card: 2 points in, the
 // column less 6 (never under 20) wide, a quarter hour tall at least (never under 18 points), the
 // text background with the accent's dashed hairline, the title over the new times in each.

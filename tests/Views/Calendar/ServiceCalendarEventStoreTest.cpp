@@ -185,6 +185,38 @@ TEST(ServiceCalendarEventStoreTest, OverlappingLoadsShareOneReadPerWindow)
     EXPECT_FALSE(bed.store->hasFailed(range));
 }
 
+// A caller that gives up (the calendar moved to another period) stops its load before the next
+// window; the window already being read finishes and is kept.
+TEST(ServiceCalendarEventStoreTest, ACancelledLoadReadsNoFurtherWindow)
+{
+    Bed bed;
+    Gate gate;
+    bed.gate = &gate;
+    const auto openGate = [&] {
+        Q_EMIT gate.opened();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    };
+    const DateInterval first = CalendarEventCache::windowIntervals({at(bed.cal, 2025, 1, 20), at(bed.cal, 2025, 1, 21)}, bed.cal).front();
+    const DateInterval quarter{first.start, first.start.addingSeconds(3 * 28 * 86400.0 - 86400)};
+    const auto windows = CalendarEventCache::windowIntervals(quarter, bed.cal);
+    ASSERT_EQ(windows.size(), 3u);
+    bed.store->setScope(bed.scope);
+    CancellationSource caller;
+    bed.store->load(quarter, bed.scope, false, caller.token());
+    ASSERT_TRUE(bed.store->isLoading(windows[0]));
+    caller.cancel();
+    openGate();   // the first window's two pages
+    openGate();
+    for (int i = 0; i < 4; ++i)
+        openGate();   // nothing else is waiting for pages
+    EXPECT_EQ(bed.reads.size(), 1u);
+    EXPECT_TRUE(bed.store->isFresh(windows[0])) << "the running read is kept";
+    EXPECT_FALSE(bed.store->isLoading(quarter));
+    EXPECT_FALSE(bed.store->hasFailed(quarter));
+    EXPECT_FALSE(bed.store->cacheHolds(windows[1].start));
+}
+
 // A load waiting for a window that another load reads: settles that arrive together while the
 // window is still being read wake it once, it waits on, and it ends with the read.
 TEST(ServiceCalendarEventStoreTest, AWaitingLoadSurvivesSettlesThatArriveTogether)

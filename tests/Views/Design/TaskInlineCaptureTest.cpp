@@ -10,6 +10,7 @@
 #include "Ostrel/Design/SystemAppearance.h"
 #include "tests/Views/Design/AppearanceRestore.h"
 
+#include <QtGui/QAccessible>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
@@ -20,6 +21,8 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace ostrel::test {
 namespace {
@@ -363,6 +366,50 @@ TEST(TaskInlineCapture, TheChipsStandOnTheQuietChipSurface)
         EXPECT_NEAR(seen.blue(), expected.blue(), 2);
         EXPECT_NEAR(seen.alpha(), expected.alpha(), 2);
     }
+}
+
+// A screen reader meets the open box as its field and its two chips, named; the plus glyphs (the
+// open box's and the folded button's) are pictures beside words and are not read.
+TEST(TaskInlineCapture, AScreenReaderReadsTheFieldAndChipsButNoGlyph)
+{
+    const auto read = [](QWidget *root, QStringList &named, QStringList &unnamedPictures) {
+        std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *at) {
+            for (int i = 0; i < at->childCount(); ++i) {
+                QAccessibleInterface *child = at->child(i);
+                if (!child || child->state().invisible)
+                    continue;
+                const QString name = child->text(QAccessible::Name);
+                if (child->role() == QAccessible::Graphic && name.trimmed().isEmpty())
+                    unnamedPictures << (child->object() ? child->object()->objectName() : QStringLiteral("painted"));
+                if (!name.isEmpty())
+                    named << name;
+                walk(child);
+            }
+        };
+        walk(QAccessible::queryAccessibleInterface(root));
+    };
+    CaptureWindow w;
+    QTest::keyClicks(w.capture->field(), QStringLiteral("call Sam"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.capture->dueButton()->isVisible(); }, 2000));
+    TaskInlineCapture::Content content;
+    TaskInlineCapture::labelChips(content, Date(0));
+    w.capture->setContent(content);
+    QStringList named, pictures;
+    read(w.capture, named, pictures);
+    EXPECT_TRUE(pictures.isEmpty()) << pictures.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(named.contains(QStringLiteral("Due date"))) << named.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(named.contains(QStringLiteral("Priority: None"))) << named.join(QLatin1Char('|')).toStdString();
+
+    w.capture->setFoldsAway(w.row);
+    w.capture->setPresented(false);
+    named.clear();
+    pictures.clear();
+    read(w.capture, named, pictures);
+    EXPECT_TRUE(pictures.isEmpty()) << pictures.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(named, QStringList{QStringLiteral("Add task")});
+    QAccessibleInterface *button = QAccessible::queryAccessibleInterface(w.capture->restingButton());
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->role(), QAccessible::Button);
 }
 
 } // namespace ostrel::test

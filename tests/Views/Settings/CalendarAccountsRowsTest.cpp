@@ -1,6 +1,7 @@
 // The small views of the calendar accounts page: the event-access sheet's texts and its one next
 // step, the provider calendar row, the sync button and the onboarding Google rows.
 
+#include "Ostrel/Design/AppContrast.h"
 #include "Ostrel/Design/Appearance.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/SystemAppearance.h"
@@ -13,6 +14,7 @@
 #include "OstrelKit/Models/CalendarSourceOut.h"
 #include "OstrelKit/Models/ConnectionOut.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -283,6 +285,35 @@ TEST(CalendarProviderRows, TheSyncStateTakesTheContrastForeground)
         EXPECT_EQ(ink.rgb(), SystemColors::color(SystemColor::label, shown).rgb());
         EXPECT_NEAR(ink.alphaF(), shown.highContrast ? 0.85 : 0.65, 0.01);
     }
+}
+
+// "Disconnect" and "Remove" are secondary text in the contrast foreground: a higher interface
+// contrast draws their words stronger, on a widget already on screen.
+TEST(CalendarProviderRows, TheTextActionStrengthensWithTheInterfaceContrast)
+{
+    test::AppearanceRestore restore;
+    AppearanceMonitor::shared().setOverride(Appearance::light());
+    const double before = AppContrast::shared().amount();
+    const auto back = qScopeGuard([before] { AppContrast::shared().setAmount(before); });
+    CalendarTextAction action(QStringLiteral("Disconnect"), [] {});
+    action.resize(action.sizeHint());
+    // The darkest ink of the words, drawn on white.
+    const auto darkest = [&] {
+        QImage image(action.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        action.render(&image);
+        int least = 255;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                least = std::min(least, qGray(image.pixel(x, y)));
+        return least;
+    };
+    AppContrast::shared().setAmount(0);
+    const int plain = darkest();
+    AppContrast::shared().setAmount(1);
+    const int strong = darkest();
+    EXPECT_LT(plain, 255) << "the words are drawn";
+    EXPECT_LT(strong, plain - 10) << "plain " << plain << ", at full contrast " << strong;
 }
 
 } // namespace accounts_rows_test

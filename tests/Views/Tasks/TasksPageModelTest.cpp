@@ -184,6 +184,44 @@ TEST(TasksPageRows, FiltersTreesAndSearch)
     EXPECT_EQ(rowIDs(bed.model.shownRows().visibleRowIDs()), QStringList({"parent", "child"}));
 }
 
+// A due filter is read at the time of reading: with the same rows, a task slips into "Overdue" once
+// its due time passes, and "Today" moves on at midnight; also under a search that narrows them.
+TEST(TasksPageRows, ADueFilterFollowsTheClockWithUnchangedRows)
+{
+    PageBed bed;
+    TaskOut soon = task("soon");
+    soon.dueAt = at(2026, 3, 10, 14);
+    TaskOut tomorrow = task("tomorrow");
+    tomorrow.dueAt = at(2026, 3, 11, 9);
+    bed.service.rows[QStringLiteral("1")] = {soon, tomorrow};
+    bed.service.lists = {list(1, QStringLiteral("Work"))};
+    bed.model.select(Selection::list(1));
+    runTask(bed.model.reads().reloadAll(true));
+
+    struct Case {
+        const char *name;
+        TaskDueWindow window;
+        Date later;
+        QStringList before;
+        QStringList after;
+    };
+    const Case cases[] = {
+        {"overdue once 14:00 passes", TaskDueWindow::overdue, at(2026, 3, 10, 15), {}, {"soon"}},
+        {"today after midnight", TaskDueWindow::today, at(2026, 3, 11, 8), {"soon"}, {"tomorrow"}},
+    };
+    for (const Case &c : cases)
+        for (const bool searching : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (searching ? ", searching" : ""));
+            bed.service.now = at(2026, 3, 10, 12);
+            bed.model.setSearchText(searching ? QStringLiteral("o") : QString());
+            bed.model.setDueWindow(c.window);
+            EXPECT_EQ(rowIDs(bed.model.shownRows().openRows()), c.before);
+            bed.service.now = c.later;
+            EXPECT_EQ(rowIDs(bed.model.shownRows().openRows()), c.after);
+            bed.model.clearFilter();
+        }
+}
+
 // A match waiting for its undoable deletion is hidden, and so is the parent it alone kept on show;
 // Undo brings both back.
 TEST(TasksPageRows, ASearchLooksOnlyAtRowsNotWaitingToBeDeleted)

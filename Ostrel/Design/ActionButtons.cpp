@@ -7,6 +7,7 @@
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/Icons.h"
+#include "OstrelKit/Strings/TextLookup.h"
 
 #include <QtGui/QLinearGradient>
 #include <QtGui/QKeyEvent>
@@ -421,6 +422,14 @@ void RowActionButton::setIconPointSize(double size)
 std::optional<QColor> RowActionButton::iconColor(const ButtonSpec &) const
 {
     return actionToneColor(m_tone, true, isEnabled()).resolve(Environment::appearance(this));
+}
+
+SearchClearButton::SearchClearButton(QWidget *parent)
+    : RowActionButton(QStringLiteral("xmark"), Strings::TextLookup::localizedText("Clear search"), parent)
+{
+    setTone(ActionTone::neutral);
+    setSide(24);
+    setIconPointSize(12);
 }
 
 InlineIconButton::InlineIconButton(double iconSide, double inset, QWidget *parent) : StyledButton(parent)

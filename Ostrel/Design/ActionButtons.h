@@ -179,6 +179,13 @@ private:
     ActionTone m_tone = ActionTone::neutral;
 };
 
+// The clear button of a search field: the neutral cross, 24 points square, named "Clear search".
+class SearchClearButton : public RowActionButton {
+    Q_OBJECT
+public:
+    explicit SearchClearButton(QWidget *parent = nullptr);
+};
+
 // An icon alone in the inline action style (radius 6, a fill under the pointer), in a square of
 // the icon's side plus `inset` on each side, the icon in a colour of the caller's.
 class InlineIconButton : public StyledButton {

@@ -12,6 +12,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QTextLayout>
+#include <QtWidgets/QStyleOptionButton>
 #include <QtWidgets/QStyleOptionToolButton>
 #include <QtWidgets/QStylePainter>
 
@@ -342,10 +343,23 @@ void CheckboxChoiceRow::paintEvent(QPaintEvent *)
         p.drawRoundedRect(QRectF(rect()), 6, 6);
     }
     const auto mark = QuietControls::choiceMark(isChecked(), a);
-    const QRectF box(m_inset, height() / 2.0 - 7, 14, 14);
-    if (mark.filled) {
+    QRectF box(m_inset, height() / 2.0 - 7, 14, 14);
+    if (!identity) {
+        // This desktop's own check box, as the style draws it for a check box.
+        QStyleOptionButton option;
+        option.initFrom(this);
+        option.state &= ~(QStyle::State_HasFocus | QStyle::State_MouseOver);
+        option.state |= isChecked() ? QStyle::State_On : QStyle::State_Off;
+        if (isDown())
+            option.state |= QStyle::State_Sunken;
+        const int w = style()->pixelMetric(QStyle::PM_IndicatorWidth, &option, this);
+        const int h = style()->pixelMetric(QStyle::PM_IndicatorHeight, &option, this);
+        option.rect = QRect(int(m_inset), (height() - h) / 2, w, h);
+        style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &p, this);
+        box = QRectF(option.rect);
+    } else if (mark.filled) {
         p.setPen(Qt::NoPen);
-        p.setBrush(identity ? mark.fill : SystemColors::color(SystemColor::controlAccent, a));
+        p.setBrush(mark.fill);
         p.drawRoundedRect(box, 3, 3);
         p.drawPixmap(box.adjusted(2, 2, -2, -2).toRect(), Icons::pixmap(QStringLiteral("checkmark"), 10, mark.ink, false, devicePixelRatioF()));
     } else {

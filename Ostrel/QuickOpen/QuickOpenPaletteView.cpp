@@ -44,7 +44,6 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
-#include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
@@ -558,13 +557,8 @@ QuickOpenPaletteView::QuickOpenPaletteView(QuickOpenPalette &palette, int restin
     m_field->installEventFilter(this);
     m_tabWatcher = new TabPressWatcher(this);
     row->addWidget(m_field, 1);
-    m_clear = new QToolButton(m_fieldRow);
+    m_clear = new SearchClearButton(m_fieldRow);
     m_clear->setObjectName(QStringLiteral("ostrel.global-search.clear-icon"));
-    m_clear->setIcon(Icons::symbolIcon(QStringLiteral("xmark")));
-    m_clear->setToolTip(TextLookup::localizedText("Clear search"));
-    m_clear->setAccessibleName(m_clear->toolTip());
-    m_clear->setAutoRaise(true);
-    m_clear->setFixedSize(24, 24);
     m_clear->installEventFilter(this);
     row->addWidget(m_clear);
     m_types = new DetailActionButton(QStringLiteral("line.3.horizontal.decrease"), QuickOpenPanelSpec::typeButtonHelp(m_palette.typeFilter()),
@@ -639,7 +633,7 @@ QuickOpenPaletteView::QuickOpenPaletteView(QuickOpenPalette &palette, int restin
         m_typing = false;
     });
     connect(m_field, &QLineEdit::returnPressed, this, [this] { m_palette.chooseSelected(); });
-    connect(m_clear, &QToolButton::clicked, this, [this] {
+    connect(m_clear, &QAbstractButton::clicked, this, [this] {
         m_palette.setQuery(QString());
         m_field->setFocus();
     });

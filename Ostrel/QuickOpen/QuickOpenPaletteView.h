@@ -19,10 +19,9 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QScrollArea;
-class QToolButton;
-
 namespace ostrel {
 class DetailActionButton;
+class SearchClearButton;
 }
 class QVBoxLayout;
 
@@ -159,7 +158,7 @@ private:
     int m_expandedWidth;
     int m_availableHeight;
     QLineEdit *m_field = nullptr;
-    QToolButton *m_clear = nullptr;
+    SearchClearButton *m_clear = nullptr;
     DetailActionButton *m_types = nullptr;
     QWidget *m_fieldRow = nullptr;
     QWidget *m_panel = nullptr;

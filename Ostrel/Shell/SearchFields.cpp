@@ -36,11 +36,8 @@ AppSearchField::AppSearchField(QString prompt, QString identifier, QFont font, s
     m_clear = new QAction(Strings::TextLookup::localizedText("Clear search"), this);
     m_clear->setObjectName(QStringLiteral("ostrel.search.clear"));
     m_clear->setVisible(false);
-    m_clearButton = new RowActionButton(QStringLiteral("xmark"), Strings::TextLookup::localizedText("Clear search"), m_field);
+    m_clearButton = new SearchClearButton(m_field);
     m_clearButton->setObjectName(QStringLiteral("ostrel.search.clear"));
-    m_clearButton->setTone(ActionTone::neutral);
-    m_clearButton->setSide(24);
-    m_clearButton->setIconPointSize(12);
     m_clearButton->hide();
     m_field->setTrailingWidget(m_clearButton, 7);
     connect(m_clearButton, &QAbstractButton::clicked, m_clear, &QAction::trigger);

@@ -1,8 +1,11 @@
 #include "Ostrel/Design/QuietControls.h"
+#include "Ostrel/Design/Environment.h"
 
 #include <QtGui/QAccessible>
 #include <QtTest/QTest>
+#include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QStyleOptionButton>
 #include <QtWidgets/QWidget>
 #include <gtest/gtest.h>
 
@@ -86,6 +89,51 @@ TEST(QuietControls, ATaskBoxReadsItsStateAndLightsUnderThePointer)
     QHoverEvent leave(QEvent::HoverLeave, QPointF(-1, -1), QPointF(-1, -1), QPointF(10, 10));
     QApplication::sendEvent(box, &leave);
     EXPECT_EQ(box->grab().toImage().pixelColor(10, 10), rest);
+}
+
+// Without a colour identity the row's box is this desktop's own check box, drawn by the style;
+// under an identity it is the accent mark instead.
+TEST(QuietControls, AChoiceRowWithoutIdentityDrawsTheSystemCheckBox)
+{
+    QWidget host;
+    host.resize(240, 80);
+    struct Case {
+        double inset;
+        bool identity;
+    };
+    const Case cases[] = {{0, false}, {8, false}, {8, true}};
+    for (const Case &c : cases) {
+        auto *row = new CheckboxChoiceRow(QStringLiteral("Include completed tasks"), 28, c.inset, &host);
+        if (c.identity)
+            host.setProperty(Environment::appColorIdentity, int(AppColorIdentity::notes));
+        else
+            host.setProperty(Environment::appColorIdentity, QVariant());
+        row->setGeometry(0, 0, 220, 28);
+        for (const bool checked : {false, true}) {
+            row->setChecked(checked);
+            QStyleOptionButton option;
+            option.initFrom(row);
+            option.state |= checked ? QStyle::State_On : QStyle::State_Off;
+            const int w = row->style()->pixelMetric(QStyle::PM_IndicatorWidth, &option, row);
+            const int h = row->style()->pixelMetric(QStyle::PM_IndicatorHeight, &option, row);
+            const QRect box(int(c.inset), (row->height() - h) / 2, w, h);
+            option.rect = QRect(QPoint(0, 0), box.size());
+            const QImage shown = row->grab().toImage().copy(box).convertToFormat(QImage::Format_ARGB32);
+            QImage system(box.size(), QImage::Format_ARGB32);
+            system.fill(row->palette().color(QPalette::Window));
+            {
+                QPainter p(&system);
+                p.setRenderHint(QPainter::Antialiasing);
+                row->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &p, row);
+            }
+            EXPECT_EQ(shown == system, !c.identity) << "inset " << c.inset << " identity " << c.identity << " checked " << checked;
+        }
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(row);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->role(), QAccessible::CheckBox);
+        EXPECT_TRUE(read->state().checked);
+        delete row;
+    }
 }
 
 } // namespace

@@ -1606,6 +1606,51 @@ TEST_F(QuickOpenPaletteData, TabOutOfThePaletteClosesItAndEscapeWorksOnItsButton
     EXPECT_FALSE(palette.isPresented());
 }
 
+// The field's clear button is the search fields' own: the neutral cross in a 24-point row
+// action, named "Clear search", that Return or Space presses from the keyboard.
+TEST_F(QuickOpenPaletteData, TheClearButtonIsTheSearchFieldsOwnAndTakesTheKeyboard)
+{
+    service.cached = {noteRecord("n1", "Plan A")};
+    service.fresh = service.cached;
+    QuickOpenPalette palette(service.ports(), defaults);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *before = new QLineEdit;
+    auto *shown = new QuickOpenPaletteView(palette, 240, 520, 600);
+    QuickOpenPaletteView &view = *shown;
+    layout->addWidget(before);
+    layout->addWidget(shown);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(view.field()->hasFocus());
+    ASSERT_TRUE(palette.isPresented());
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+        QTest::keyClicks(view.field(), QStringLiteral("plan"));
+        QCoreApplication::processEvents();
+        auto *clear = qobject_cast<RowActionButton *>(view.findChild<QAbstractButton *>(QStringLiteral("ostrel.global-search.clear-icon")));
+        ASSERT_TRUE(clear);
+        ASSERT_TRUE(clear->isVisible());
+        EXPECT_EQ(clear->iconName(), QStringLiteral("xmark"));
+        EXPECT_EQ(clear->toolTip(), QStringLiteral("Clear search"));
+        EXPECT_EQ(clear->size(), QSize(24, 24));
+        EXPECT_DOUBLE_EQ(clear->iconPointSize(), 12);
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(clear);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->role(), QAccessible::Button);
+        EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Clear search"));
+        QTest::keyClick(view.field(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), clear);
+        QTest::keyClick(clear, key);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(palette.session().query().isEmpty()) << "key " << int(key);
+        EXPECT_TRUE(view.field()->hasFocus());
+        EXPECT_TRUE(palette.isPresented());
+    }
+}
+
 // The types are chosen in one sitting: each box goes to the filter at once and the picker stays
 // open; the reset button clears or selects all; Done and Escape only close it.
 TEST_F(QuickOpenPaletteData, TheTypePickerStaysOpenWhileTypesAreChosen)

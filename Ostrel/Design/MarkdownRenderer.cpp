@@ -526,7 +526,9 @@ void fill(QTextDocument &document, const AttributedText &text, const Appearance 
             format.setAnchorHref(*a.link);
         }
         if (a.block)
-            format.setProperty(QTextFormat::UserProperty, *a.block);
+            format.setProperty(kBlockProperty, *a.block);
+        if (a.callout)
+            format.setProperty(kCalloutProperty, *a.callout);
         cursor.insertText(run.text, format);
     }
 }

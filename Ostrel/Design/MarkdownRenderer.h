@@ -4,6 +4,7 @@
 
 #include <QtCore/QString>
 #include <QtGui/QTextDocument>
+#include <QtGui/QTextFormat>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -40,6 +41,7 @@ struct Attributes {
     bool underline = false;
     bool strikethrough = false;
     std::optional<QString> block;   // "h1", "h2", "h3", "li", "oli", "code", "quote"
+    std::optional<QString> callout; // "tip" or "note": a help article's callout
 };
 
 // Text with attributes per range; a range without attributes (the line feed between blocks)
@@ -81,6 +83,10 @@ AttributedText renderInline(const std::vector<InlineRun> &prepared, bool reading
 
 // "- [x] " and "- [ ] " items become bullet items beginning with a ballot box.
 QString replacingTaskCheckboxes(const QString &markdown);
+
+// The character properties `fill` keeps: a run's block kind, and a help callout's kind.
+inline constexpr int kBlockProperty = QTextFormat::UserProperty;
+inline constexpr int kCalloutProperty = QTextFormat::UserProperty + 1;
 
 // The styled text as a document for an appearance (the view draws and selects it).
 void fill(QTextDocument &document, const AttributedText &text, const Appearance &appearance);

@@ -75,7 +75,9 @@ void HelpArticleDocument::appendBlocks(const QString &markdown, const HelpArticl
         if (lengthOf(rendered) == 0)
             continue;
         if (block.kind == HelpBlock::Kind::callout) {
+            const QString kind = block.calloutKind == HelpCalloutKind::tip ? QStringLiteral("tip") : QStringLiteral("note");
             for (auto &run : rendered.runs) {
+                run.attributes.callout = kind;
                 // The view paints the callout's box; the renderer's own quote tint would double it.
                 run.attributes.background.reset();
                 run.attributes.paragraph.lineSpacing = 4;

@@ -907,12 +907,9 @@ private:
             item.tags = note.tags;
             item.sourceMetadata[QStringLiteral("file")] = key;
             item.sourceMetadata[QStringLiteral("format")] = QStringLiteral("enex");
-            // The export writes compact dates ("20240101T120000Z"); the other importers write
-            // internet date-times, so these are converted, and dropped when they do not read.
-            if (const auto created = ImportENEX::internetDate(note.created))
-                item.sourceMetadata[QStringLiteral("created")] = *created;
-            if (const auto updated = ImportENEX::internetDate(note.updated))
-                item.sourceMetadata[QStringLiteral("updated")] = *updated;
+            // As the export writes them ("20240101T120000Z"); the review and the service read that form.
+            item.sourceMetadata[QStringLiteral("created")] = note.created;
+            item.sourceMetadata[QStringLiteral("updated")] = note.updated;
             if (note.content.toLower().contains(QLatin1String("<en-crypt"))) {
                 m_candidates.push_back({std::move(item), {Strings::App::unlockThisNoteInEvernote()}, true});
             } else {

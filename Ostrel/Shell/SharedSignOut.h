@@ -18,9 +18,9 @@ class AuthClient;
 namespace SharedSignOut {
 inline constexpr std::chrono::seconds kDrainTimeout{30};
 
-// Unsent work: unsaved notes, meeting notes and task details (personal meeting notes and
-// preparations are not counted), the outbox's pending operations and the upload queue (0 until
-// it has been read from disk).
+// Unsent work: unsaved notes, meeting notes, personal meeting notes, task details and
+// preparations (the purge deletes all of them), the outbox's pending operations and the upload
+// queue (0 until it has been read from disk).
 struct PendingWork {
     std::function<QSet<QString>(server::SaveKind)> unsavedDocuments;
     std::function<std::int64_t()> outboxPending;

@@ -3,8 +3,6 @@
 #include "OstrelKit/Import/ImportArchive.h"
 #include "OstrelKit/Import/ImportCSV.h"
 
-#include <QtCore/QDateTime>
-#include <QtCore/QRegularExpression>
 #include <QtCore/QXmlStreamReader>
 
 namespace ostrel::ImportENEX {
@@ -190,19 +188,6 @@ std::vector<Note> notes(const QByteArray &bytes, qint64 maximumResourceBytes, qi
     if (!reader.parse(bytes, cancel))
         throw ImportCSV::Failure(notEnex);
     return reader.take();
-}
-
-std::optional<QString> internetDate(const QString &exported)
-{
-    static const QRegularExpression compact(QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})T(\\d{2})(\\d{2})(\\d{2})Z$"));
-    const auto m = compact.match(exported.trimmed());
-    if (!m.hasMatch())
-        return std::nullopt;
-    const QDate day(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
-    if (!day.isValid() || !time.isValid())
-        return std::nullopt;
-    return QDateTime(day, time, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
 }
 
 } // namespace ostrel::ImportENEX

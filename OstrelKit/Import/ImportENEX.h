@@ -38,8 +38,4 @@ struct Note {
 std::vector<Note> notes(const QByteArray &bytes, qint64 maximumResourceBytes = 52'428'800,
                         qint64 maximumTotalBytes = 262'144'000, const CancellationToken &cancel = {});
 
-// The export's compact date ("20240101T120000Z") as an internet date-time in UTC
-// ("2024-01-01T12:00:00Z"); none when it does not read.
-std::optional<QString> internetDate(const QString &exported);
-
 } // namespace ostrel::ImportENEX

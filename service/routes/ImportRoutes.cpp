@@ -57,12 +57,18 @@ std::string metadataText(const Doc &item, const char *key)
     return found != metadata.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
-// When the item was made, as the source said (an internet date-time), in the stamps' form; the
-// import time when it says nothing usable. Only the creation moves: the change stamp stays the
-// service's, since it orders the changes other devices read.
+// When the item was made, as the source said (an internet date-time, or the compact form of an
+// Evernote export), in the stamps' form; the import time when it says nothing usable. Only the
+// creation moves: the change stamp stays the service's, since it orders the changes other
+// devices read.
 std::string createdStamp(const Doc &item)
 {
-    const QDateTime when = QDateTime::fromString(qtext(metadataText(item, "created")), Qt::ISODateWithMs);
+    const QString created = qtext(metadataText(item, "created"));
+    QDateTime when = QDateTime::fromString(created, Qt::ISODateWithMs);
+    if (!when.isValid()) {
+        when = QDateTime::fromString(created, QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+        when.setTimeSpec(Qt::UTC);
+    }
     if (!when.isValid() || when > ServiceClock::now())
         return nextStampText();
     return when.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz000Z")).toStdString();

@@ -178,12 +178,5 @@ TEST(ImportENEX, BoundsResourceBytes)
                  ImportCSV::Failure);
 }
 
-TEST(ImportENEX, ConvertsExportedDates)
-{
-    EXPECT_EQ(ImportENEX::internetDate("20240101T120000Z"), QStringLiteral("2024-01-01T12:00:00Z"));
-    EXPECT_EQ(ImportENEX::internetDate("20240230T120000Z"), std::nullopt);
-    EXPECT_EQ(ImportENEX::internetDate("yesterday"), std::nullopt);
-}
-
 } // namespace
 } // namespace ostrel

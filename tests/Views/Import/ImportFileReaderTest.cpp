@@ -327,8 +327,9 @@ TEST_F(ImportFileReaderTest, ReadsEvernoteTextAsTextWithItsDates)
     const ImportItem &item = draft.candidates[0].item;
     EXPECT_EQ(item.title, "Book notes: Deep Work");
     EXPECT_EQ(item.body, "# Book notes: Deep Work\n\none &lt; two and more\n\n\\[x\\](https://evil.example) \\*stars\\*");
-    EXPECT_EQ(item.sourceMetadata.at("created"), "2020-01-02T03:04:05Z");
-    EXPECT_EQ(item.sourceMetadata.at("updated"), "2021-06-07T08:09:10Z");
+    // The dates as the export writes them.
+    EXPECT_EQ(item.sourceMetadata.at("created"), "20200102T030405Z");
+    EXPECT_EQ(item.sourceMetadata.at("updated"), "20210607T080910Z");
 }
 
 // A notebook exported as the desktop app writes it: a table and a numbered list keep their form,
@@ -358,6 +359,8 @@ TEST_F(ImportFileReaderTest, EvernoteNotebookExportGroupsByTagsAndKeepsTablesAnd
               "# Launch plan\n\nSteps:\n\n1. Draft the brief\n\n2. Book the venue\n\n"
               "| Task | Owner |\n| --- | --- |\n| Press kit | Ana |");
     EXPECT_EQ(draft.candidates[0].item.tags, (QStringList{"marketing", "q2"}));
+    EXPECT_EQ(draft.candidates[1].item.sourceMetadata.at("created"), "20240212T090000Z");
+    EXPECT_EQ(draft.candidates[1].item.sourceMetadata.at("updated"), "") << "a note without the element";
     for (const ImportCandidate &c : draft.candidates) {
         EXPECT_FALSE(c.item.sourceMetadata.contains("folder")) << c.item.title.toStdString();
         EXPECT_FALSE(c.item.sourceMetadata.contains("category")) << c.item.title.toStdString();

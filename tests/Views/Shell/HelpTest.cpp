@@ -2,6 +2,7 @@
 // the shipped library, and the help page's sidebar, crumb, links and article text view.
 
 #include "Ostrel/Help/HelpArticleDocument.h"
+#include <QtGui/QTextCursor>
 #include "OstrelKit/Help/HelpContent.h"
 #include "Ostrel/Help/HelpHeadingMarker.h"
 #include "Ostrel/Help/HelpPanel.h"
@@ -138,6 +139,17 @@ TEST(HelpArticleDocument, TitleHeadingsAnchorsAndCallouts)
     EXPECT_TRUE(text.mid(doc.callouts[0].range.location, doc.callouts[0].range.length).startsWith(QStringLiteral("Tip:")));
     EXPECT_EQ(doc.length(), text.size());
     {
+        // Every character of the callout, and no other, carries its kind.
+        qsizetype at = 0;
+        const HelpTextRange box = doc.callouts[0].range;
+        for (const auto &run : doc.text.runs) {
+            const bool inside = at >= box.location && at + run.text.size() <= box.location + box.length;
+            EXPECT_EQ(run.attributes.callout, inside ? std::optional<QString>(QStringLiteral("tip")) : std::nullopt)
+                << at << " " << run.text.toStdString();
+            at += run.text.size();
+        }
+    }
+    {
         // The callout's text keeps 13 in from the leading edge and 10 from the trailing edge of its box.
         QTextDocument laidOut;
         MarkdownRenderer::fill(laidOut, doc.text, Appearance{});
@@ -145,6 +157,11 @@ TEST(HelpArticleDocument, TitleHeadingsAnchorsAndCallouts)
         EXPECT_EQ(callout.leftMargin(), 13);
         EXPECT_EQ(callout.rightMargin(), 10);
         EXPECT_EQ(laidOut.findBlock(int(doc.headings[1].range.location)).blockFormat().rightMargin(), 0);
+        QTextCursor inCallout(&laidOut);
+        inCallout.setPosition(int(doc.callouts[0].range.location + 1));
+        EXPECT_EQ(inCallout.charFormat().property(MarkdownRenderer::kCalloutProperty).toString(), QStringLiteral("tip"));
+        inCallout.setPosition(int(doc.headings[1].range.location + 1));
+        EXPECT_FALSE(inCallout.charFormat().hasProperty(MarkdownRenderer::kCalloutProperty));
     }
 
     bool nextIsSmall = false, oddIsLink = false, webIsLink = false;

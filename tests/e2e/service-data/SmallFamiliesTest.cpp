@@ -158,8 +158,10 @@ TEST_F(SmallFamilies, ImportedItemsGoWhereTheyWereSent)
     // A creation date that does not read, or lies ahead, gives way to the import's time.
     const Json undated = item("n2", "note", {{"created", "last spring"}});
     const Json ahead = item("n3", "note", {{"created", "2999-01-01T00:00:00Z"}});
+    // An Evernote export's date, passed on as the export writes it.
+    const Json exported = item("n4", "note", {{"created", "20210304T050607Z"}});
     const Json first{{"operation_id", "op1"}, {"action", "import"}, {"label", "f.csv"},
-                     {"items", Json::array({parent, child, note, undated, ahead})}};
+                     {"items", Json::array({parent, child, note, undated, ahead, exported})}};
     const Json receipt = alice.send("PUT", QStringLiteral("/api/imports/b1"), first).json();
     const Json second{{"operation_id", "op2"}, {"action", "import"}, {"label", "f.csv"}, {"items", Json::array({grandchild})}};
     const Json later = alice.send("PUT", QStringLiteral("/api/imports/b2"), second).json();
@@ -198,6 +200,7 @@ TEST_F(SmallFamilies, ImportedItemsGoWhereTheyWereSent)
     EXPECT_EQ(imported["category_ids"], Json::array({projects}));
     // The source's creation date is kept; the change stamp is the service's own.
     EXPECT_EQ(imported["created_at"], "2021-03-04T05:06:07.000000Z");
+    EXPECT_EQ(alice.send("GET", QStringLiteral("/api/notes/n4")).json()["created_at"], "2021-03-04T05:06:07.000000Z");
     EXPECT_GT(imported["updated_at"].get<std::string>(), imported["created_at"].get<std::string>());
     for (const char *id : {"n2", "n3"}) {
         const std::string created = alice.send("GET", QStringLiteral("/api/notes/") + QLatin1String(id)).json()["created_at"];

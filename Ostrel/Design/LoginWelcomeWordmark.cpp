@@ -1,6 +1,7 @@
 #include "Ostrel/Design/LoginWelcomeWordmark.h"
 
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Environment.h"
 
 #include <QtCore/QFile>
@@ -14,8 +15,9 @@ LoginWelcomeWordmark::LoginWelcomeWordmark(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("loginWelcomeWordmark"));
     setFixedSize(110, 31);
-    // The product name itself, never translated.
+    // The product name itself, never translated; read as the picture it is.
     setAccessibleName(QStringLiteral("Ostrel"));
+    DesignAccessibility::setRole(this, QAccessible::Graphic);
     connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, qOverload<>(&QWidget::update));
 }
 

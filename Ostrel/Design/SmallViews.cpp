@@ -12,6 +12,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -601,6 +602,13 @@ PopoverRowButton *PopoverRowButton::menuAction(const QString &title, std::functi
             action();
     });
     return button;
+}
+
+QSize PopoverRowButton::sizeHint() const
+{
+    QSize size = StyledButton::sizeHint();
+    size.setHeight(int(std::ceil(QFontMetricsF(titleFont()).height() + 10)));
+    return size;
 }
 
 std::optional<QColor> PopoverRowButton::labelColor(const ButtonSpec &) const

@@ -227,6 +227,8 @@ public:
     // A menu action button: closes the enclosing menu first, then runs its action.
     static PopoverRowButton *menuAction(const QString &title, std::function<void()> action, bool destructive = false,
                                         QWidget *parent = nullptr);
+    // The title with 5 points above and below.
+    QSize sizeHint() const override;
 
 protected:
     std::optional<QColor> labelColor(const ButtonSpec &spec) const override;

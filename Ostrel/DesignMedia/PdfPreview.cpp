@@ -5,6 +5,7 @@
 #include "Ostrel/Design/Typography.h"
 
 #include <QtCore/QTimer>
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QKeySequence>
 #include <QtGui/QPainter>
 #include <QtGui/QShortcut>
@@ -279,6 +280,43 @@ void PdfPagesView::scrollContentsBy(int, int)
     static_cast<PdfPagesSurface *>(m_surface)->announce();
 }
 
+namespace {
+
+// A toolbar number whose digits keep one width, so the toolbar does not shift as pages turn.
+class TabularDigitsLabel : public QLabel {
+public:
+    TabularDigitsLabel(const QColor &color, QWidget *parent) : QLabel(parent), m_color(color)
+    {
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF metrics(font());
+        const QMargins m = contentsMargins();
+        return {int(std::ceil(Typography::tabularAdvance(text(), metrics))) + m.left() + m.right(),
+                int(std::ceil(metrics.height())) + m.top() + m.bottom()};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(m_color);
+        const QFontMetricsF metrics(font());
+        const QRectF inside = contentsRect();
+        const double width = Typography::tabularAdvance(text(), metrics);
+        const double left = alignment() & Qt::AlignHCenter ? inside.center().x() - width / 2 : inside.left();
+        Typography::drawTabular(painter, QPointF(left, inside.center().y() - metrics.height() / 2 + metrics.ascent()), text(), metrics);
+    }
+
+private:
+    QColor m_color;
+};
+
+} // namespace
+
 PdfPreview::PdfPreview(std::shared_ptr<Poppler::Document> document, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("pdfPreview"));
@@ -319,12 +357,11 @@ PdfPreview::PdfPreview(std::shared_ptr<Poppler::Document> document, QWidget *par
     };
     const QFont digits = Typography::font(Typography::pointSize(ContrastTextStyle::body), QFont::Medium);
     button(QStringLiteral("minus.magnifyingglass"), Strings::TextLookup::localizedText("Zoom out (Ctrl+-)"), "pdfZoomOut", &PdfViewerModel::zoomOut);
-    m_percent = new QLabel(m_toolbar);
+    m_percent = new TabularDigitsLabel(Qt::white, m_toolbar);
     m_percent->setObjectName(QStringLiteral("pdfZoomPercent"));
     m_percent->setFont(digits);
     m_percent->setFixedWidth(46);
     m_percent->setAlignment(Qt::AlignCenter);
-    m_percent->setStyleSheet(QStringLiteral("color: white; background: transparent; border: none;"));
     row->addWidget(m_percent, 0, Qt::AlignVCenter);
     button(QStringLiteral("plus.magnifyingglass"), Strings::TextLookup::localizedText("Zoom in (Ctrl++)"), "pdfZoomIn", &PdfViewerModel::zoomIn);
     m_fit = button(QStringLiteral("arrow.up.left.and.arrow.down.right"), Strings::TextLookup::localizedText("Fit to page (Ctrl+0)"), "pdfFit",
@@ -333,11 +370,10 @@ PdfPreview::PdfPreview(std::shared_ptr<Poppler::Document> document, QWidget *par
     m_divider->setFixedSize(1, 16);
     m_divider->setStyleSheet(QStringLiteral("background: rgba(255,255,255,64); border: none;"));
     row->addWidget(m_divider, 0, Qt::AlignVCenter);
-    m_pageLabel = new QLabel(m_toolbar);
+    m_pageLabel = new TabularDigitsLabel(QColor(255, 255, 255, 217), m_toolbar);
     m_pageLabel->setObjectName(QStringLiteral("pdfPage"));
     m_pageLabel->setFont(digits);
     m_pageLabel->setContentsMargins(8, 0, 8, 0);
-    m_pageLabel->setStyleSheet(QStringLiteral("color: rgba(255,255,255,217); background: transparent; border: none;"));
     row->addWidget(m_pageLabel, 0, Qt::AlignVCenter);
 
     const std::pair<QKeySequence, void (PdfViewerModel::*)()> keys[] = {

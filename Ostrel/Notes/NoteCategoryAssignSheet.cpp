@@ -145,7 +145,7 @@ NoteCategoryAssignSheet::NoteCategoryAssignSheet(NoteCategoryOut category, Actio
     auto *name = new QLabel(m_state.category().name, this);
     name->setObjectName(QStringLiteral("ostrel.notes.assignSheet.category"));
     name->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal)));
-    followMutedTextColor(name);
+    followContrastForeground(name);
     auto *head = new QVBoxLayout;
     head->setSpacing(4);
     head->addWidget(title);
@@ -184,8 +184,8 @@ NoteCategoryAssignSheet::NoteCategoryAssignSheet(NoteCategoryOut category, Actio
     m_error->setObjectName(QStringLiteral("ostrel.notes.assignSheet.error"));
     m_error->setWordWrap(true);
     m_error->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
-    // The appearance's red, also after a switch: a fixed dark red is unreadable on dark.
-    followTextColor(m_error, SystemColor::red);
+    // The appearance's red made legible on the sheet, also after a switch.
+    followReadableTextColor(m_error, SystemColor::red);
     layout->addWidget(m_error);
     auto *divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
@@ -195,7 +195,7 @@ NoteCategoryAssignSheet::NoteCategoryAssignSheet(NoteCategoryOut category, Actio
     m_count = new QLabel(this);
     m_count->setObjectName(QStringLiteral("ostrel.notes.assignSheet.count"));
     m_count->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
-    followMutedTextColor(m_count);
+    followContrastForeground(m_count);
     footer->addWidget(m_count);
     footer->addStretch();
     // The dialog buttons of the house; Return and Escape are the sheet's own (keyPressEvent, QDialog).
@@ -306,7 +306,7 @@ void NoteCategoryAssignSheet::render()
         m_empty->setContentsMargins(8, 0, 8, 0);
         m_empty->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
         m_empty->setWordWrap(true);
-        followMutedTextColor(m_empty);
+        followContrastForeground(m_empty);
         m_rowsLayout->insertWidget(0, m_empty);
         m_empty->show();
     }

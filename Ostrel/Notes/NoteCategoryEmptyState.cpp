@@ -1,8 +1,8 @@
 #include "Ostrel/Notes/NoteCategoryEmptyState.h"
 
+#include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/DesignAccessibility.h"
-#include "Ostrel/Design/SettingsControls.h"
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Strings/Strings.h"
 
@@ -31,7 +31,7 @@ NoteCategoryEmptyState::NoteCategoryEmptyState(QWidget *parent) : QWidget(parent
     m_body->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal)));
     m_body->setAlignment(Qt::AlignHCenter);
     m_body->setWordWrap(true);
-    paintContrastForegroundText(m_body);
+    followContrastForeground(m_body);
     m_create = new DialogActionButton(Strings::App::createANote(), ButtonRole::none, this);
     m_create->setObjectName(QStringLiteral("ostrel.notes.categoryEmpty.create"));
     m_create->setPrimary(true);

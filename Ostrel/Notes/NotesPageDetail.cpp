@@ -27,18 +27,22 @@
 
 namespace ostrel {
 
-bool NotesPageModel::isBlankBody(const QString &body)
+namespace {
+
+bool isBlankBody(const QString &body)
 {
     const QString t = body.trimmed();
     return t.isEmpty() || t == QLatin1String("#");
 }
 
-bool NotesPageModel::isPristineBlankNote(const NoteOut &n)
+bool isPristineBlankNote(const NoteOut &n)
 {
     return !n.archived && !n.deleted && !n.pinned && !n.locked && !n.meetingID && !n.hasAttachments && n.tags.empty()
         && n.backlinkCount == 0 && n.createdAt != Date::distantPast() && n.createdAt == n.updatedAt
         && n.title.isEmpty() && n.snippet.isEmpty() && n.bodyMD && isBlankBody(*n.bodyMD);
 }
+
+} // namespace
 
 void NotesPageModel::setSelection(const std::optional<QString> &id)
 {
@@ -55,7 +59,23 @@ void NotesPageModel::setSelection(const std::optional<QString> &id)
     // Whoever hears of the new selection reads its body, never the note left behind.
     takeLocalBody();
     Q_EMIT selectionChanged();
-    if (id && m_backend.noteViewed)
+    // Out of view the note opens when the page shows again.
+    if (m_shown)
+        openSelectedNote();
+}
+
+void NotesPageModel::setShown(bool shown)
+{
+    if (shown == m_shown)
+        return;
+    m_shown = shown;
+    if (shown)
+        openSelectedNote();
+}
+
+void NotesPageModel::openSelectedNote()
+{
+    if (m_selection && m_backend.noteViewed)
         m_backend.noteViewed();
     loadSelectedNote();
 }

@@ -110,6 +110,9 @@ public:
     // --- the open note ---
     const std::optional<QString> &selection() const { return m_selection; }
     void setSelection(const std::optional<QString> &id);
+    // The page is in view (not for a window minimised): a note is opened, told as viewed and read
+    // from the service each time the page comes into view and for each selection while in view.
+    void setShown(bool shown);
     // A note the window asks for (quick open, a link, going back): selected even when the place
     // in view does not list it (another category, say), the list then showing All notes.
     void revealNote(const std::optional<QString> &id);
@@ -132,6 +135,8 @@ public:
     qint64 editorFocusRequest() const { return m_editorFocusRequest; }
     const QSet<QString> &editedNoteIDs() const { return m_editedNoteIDs; }
 
+    // The selected note told as viewed, then read.
+    void openSelectedNote();
     // The open note read again; false when words typed while it was read were kept over its text.
     QCoro::Task<bool> loadSelectedNote();
     // A locked note was unlocked or closed on this machine: the rows' lock marks and previews
@@ -172,8 +177,6 @@ public:
     // then the list and the index.
     QCoro::Task<> refreshOnActivation();
 
-    static bool isPristineBlankNote(const NoteOut &note);
-    static bool isBlankBody(const QString &body);
 
 Q_SIGNALS:
     void listChanged();
@@ -238,6 +241,7 @@ private:
     Uuid m_listReadID = Uuid::random();
     Revised<std::vector<NoteOut>> m_notes;
     QSet<QString> m_hidden;
+    bool m_shown = true;
     bool m_listLoading = true;
     std::optional<QString> m_loadError;
     bool m_canLoadMore = false;

@@ -677,9 +677,19 @@ void NotesPage::showEvent(QShowEvent *event)
     attachFeedback();
     takeKeysForNewNote();
     giveChosenNoteTheKeyboard();
-    // Each time the section comes back (not a window restored): what changed meanwhile shows.
-    if (!event->spontaneous())
+    // Each time the section comes back (not a window restored): what changed meanwhile shows, and
+    // the open note is viewed and read again.
+    if (!event->spontaneous()) {
+        m_model->setShown(true);
         refreshOnActivation();
+    }
+}
+
+void NotesPage::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous())
+        m_model->setShown(false);
 }
 
 void NotesPage::refreshOnActivation()

@@ -201,17 +201,28 @@ void SignInFormView::makeNotice(QWidget *content, QVBoxLayout *column)
     m_notice->setObjectName(QStringLiteral("onboarding.auth.notice"));
     auto *noticeRow = new QHBoxLayout(m_notice);
     noticeRow->setContentsMargins(12, 12, 12, 12);
-    const QColor orange = SystemColors::color(SystemColor::orange, AppearanceMonitor::shared().current());
-    auto *noticeIcon = new QLabel(m_notice);
-    noticeIcon->setPixmap(Icons::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 12, orange));
+    m_noticeIcon = new QLabel(m_notice);
     m_noticeText = label(QString(), m_notice, 13, QFont::Medium);
-    m_noticeText->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(orange.name()));
-    noticeRow->addWidget(noticeIcon, 0, Qt::AlignTop);
+    noticeRow->addWidget(m_noticeIcon, 0, Qt::AlignTop);
     noticeRow->addWidget(m_noticeText, 1);
+    column->addWidget(m_notice);
+}
+
+void SignInFormView::colourNotice()
+{
+    // The orange of the appearance shown, also after a switch.
+    const QColor orange = SystemColors::color(SystemColor::orange, Environment::appearance(this));
+    if (orange == m_noticeOrange)
+        return;
+    m_noticeOrange = orange;
     QColor soft = orange;
     soft.setAlphaF(0.12f);
+    // The box's sheet first: setting it polishes the text again, which would drop its colour.
     m_notice->setStyleSheet(QStringLiteral("#onboarding\\.auth\\.notice { background: %1; border-radius: 9px; }").arg(soft.name(QColor::HexArgb)));
-    column->addWidget(m_notice);
+    m_noticeIcon->setPixmap(Icons::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 12, orange));
+    QPalette palette = m_noticeText->palette();
+    palette.setColor(QPalette::WindowText, orange);
+    m_noticeText->setPalette(palette);
 }
 
 void SignInFormView::makeRegularForm(QWidget *content, QVBoxLayout *column)
@@ -541,6 +552,7 @@ void SignInFormView::renderState()
 
     m_notice->setVisible(f.notice().has_value());
     m_noticeText->setText(f.notice().value_or(QString()));
+    colourNotice();
 
     m_regular->setVisible(regular);
     m_inviteView->setVisible(f.pendingSSO().has_value());

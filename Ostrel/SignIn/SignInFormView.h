@@ -2,6 +2,7 @@
 
 #include "Ostrel/SignIn/OnboardingAuthenticationForm.h"
 
+#include <QtGui/QColor>
 #include <QtWidgets/QWidget>
 
 #include <optional>
@@ -55,6 +56,7 @@ private:
     // The constructor's parts, top to bottom.
     void makeHeader(QWidget *content, QVBoxLayout *column);
     void makeNotice(QWidget *content, QVBoxLayout *column);
+    void colourNotice();
     void makeRegularForm(QWidget *content, QVBoxLayout *column);
     void makeProviderBlock();
     void makePasswordGroup(QVBoxLayout *fields);
@@ -80,6 +82,8 @@ private:
     QLabel *m_switchPrompt = nullptr;
     QPushButton *m_switchLink = nullptr;
     QWidget *m_notice = nullptr;
+    QLabel *m_noticeIcon = nullptr;
+    QColor m_noticeOrange;
     QLabel *m_noticeText = nullptr;
     // Regular form.
     QWidget *m_regular = nullptr;

@@ -9,6 +9,10 @@
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/SmallViews.h"
+#include "Ostrel/Design/Typography.h"
+#include <QtGui/QFontMetricsF>
+#include <cmath>
+#include <memory>
 
 #include <QtWidgets/QWidget>
 #include <QtGui/QImage>
@@ -346,6 +350,30 @@ TEST(PopoverRow, AFocusedRowDrawsItsRing)
     EXPECT_NE(row->grab().toImage(), unfocused) << "a focused row draws its ring";
     QTest::keyClick(row, Qt::Key_Return);
     EXPECT_EQ(chosen, 1);
+}
+
+// A popover row is its body text with 8 points at the sides and 5 above and below; it runs its
+// action, then the caller's extra, once each. A menu action button closes the menu it sits in
+// first, and outside a menu only runs its action.
+TEST(PopoverRow, PaddedTextActionThenTriggerAndMenuClosesFirst)
+{
+    std::vector<QString> ran;
+    PopoverRowButton row(QStringLiteral("Rename"), [&] { ran.push_back("action"); }, [&] { ran.push_back("trigger"); });
+    const QFont body = Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal));
+    EXPECT_EQ(row.titleFont().pointSizeF(), body.pointSizeF());
+    EXPECT_EQ(row.sizeHint().height(), int(std::ceil(QFontMetricsF(body).height() + 10))) << "not 5 points above and below";
+    row.click();
+    EXPECT_EQ(ran, (std::vector<QString>{"action", "trigger"}));
+
+    QWidget menu;
+    Environment::setDismissAction(&menu, [&] { ran.push_back("dismiss"); });
+    ran.clear();
+    PopoverRowButton::menuAction(QStringLiteral("Sign out"), [&] { ran.push_back("action"); }, true, &menu)->click();
+    EXPECT_EQ(ran, (std::vector<QString>{"dismiss", "action"}));
+    ran.clear();
+    std::unique_ptr<PopoverRowButton> loose(PopoverRowButton::menuAction(QStringLiteral("Sign out"), [&] { ran.push_back("action"); }));
+    loose->click();
+    EXPECT_EQ(ran, (std::vector<QString>{"action"}));
 }
 
 TEST(FieldChrome, OutlinePaddingAndHeight)

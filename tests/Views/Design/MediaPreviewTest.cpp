@@ -478,6 +478,29 @@ TEST(PdfPreview, ToolbarShortcutsAndPages)
     EXPECT_TRUE(single.pageText().isEmpty());
 }
 
+// The toolbar's numbers keep digits of one width: turning from page 1 to page 8 of 12 leaves the
+// page text, and so the toolbar, as wide as it was.
+TEST(PdfPreview, TheToolbarsDigitsKeepOneWidth)
+{
+    auto document = MediaPreviewModel::makeContent(pdfBytes(12), MediaKind::pdf, QStringLiteral("twelve.pdf"));
+    ASSERT_TRUE(holds<PreviewPdf>(document));
+    PdfPreview preview(std::get<PreviewPdf>(*document).document);
+    preview.resize(600, 700);
+    preview.show();
+    QCoreApplication::processEvents();
+    auto *page = preview.findChild<QLabel *>(QStringLiteral("pdfPage"));
+    auto *toolbar = preview.findChild<QWidget *>(QStringLiteral("pdfToolbar"));
+    ASSERT_TRUE(page && toolbar);
+    ASSERT_EQ(preview.pageText(), QStringLiteral("1 of 12"));
+    const int pageWidth = page->sizeHint().width();
+    const int toolbarWidth = toolbar->width();
+    preview.pagesView()->goToPage(7);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(preview.pageText(), QStringLiteral("8 of 12"));
+    EXPECT_EQ(page->sizeHint().width(), pageWidth) << "the digits are not of one width";
+    EXPECT_EQ(toolbar->width(), toolbarWidth);
+}
+
 // The PDF preview a card shows (the card itself, or inside it).
 static PdfPreview *pdfIn(QWidget *card)
 {

@@ -981,7 +981,10 @@ TEST(LoginWelcomeWordmark, PictureOfTheAppearanceAtItsFixedSize)
 {
     LoginWelcomeWordmark mark;
     EXPECT_EQ(mark.size(), QSize(110, 31));
-    EXPECT_EQ(mark.accessibleName(), QStringLiteral("Ostrel"));
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(&mark);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->role(), QAccessible::Graphic) << "the wordmark is not read as a picture";
+    EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Ostrel"));
     AppearanceMonitor::shared().setOverride(Appearance::named(true, false));
     EXPECT_EQ(mark.shownResource(), LoginWelcomeWordmark::resourceFor(true));
     AppearanceMonitor::shared().setOverride(Appearance::named(false, false));

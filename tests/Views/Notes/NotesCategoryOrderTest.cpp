@@ -6,6 +6,11 @@
 #include "tests/support/accessibility/AccessibilityWalk.h"
 
 #include "Ostrel/Notes/NoteCategoryAssignSheet.h"
+#include "Ostrel/Notes/NoteCategoryEmptyState.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ContrastForeground.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/QuietControls.h"
@@ -795,6 +800,44 @@ TEST(NoteCategoryAssignments, TheFooterUsesTheDialogButtons)
     EXPECT_EQ(sheet.errorLabel()->font().pointSizeF(), caption) << "a failed load is told in the caption style";
     cancel->click();
     EXPECT_FALSE(sheet.isVisible());
+}
+
+// The category's name, the empty-list text and the count line take the contrast foreground (it
+// follows increased contrast), the error the red made legible on the sheet; so does the empty
+// state's line. In every appearance, and after a switch.
+TEST(NoteCategoryAssignments, SecondaryTextsTakeTheContrastForegroundAndTheErrorALegibleRed)
+{
+    NoteCategoryOut category;
+    category.id = "c1";
+    category.name = "Work";
+    NoteCategoryAssignSheet::Actions actions;
+    actions.account = [] { return std::optional<QString>(QStringLiteral("acct:1")); };
+    actions.listNotes = [](NotesListQuery) -> QCoro::Task<std::vector<NoteOut>> {
+        throw std::runtime_error("offline");
+        co_return std::vector<NoteOut>{};
+    };
+    NoteCategoryAssignSheet sheet(category, actions);
+    sheet.show();
+    runTask(sheet.loadFirstPage());
+    NoteCategoryEmptyState empty;
+    auto *name = sheet.findChild<QLabel *>(QStringLiteral("ostrel.notes.assignSheet.category"));
+    ASSERT_TRUE(name && sheet.emptyLabel() && sheet.countLabel());
+    ASSERT_FALSE(sheet.errorLabel()->text().isEmpty()) << "the failed load shows no message";
+    bool partsFromMuted = false;
+    bool partsFromRed = false;
+    for (const Appearance &appearance : Appearance::all()) {
+        SCOPED_TRACE(appearance.name().toStdString());
+        AppearanceMonitor::shared().setOverride(appearance);
+        QCoreApplication::processEvents();
+        for (QLabel *label : {name, sheet.emptyLabel(), sheet.countLabel(), empty.bodyLabel()})
+            EXPECT_EQ(label->palette().color(QPalette::WindowText), ContrastForeground::color(label, false)) << label->objectName().toStdString();
+        const QColor legible = SystemAppearance::readableColor(appearance, DynamicColor::system(SystemColor::red));
+        EXPECT_EQ(sheet.errorLabel()->palette().color(QPalette::WindowText), legible);
+        partsFromMuted = partsFromMuted || ContrastForeground::color(name, false) != SystemAppearance::metadataLabel(appearance);
+        partsFromRed = partsFromRed || legible != SystemColors::color(SystemColor::red, appearance);
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+    EXPECT_TRUE(partsFromMuted && partsFromRed) << "the colours must differ somewhere for this to tell them apart";
 }
 
 // The sheet's notes read as a list named as the sheet's heading, each row by its note's title.

@@ -32,6 +32,7 @@ struct NotesFakeService {
     // A delayed answer can outlast the test that asked: it then finds the service gone.
     std::shared_ptr<char> lifetime = std::make_shared<char>();
     int created = 0;
+    std::vector<QString> fetched;   // the single notes asked for, in order
     double clock = 1000000;
     // Reshapes each list answer before it is returned (another order, repeated rows).
     std::function<void(std::vector<NoteOut> &page, const NotesListQuery &q)> shape;
@@ -121,6 +122,7 @@ struct NotesFakeService {
         };
         b.fetchNote = [this](QString id) -> QCoro::Task<NoteOut> {
             NotesFakeService *self = this;
+            self->fetched.push_back(id);
             const std::weak_ptr<char> alive = lifetime;
             std::optional<NoteOut> asked;
             if (self->fetchReadsWhenAsked && self->notes.count(id))

@@ -115,6 +115,7 @@ struct PageBed {
     // The page's reaction to another outbox generation.
     std::function<void()> outboxGenerationChanged;
     std::function<void()> sessionsChanged;
+    int viewed = 0;   // "note_viewed" events told
     // The service client's rule: a first page without filters is kept in the read cache.
     bool storeFirstPages = false;
 
@@ -185,6 +186,7 @@ struct PageBed {
         b.observeCategoryRemaps = [this](QObject *, std::function<void()> changed) { categoryRemapsChanged = std::move(changed); };
         b.countsAsToday = countsAsToday;
         b.flushEditor = flushEditor;
+        b.noteViewed = [this] { ++viewed; };
         b.observeImportActivity = [this](QObject *, std::function<void()> changed) { importActivityChanged = std::move(changed); };
         model = std::make_unique<NotesPageModel>(std::move(b));
         return *model;

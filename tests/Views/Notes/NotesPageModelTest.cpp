@@ -168,6 +168,45 @@ TEST(NotesPage, OfflineANoteNeverOpenedSaysSoInsteadOfOpeningTheListsCopy)
     EXPECT_FALSE(model.noteLoadError());
 }
 
+// The open note is told as viewed and read from the service when it is chosen while the page is
+// in view, and again each time the page comes back into view; chosen while the page is out of
+// view, it is told and read once, when the page shows. A window minimised is no new view.
+TEST(NotesPage, TheOpenNoteIsViewedAndReadEachTimeThePageComesIntoView)
+{
+    PageBed bed;
+    bed.service.add(NotesFakeService::note(QStringLiteral("a"), QStringLiteral("Alpha"), 10));
+    bed.service.add(NotesFakeService::note(QStringLiteral("b"), QStringLiteral("Beta"), 20));
+    NotesPageModel &model = bed.make();
+    runTask(model.loadNotes());
+    const auto settle = [&] { ASSERT_TRUE(QTest::qWaitFor([&] { return model.body().has_value(); }, 5000)); QTest::qWait(50); };
+
+    model.setSelection(QStringLiteral("a"));
+    settle();
+    EXPECT_EQ(bed.viewed, 1);
+    EXPECT_EQ(bed.service.fetched, (std::vector<QString>{"a"}));
+
+    model.setShown(false);
+    model.setShown(true);
+    settle();
+    EXPECT_EQ(bed.viewed, 2) << "the page came back into view without telling the note viewed";
+    EXPECT_EQ(bed.service.fetched, (std::vector<QString>{"a", "a"})) << "nor read it again";
+
+    model.setShown(true);
+    QTest::qWait(50);
+    EXPECT_EQ(bed.viewed, 2) << "still in view is no new view";
+
+    model.setShown(false);
+    model.setSelection(QStringLiteral("b"));
+    QTest::qWait(50);
+    EXPECT_EQ(bed.viewed, 2) << "told as viewed while out of view";
+    EXPECT_EQ(bed.service.fetched.size(), 2u) << "read while out of view";
+    model.setShown(true);
+    settle();
+    EXPECT_EQ(bed.viewed, 3);
+    EXPECT_EQ(bed.service.fetched, (std::vector<QString>{"a", "a", "b"}));
+    EXPECT_EQ(model.body(), bed.service.notes["b"].bodyMD);
+}
+
 // The menus' New Note follows the place: the archive and the trash take no new note.
 TEST(NotesPage, TheMenusNewNoteIsOffInTheArchiveAndTheTrash)
 {

@@ -820,6 +820,40 @@ TEST_F(SignInForm, TheOrDividerFollowsTheAppearance)
     AppearanceMonitor::shared().setOverride(std::nullopt);
 }
 
+// The notice box is in the orange of the appearance shown, its symbol and text alike, and follows
+// a switch of appearance.
+TEST_F(SignInForm, TheNoticeFollowsTheAppearance)
+{
+    AppearanceMonitor::shared().setOverride(Appearance::light());
+    Form::Config config;
+    config.mode = Mode::logIn;
+    config.notice = QStringLiteral("You were signed out.");
+    Form form(*client, resetFlow, *onboarding, std::move(config));
+    SignInFormView view(form);
+    view.resize(700, 1000);
+    view.show();
+    auto *notice = view.findChild<QWidget *>(QStringLiteral("onboarding.auth.notice"));
+    ASSERT_TRUE(notice && notice->isVisible());
+    QLabel *text = nullptr;
+    QLabel *symbol = nullptr;
+    for (QLabel *label : notice->findChildren<QLabel *>())
+        (label->pixmap().isNull() ? text : symbol) = label;
+    ASSERT_TRUE(text && symbol);
+    ASSERT_EQ(text->text(), QStringLiteral("You were signed out."));
+    for (const Appearance appearance : {Appearance::light(), Appearance::darkAppearance(), Appearance::light()}) {
+        SCOPED_TRACE(appearance.dark ? "dark" : "light");
+        AppearanceMonitor::shared().setOverride(appearance);
+        QApplication::processEvents();
+        const QColor orange = SystemColors::color(SystemColor::orange, appearance);
+        EXPECT_EQ(text->palette().color(QPalette::WindowText), orange);
+        EXPECT_EQ(symbol->pixmap().toImage(),
+                  Icons::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 12, orange).toImage());
+    }
+    ASSERT_NE(SystemColors::color(SystemColor::orange, Appearance::light()), SystemColors::color(SystemColor::orange, Appearance::darkAppearance()));
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+    QTest::qWait(300);
+}
+
 // The switch clears the form's field focus: the keyboard stays on the link, renamed for the other
 // mode, and visits no other control on the way.
 TEST_F(SignInForm, TheModeSwitchLeavesTheKeyboardOnItsLinkAndNoFieldFocused)

@@ -348,13 +348,29 @@ void CalendarDayReview::rebuild()
         layout->addWidget(error);
     }
     layout->addStretch(1);
-    // The old column (and the buttons it held) goes once the new one is in place.
-    QWidget *old = takeWidget();
-    setWidget(column);
-    verticalScrollBar()->setValue(scrolled);
-    if (old)
-        old->deleteLater();
+    // The new column goes in beside the old one and takes the keyboard before the old one (and
+    // the buttons it held) goes: a focused control hidden or taken out first hands the keyboard
+    // to the window's next control on the way, which a screen reader announces.
+    if (!m_holder) {
+        m_holder = new QWidget;
+        auto *holding = new QVBoxLayout(m_holder);
+        holding->setContentsMargins(0, 0, 0, 0);
+        holding->setSpacing(0);
+        setWidget(m_holder);
+    }
+    QWidget *old = std::exchange(m_column, column);
+    m_holder->layout()->addWidget(column);
+    // Shown now (a layout shows it only later): a hidden control cannot take the keyboard.
+    column->show();
     focus.restore(old, column);
+    if (old) {
+        m_holder->layout()->removeWidget(old);
+        old->hide();
+        // Out of the review at once (a press in it may be what redrew), gone later.
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
+    verticalScrollBar()->setValue(scrolled);
 }
 
 } // namespace ostrel::calendar

@@ -161,7 +161,12 @@ void CalendarDayReview::chooseDay(Date day)
     if (m_callbacks.onDay)
         m_callbacks.onDay(day);
     // The new day remakes the column, the button the popover would give the keyboard back to
-    // with it: the keyboard goes to the new column's date button, after the popover's own return.
+    // with it: the keyboard goes to the new column's date button. Named the window's focus now,
+    // while the popover still has the keyboard, so that the window, made active again, gives it
+    // straight there (not to its first control on the way); and again after the popover's own
+    // return.
+    if (keyboardInPicker && m_dateButton)
+        m_dateButton->setFocus(Qt::PopupFocusReason);
     if (keyboardInPicker)
         QTimer::singleShot(0, this, [self = QPointer<CalendarDayReview>(this)] {
             if (self && self->m_dateButton && self->m_dateButton->isVisible() && !self->m_popover)

@@ -184,7 +184,9 @@ WorkCalendarBlockIntent CalendarBlockEditorState::removalIntent()
 
 QString CalendarBlockEditorState::sourceLabel(const CalendarSourceOut &source)
 {
-    return source.name + QStringLiteral(" \u00B7 ") + (source.connection ? source.connection->email : QString());
+    // The dot separates the name from the account's address; without an address it would trail.
+    const QString email = source.connection ? source.connection->email : QString();
+    return email.isEmpty() ? source.name : source.name + QStringLiteral(" \u00B7 ") + email;
 }
 
 // Editor -----------------------------------------------------------------------------------------

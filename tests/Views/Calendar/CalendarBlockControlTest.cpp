@@ -171,7 +171,8 @@ TEST(CalendarBlockEditorState, FormSeedsSavingRulesAndIntents)
 
     EXPECT_EQ(CalendarBlockEditorState::sourceLabel(source(7)), QStringLiteral("Cal 7 \u00B7 me@example.com"));
     EXPECT_EQ(CalendarBlockEditorState::sourceLabel(source(8, CalendarKind::google, true, false, true, std::nullopt)),
-              QStringLiteral("Cal 8 \u00B7 "));
+              QStringLiteral("Cal 8"))
+        << "no dot without an address";
 }
 
 // A long calendar title shows on two lines at most, cut with an ellipsis; its text stays whole.

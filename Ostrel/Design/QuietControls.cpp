@@ -166,8 +166,9 @@ void TaskCheckbox::setDone(bool done)
 {
     m_done = done;
     setAccessibleDescription(Strings::TextLookup::localizedText(done ? "Reopens this task" : "Marks this task complete"));
-    // A done task's box is read as selected.
-    DesignAccessibility::setSelected(this, done);
+    // Read as a check box, checked while done, as the task rows' boxes are.
+    DesignAccessibility::setRole(this, QAccessible::CheckBox);
+    DesignAccessibility::setChecked(this, done);
     update();
 }
 

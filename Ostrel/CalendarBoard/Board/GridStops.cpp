@@ -162,7 +162,20 @@ public:
     StopAccessible(QWidget *host, GridStops *stops, int index) : PaintedItemAccessible(host), m_host(host), m_stops(stops), m_index(index) {}
 
     bool isValid() const override { return m_host && m_index < m_stops->stopCount(); }
-    QString text(QAccessible::Text t) const override { return isValid() ? m_stops->stopText(m_index, t) : QString(); }
+    QString text(QAccessible::Text t) const override
+    {
+        if (!isValid())
+            return {};
+        const QString own = m_stops->stopText(m_index, t);
+        if (t != QAccessible::Description)
+            return own;
+        // Qt's AT-SPI bridge passes no value text on (only a number): the description carries the
+        // value (an event's time and calendar) ahead of the hint, or a reader never hears it.
+        const QString value = m_stops->stopText(m_index, QAccessible::Value);
+        if (value.isEmpty() || own.contains(value))
+            return own;
+        return own.isEmpty() ? value : value + QStringLiteral(". ") + own;
+    }
     QRect rect() const override
     {
         if (!isValid())

@@ -161,7 +161,12 @@ void CalendarDayReview::chooseDay(Date day)
     if (m_callbacks.onDay)
         m_callbacks.onDay(day);
     // The new day remakes the column, the button the popover would give the keyboard back to
-    // with it: the keyboard goes to the new column's date button, after the popover's own return.
+    // with it: the keyboard goes to the new column's date button. Named the window's focus now,
+    // while the popover still has the keyboard, so that the window, made active again, gives it
+    // straight there (not to its first control on the way); and again after the popover's own
+    // return.
+    if (keyboardInPicker && m_dateButton)
+        m_dateButton->setFocus(Qt::PopupFocusReason);
     if (keyboardInPicker)
         QTimer::singleShot(0, this, [self = QPointer<CalendarDayReview>(this)] {
             if (self && self->m_dateButton && self->m_dateButton->isVisible() && !self->m_popover)
@@ -348,13 +353,29 @@ void CalendarDayReview::rebuild()
         layout->addWidget(error);
     }
     layout->addStretch(1);
-    // The old column (and the buttons it held) goes once the new one is in place.
-    QWidget *old = takeWidget();
-    setWidget(column);
-    verticalScrollBar()->setValue(scrolled);
-    if (old)
-        old->deleteLater();
+    // The new column goes in beside the old one and takes the keyboard before the old one (and
+    // the buttons it held) goes: a focused control hidden or taken out first hands the keyboard
+    // to the window's next control on the way, which a screen reader announces.
+    if (!m_holder) {
+        m_holder = new QWidget;
+        auto *holding = new QVBoxLayout(m_holder);
+        holding->setContentsMargins(0, 0, 0, 0);
+        holding->setSpacing(0);
+        setWidget(m_holder);
+    }
+    QWidget *old = std::exchange(m_column, column);
+    m_holder->layout()->addWidget(column);
+    // Shown now (a layout shows it only later): a hidden control cannot take the keyboard.
+    column->show();
     focus.restore(old, column);
+    if (old) {
+        m_holder->layout()->removeWidget(old);
+        old->hide();
+        // Out of the review at once (a press in it may be what redrew), gone later.
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
+    verticalScrollBar()->setValue(scrolled);
 }
 
 } // namespace ostrel::calendar

@@ -57,6 +57,8 @@ private:
     bool m_rebuildPending = false;
     QWidget *m_column = nullptr;
     QPointer<QWidget> m_lead;
+    // The scroll area's one widget, which holds the current column (m_column).
+    QWidget *m_holder = nullptr;
     QVBoxLayout *m_layout = nullptr;
     DetailActionButton *m_dateButton = nullptr;
     QWidget *m_popover = nullptr;

@@ -266,7 +266,9 @@ Date CalendarEventEditorModel::endValue() const
 
 QString CalendarEventEditorModel::sourceLabel(const CalendarSourceOut &source)
 {
-    return source.name + QStringLiteral(" \u00B7 ") + (source.connection ? source.connection->email : QString());
+    // The dot separates the name from the account's address; without an address it would trail.
+    const QString email = source.connection ? source.connection->email : QString();
+    return email.isEmpty() ? source.name : source.name + QStringLiteral(" \u00B7 ") + email;
 }
 
 std::vector<QString> CalendarEventEditorModel::parseGuests(const QString &text)

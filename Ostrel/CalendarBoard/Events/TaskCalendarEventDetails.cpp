@@ -1,5 +1,7 @@
 #include "Ostrel/CalendarBoard/Events/TaskCalendarEventDetails.h"
 
+#include "Ostrel/Design/AppearanceMonitor.h"
+
 #include "Ostrel/CalendarBoard/Events/CalendarEventCancellation.h"
 #include "Ostrel/CalendarBoard/Events/CalendarEventEditor.h"
 #include "OstrelKit/Calendar/CalendarEventText.h"
@@ -98,14 +100,18 @@ TaskCalendarEventDetails::TaskCalendarEventDetails(TaskCalendarEvent event, Task
     m_layout->setContentsMargins(0, 0, 0, 0);
     // Changes that come together (the guests and the description made off the window's thread)
     // make the widgets once: a second rebuild in the same turn would lose the keyboard's place.
-    connect(m_model.get(), &TaskCalendarEventDetailsModel::changed, this, [this] {
+    const auto queueRebuild = [this] {
         if (std::exchange(m_rebuildQueued, true))
             return;
         QTimer::singleShot(0, this, [this] {
             m_rebuildQueued = false;
             rebuild();
         });
-    });
+    };
+    connect(m_model.get(), &TaskCalendarEventDetailsModel::changed, this, queueRebuild);
+    // The rows take their inks when made: a switch of appearance while the panel is open makes
+    // them again in the new one.
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, queueRebuild);
     QPointer<TaskCalendarEventDetails> self(this);
     m_observer = ScopedObserver(NotificationCenter::defaultCenter(), QString::fromLatin1(calendarEventsChangedNotification),
                                 [self](const Notification &) {

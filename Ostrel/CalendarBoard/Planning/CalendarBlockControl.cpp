@@ -184,7 +184,9 @@ WorkCalendarBlockIntent CalendarBlockEditorState::removalIntent()
 
 QString CalendarBlockEditorState::sourceLabel(const CalendarSourceOut &source)
 {
-    return source.name + QStringLiteral(" \u00B7 ") + (source.connection ? source.connection->email : QString());
+    // The dot separates the name from the account's address; without an address it would trail.
+    const QString email = source.connection ? source.connection->email : QString();
+    return email.isEmpty() ? source.name : source.name + QStringLiteral(" \u00B7 ") + email;
 }
 
 // Editor -----------------------------------------------------------------------------------------
@@ -608,14 +610,26 @@ void CalendarBlockControl::refresh()
         m_stack->insertWidget(m_stack->indexOf(m_entry) + 1, m_editor);
         m_editor->show();
         m_editor->setFocus();
-    } else if (!editing && m_editor) {
+    }
+    const bool entry = !outOfSync && !editing && (!m_compactEntry || m_expanded);
+    if (!editing && m_editor) {
+        // The keyboard in the closing editor goes back to what opened it (the entry button, else
+        // the opener the owner named), before the editor hides: it would fall to the window's
+        // next control (the rail).
+        QWidget *focused = window()->focusWidget();
+        if (focused && (focused == m_editor || m_editor->isAncestorOf(focused))) {
+            m_entry->setVisible(entry);
+            QWidget *back = entry ? static_cast<QWidget *>(m_entry) : m_keyboardReturn.data();
+            if (!back || !back->isVisible() || !back->isEnabled())
+                back = this;
+            back->setFocus(Qt::OtherFocusReason);
+        }
         // Deleted later: a press inside the editor may be what closed it.
         m_editor->hide();
         m_editor->deleteLater();
         m_editor = nullptr;
     }
 
-    const bool entry = !outOfSync && !editing && (!m_compactEntry || m_expanded);
     m_entry->setVisible(entry);
     const QString entryTitle = CalendarBlockRules::blockEnabled(m_session) ? Strings::App::calendarBlock() : Strings::App::blockInCalendar();
     m_entry->setTitle(entryTitle);

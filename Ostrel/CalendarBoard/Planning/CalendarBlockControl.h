@@ -128,6 +128,8 @@ public:
     void setExpansionRequest(const std::optional<QUuid> &request);
     void setCompactEntry(bool compact);
     void setOnDismiss(std::function<void()> onDismiss) { m_onDismiss = std::move(onDismiss); }
+    // Where the keyboard goes when the editor closes with it and no entry button shows.
+    void setKeyboardReturn(QWidget *opener) { m_keyboardReturn = opener; }
     // Replaces the two service reads of a load.
     void setRead(std::function<QCoro::Task<Reading>()> read) { m_read = std::move(read); }
 
@@ -168,6 +170,7 @@ private:
     std::function<void(const WorkCalendarBlockIntent &)> m_onCommit;
     Services m_services;
     std::function<void()> m_onDismiss;
+    QPointer<QWidget> m_keyboardReturn;
     std::function<QCoro::Task<Reading>()> m_read;
     bool m_canEnable = false;
     std::optional<QUuid> m_expansionRequest;

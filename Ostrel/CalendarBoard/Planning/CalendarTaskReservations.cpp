@@ -193,6 +193,8 @@ void CalendarTaskReservations::rebuildControl()
     }, m_env.blockServices, this);
     control->setCanEnable(m_env.blockingAvailable && m_env.blockingAvailable());
     control->setCompactEntry(true);
+    // The scheduling menu opened it: the keyboard goes back there when it closes.
+    control->setKeyboardReturn(m_menu);
     control->setOnDismiss([self] {
         if (!self)
             return;

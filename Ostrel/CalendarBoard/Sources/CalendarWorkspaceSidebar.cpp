@@ -3,6 +3,7 @@
 #include "Platform/DesktopCalendar/DesktopCalendarService.h"
 #include "Ostrel/CalendarBoard/Planning/CalendarBlockControl.h"
 #include "OstrelKit/Calendar/ServiceCalendarEventStore.h"
+#include "Ostrel/Design/OverlayScrollers.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppDisclosureGroup.h"
 #include "Ostrel/Design/AppearanceTextColor.h"
@@ -445,7 +446,9 @@ QWidget *CalendarWorkspaceSidebar::sourceList()
     // Sidebar section headers are at least one 13-point medium line tall.
     headerRow->setMinimumHeight(SidebarLineHeights::row());
     auto *header = new QHBoxLayout(headerRow);
-    header->setContentsMargins(0, 0, 0, 0);
+    // The list's scroll bar lies over its trailing edge: the help button keeps clear of it, or
+    // the bar covers half of it and takes its clicks.
+    header->setContentsMargins(0, 0, OverlayScrollers::kExtent, 0);
     auto *tasksLabel = new SidebarGroupLabel(sidebarText("Tasks"), legend);
     tasksLabel->setObjectName(QStringLiteral("calendar.sidebar.legendTitle"));
     header->addWidget(tasksLabel);

@@ -17,6 +17,8 @@
 #include <QtGui/QShortcut>
 #include <QtWidgets/QVBoxLayout>
 
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QApplication>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -169,7 +171,8 @@ TEST(CalendarBlockEditorState, FormSeedsSavingRulesAndIntents)
 
     EXPECT_EQ(CalendarBlockEditorState::sourceLabel(source(7)), QStringLiteral("Cal 7 \u00B7 me@example.com"));
     EXPECT_EQ(CalendarBlockEditorState::sourceLabel(source(8, CalendarKind::google, true, false, true, std::nullopt)),
-              QStringLiteral("Cal 8 \u00B7 "));
+              QStringLiteral("Cal 8"))
+        << "no dot without an address";
 }
 
 // A long calendar title shows on two lines at most, cut with an ellipsis; its text stays whole.
@@ -356,6 +359,50 @@ TEST(CalendarBlockControlWidget, CompactControlOpensOnRequestReadsAndCommits)
     EXPECT_FALSE(control.expanded());
     EXPECT_FALSE(control.preview()) << "a close forgets the preview";
     EXPECT_EQ(dismissed, 1);
+}
+
+// Escape in the editor hands the keyboard back to what opened it (the entry button, or the
+// opener the owner names for a compact control), never to the window's first control.
+TEST(CalendarBlockControlWidget, EscapeInTheEditorGivesTheKeyboardBackToItsOpener)
+{
+    for (const bool compact : {false, true}) {
+        Reads reads;
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *first = new QPushButton(QStringLiteral("Meetings"), &window);
+        auto *opener = new QPushButton(QStringLiteral("Scheduling actions"), &window);
+        auto *control = new CalendarBlockControl(blockSession(QStringLiteral("synced"), false), QStringLiteral("Write report"),
+                                                 [](const WorkCalendarBlockIntent &) {}, reads.services(), &window);
+        control->setCompactEntry(compact);
+        control->setCanEnable(true);
+        if (compact)
+            control->setKeyboardReturn(opener);
+        layout->addWidget(first);
+        layout->addWidget(opener);
+        layout->addWidget(control);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        auto *entry = control->findChild<QWidget *>(QStringLiteral("calendar.block.entry"));
+        ASSERT_TRUE(entry);
+        if (compact) {
+            opener->setFocus();
+            control->setExpansionRequest(QUuid::createUuid());
+        } else {
+            entry->setFocus();
+            QTest::keyClick(entry, Qt::Key_Space);
+        }
+        reads.answerBoth();
+        ASSERT_TRUE(control->editor()) << compact;
+        auto *calendar = control->editor()->findChild<QWidget *>(QStringLiteral("calendar.block.calendar"));
+        ASSERT_TRUE(calendar);
+        calendar->setFocus();
+        ASSERT_TRUE(calendar->hasFocus());
+        QTest::keyClick(calendar, Qt::Key_Escape);
+        EXPECT_FALSE(control->expanded()) << compact;
+        EXPECT_EQ(QApplication::focusWidget(), compact ? static_cast<QWidget *>(opener) : entry)
+            << compact << " " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+    }
 }
 
 TEST(CalendarBlockControlWidget, TextRowsTakeTheContrastForegroundInEitherAppearance)

@@ -27,6 +27,8 @@
 #include <QtCore/QPointer>
 #include "Ostrel/CalendarBoard/DayReview/CalendarReviewDatePicker.h"
 
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace ostrel;
@@ -375,6 +377,110 @@ TEST(CalendarDayReviewContentTest, TheKeyboardStaysOnItsControlAsTheReviewIsRedr
     const QList<DetailCommandMenu *> redrawn = widget.widget()->findChildren<DetailCommandMenu *>();
     ASSERT_EQ(redrawn.size(), 2);
     EXPECT_EQ(QApplication::focusWidget(), redrawn[1]) << "the second task's menu, as before";
+}
+
+// A redraw hands the keyboard straight from the old control to its new twin: no other control of
+// the window (the page's first one, on the way) takes it for a moment, which a reader would say.
+TEST(CalendarDayReviewContentTest, ARedrawMovesTheKeyboardWithoutADetour)
+{
+    const GregorianCalendar cal{QStringLiteral("Europe/Berlin"), 2, QStringLiteral("en_US")};
+    CalendarDayReviewModel model;
+    CalendarDayReview::Callbacks callbacks;
+    callbacks.onDay = [&](Date day) { model.setDate(day); };
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *first = new QPushButton(QStringLiteral("Calendars"), &window);
+    auto *widget = new CalendarDayReview(model, callbacks, &window);
+    column->addWidget(first);
+    column->addWidget(widget);
+    widget->setClock([&] { return at(cal, 2026, 12, 14, 8); }, [&] { return cal; });
+    model.setDate(at(cal, 2026, 12, 15, 9));
+    window.resize(360, 700);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    struct FocusLog : QObject {
+        QStringList names;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::FocusIn)
+                if (auto *w = qobject_cast<QWidget *>(watched))
+                    names << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName());
+            return false;
+        }
+    } log;
+    auto *next = widget->findChild<QAbstractButton *>(QStringLiteral("calendar.day-summary.next"));
+    next->setFocus(Qt::TabFocusReason);
+    qApp->installEventFilter(&log);
+    QTest::keyClick(next, Qt::Key_Space);
+    model.setError(QStringLiteral("Couldn\u2019t update the task."));
+    qApp->removeEventFilter(&log);
+    EXPECT_EQ(model.date(), at(cal, 2026, 12, 16, 9));
+    EXPECT_EQ(log.names, QStringList({QStringLiteral("calendar.day-summary.next"), QStringLiteral("calendar.day-summary.next")}))
+        << log.names.join(QLatin1Char(',')).toStdString();
+}
+
+// "Show day" gives the keyboard back to the new day's date button straight away: the window it
+// returns to does not hand it to its first control on the way.
+TEST(CalendarDayReviewContentTest, ShowDayReturnsTheKeyboardWithoutADetour)
+{
+    const GregorianCalendar cal{QStringLiteral("Europe/Berlin"), 2, QStringLiteral("en_US")};
+    CalendarDayReviewModel model;
+    CalendarDayReview::Callbacks callbacks;
+    callbacks.onDay = [&](Date day) { model.setDate(day); };
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *first = new QPushButton(QStringLiteral("Meetings"), &window);
+    first->setObjectName(QStringLiteral("rail"));
+    auto *widget = new CalendarDayReview(model, callbacks, &window);
+    column->addWidget(first);
+    column->addWidget(widget);
+    widget->setClock([&] { return at(cal, 2026, 12, 14, 8); }, [&] { return cal; });
+    model.setDate(at(cal, 2026, 12, 15, 9));
+    window.resize(360, 700);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto *button = widget->findChild<QAbstractButton *>(QStringLiteral("calendar.day-summary.date"));
+    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget()
+                                             && QApplication::focusWidget()->objectName() == QStringLiteral("calendar.day-summary.picker.grid"); },
+                                2000));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    for (int i = 0; i < 3 && QApplication::focusWidget()->objectName() != QStringLiteral("calendar.day-summary.show"); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("calendar.day-summary.show"));
+
+    struct FocusLog : QObject {
+        QWidget *window = nullptr;
+        QStringList names;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::FocusIn)
+                if (auto *w = qobject_cast<QWidget *>(watched); w && w->window() == window)
+                    names << w->objectName();
+            return false;
+        }
+    } log;
+    log.window = &window;
+    qApp->installEventFilter(&log);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    // What the window gives the keyboard to when it is made active again (on this desktop the
+    // window manager does that later, after the popover's own return): the new date button.
+    QWidget *restored = window.focusWidget();
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->objectName(), QStringLiteral("calendar.day-summary.date"));
+    EXPECT_TRUE(restored->isVisible()) << "not the old day's button, which went with its column";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget()
+                                             && QApplication::focusWidget()->objectName() == QStringLiteral("calendar.day-summary.date"); },
+                                2000));
+    QTest::qWait(50);
+    qApp->removeEventFilter(&log);
+    EXPECT_EQ(model.date(), at(cal, 2026, 12, 16, 9)) << "the next day, drawn anew";
+    EXPECT_FALSE(log.names.contains(QStringLiteral("rail"))) << log.names.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(log.names.value(0), QStringLiteral("calendar.day-summary.date")) << log.names.join(QLatin1Char(',')).toStdString();
 }
 
 // A task's "…" menu stays open while the page redraws under it; the redraw is made once the menu

@@ -216,7 +216,7 @@ TEST(CalendarEventEditor, OffersOnlyProviderCalendarsThatMayReceiveEvents)
     EXPECT_TRUE(model.canSave());
     EXPECT_EQ(model.title(), QStringLiteral("New event"));
     EXPECT_EQ(model.primaryTitle(), QStringLiteral("Create event"));
-    EXPECT_EQ(CalendarEventEditorModel::sourceLabel(editorSource(1, "Team")), QStringLiteral("Team \u00B7 "));
+    EXPECT_EQ(CalendarEventEditorModel::sourceLabel(editorSource(1, "Team")), QStringLiteral("Team")) << "no dot without an address";
 
     // A calendar without Meet drops a chosen Meet link back to "keep".
     model.editDraft([](CalendarEventDraft &d) { d.conference = QStringLiteral("google_meet"); });
@@ -940,7 +940,7 @@ TEST(CalendarEventEditor, CalendarPickerReadsTheChosenCalendarsName)
         const char *shown;
         const char *said;
     } cases[] = {
-        {3, "Calendar \u00B7 ", "Calendar"},
+        {3, "Calendar", "Calendar"},
         {4, "Work \u00B7 ann@example.com", "Work, ann@example.com"},
         {0, "Choose a calendar", "Choose a calendar"},
     };

@@ -1162,7 +1162,8 @@ TEST_F(WidgetFixture, PaintedItemsAreAccessibleButtons)
             found = child;
     ASSERT_TRUE(found);
     EXPECT_EQ(found->role(), QAccessible::Button);
-    EXPECT_EQ(found->text(QAccessible::Description), QStringLiteral("View event details"));
+    // The value rides in the description too: AT-SPI passes no value text on.
+    EXPECT_EQ(found->text(QAccessible::Description), found->text(QAccessible::Value) + QStringLiteral(". View event details"));
     EXPECT_TRUE(found->text(QAccessible::Value).endsWith(QStringLiteral(", Work")));
     ASSERT_TRUE(found->actionInterface());
     found->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
@@ -1288,7 +1289,8 @@ TEST_F(WidgetFixture, AllDayChipsAreAccessibleButtons)
     ASSERT_TRUE(found);
     EXPECT_EQ(found->role(), QAccessible::Button);
     EXPECT_EQ(found->text(QAccessible::Value), QStringLiteral("All-day, Work"));
-    EXPECT_EQ(found->text(QAccessible::Description), QStringLiteral("View event details"));
+    // The value rides in the description too: AT-SPI passes no value text on.
+    EXPECT_EQ(found->text(QAccessible::Description), found->text(QAccessible::Value) + QStringLiteral(". View event details"));
     EXPECT_FALSE(found->rect().isEmpty());
     ASSERT_TRUE(found->actionInterface());
     found->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
@@ -1417,7 +1419,8 @@ TEST_F(WidgetFixture, MonthChipsAreAccessibleButtons)
     ASSERT_TRUE(found);
     EXPECT_EQ(found->role(), QAccessible::Button);
     EXPECT_TRUE(found->text(QAccessible::Value).endsWith(QStringLiteral(", Work"))) << found->text(QAccessible::Value).toStdString();
-    EXPECT_EQ(found->text(QAccessible::Description), QStringLiteral("View event details"));
+    // The value rides in the description too: AT-SPI passes no value text on.
+    EXPECT_EQ(found->text(QAccessible::Description), found->text(QAccessible::Value) + QStringLiteral(". View event details"));
     ASSERT_TRUE(found->actionInterface());
     found->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(model.selectedEventID(), TasksCalendarModel::eventSelectionKey(desktop.desktopEvents[0], at(cal, 2026, 6, 16)));

@@ -37,6 +37,7 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 
+#include "Ostrel/Design/OverlayScrollers.h"
 #include <gtest/gtest.h>
 
 using namespace ostrel;
@@ -641,6 +642,37 @@ TEST(CalendarWorkspaceSidebar, EveryControlFitsTheColumnAndLongNamesWrapOnTwoLin
     EXPECT_EQ(window.childAt(centre), help) << "the button is what lies under its centre";
     QTest::mouseClick(help, Qt::LeftButton, {}, help->rect().center());
     EXPECT_TRUE(sidebar->findChild<QWidget *>(QStringLiteral("calendar.sidebar.legend")));
+}
+
+// A list taller than its column scrolls, and its overlay bar lies over the trailing edge: the
+// legend's help button stays clear of the bar, which would otherwise take its clicks.
+TEST(CalendarWorkspaceSidebar, TheScrollBarLeavesTheHelpButtonClear)
+{
+    OverlayScrollers::install();
+    Host host;
+    CalendarRangeReader::Envelope envelope;
+    for (int id = 1; id <= 12; ++id)
+        envelope.sources.push_back(source(id, QStringLiteral("Calendar %1").arg(id).toStdString().c_str(), 5));
+    host.store.setSourceEnvelope(envelope);
+    QWidget window;
+    window.setGeometry(100, 100, 700, 420);
+    auto *sidebar = new CalendarWorkspaceSidebar(host.inputs(), &window);
+    sidebar->setGeometry(0, 0, 232, 420);
+    window.show();
+    QTest::qWait(20);
+    auto *list = sidebar->findChild<QScrollArea *>(QStringLiteral("calendar.sidebar.sources"));
+    ASSERT_TRUE(list);
+    QScrollBar *bar = list->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the list must scroll";
+    ASSERT_TRUE(bar->isVisible());
+    const QRect barRect(bar->mapTo(list, QPoint(0, 0)), bar->size());
+    ASSERT_TRUE(barRect.intersects(QRect(list->viewport()->mapTo(list, QPoint(0, 0)), list->viewport()->size()))) << "an overlay bar";
+    list->ensureWidgetVisible(list->widget()->findChild<QWidget *>(QStringLiteral("calendar.sidebar.legendHelp")));
+    QTest::qWait(20);
+    auto *help = list->widget()->findChild<QAbstractButton *>(QStringLiteral("calendar.sidebar.legendHelp"));
+    ASSERT_TRUE(help);
+    const QRect helpRect(help->mapTo(list, QPoint(0, 0)), help->size());
+    EXPECT_FALSE(helpRect.intersects(barRect)) << helpRect.right() << " reaches the bar at " << barRect.left();
 }
 
 } // namespace workspace_sidebar_test

@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppContrast.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/Dialogs.h"
@@ -156,6 +157,35 @@ TEST(EventDetailsWidget, TheRowsLetterTheirContentInTheHouseBody)
     ASSERT_NE(expand, nullptr);
     const int lastBottom = guests.back()->mapTo(&details, QPoint(0, guests.back()->height())).y();
     EXPECT_EQ(expand->mapTo(&details, QPoint(0, 0)).y() - lastBottom, 4);
+}
+
+// An appearance switch while the panel is open repaints its rows in the new appearance's inks.
+TEST(EventDetailsWidget, TheRowsFollowAnAppearanceSwitchWhileOpen)
+{
+    const auto reset = qScopeGuard([] { AppearanceMonitor::shared().setOverride(std::nullopt); });
+    AppearanceMonitor::shared().setOverride(Appearance::named(false, false));
+    TaskCalendarEvent event;
+    event.id = QStringLiteral("mac:5:0.0");
+    event.title = QStringLiteral("Review");
+    event.startDate = Date::fromUnixSeconds(1'800'000'000);
+    event.endDate = event.startDate.addingSeconds(3600);
+    event.location = QStringLiteral("Room 4");
+    TaskCalendarEventDetails details(event, {}, {}, {});
+    details.show();
+    const auto roomInk = [&]() -> std::optional<QColor> {
+        for (QLabel *l : details.findChildren<QLabel *>())
+            if (l->text() == QStringLiteral("Room 4"))
+                return l->palette().color(QPalette::WindowText);
+        return std::nullopt;
+    };
+    // Settled first: the panel's own first changes (its guests, its appearance) remake it anyway.
+    QTest::qWait(300);
+    ASSERT_EQ(roomInk(), SystemColors::color(SystemColor::label, Appearance::named(false, false)));
+    for (const bool dark : {true, false}) {
+        AppearanceMonitor::shared().setOverride(Appearance::named(dark, false));
+        const QColor want = SystemColors::color(SystemColor::label, Appearance::named(dark, false));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return roomInk() == want; }, 2000)) << (dark ? "dark" : "light");
+    }
 }
 
 // The action bar's meeting button keeps its own width, padded 12 from the bar's edges, rather than

@@ -63,7 +63,7 @@ TEST(QuietControls, CheckboxGeometryAndTheAccentMark)
     AppPrimaryColor::shared().setSelection(AppPrimaryColor::Choice::blue);
 }
 
-// A done task's box is read as selected, and hovering it lights the box as an inline action does.
+// A task's box reads as a check box, checked while done, and hovering it lights the box as an inline action does.
 TEST(QuietControls, ATaskBoxReadsItsStateAndLightsUnderThePointer)
 {
     QWidget host;
@@ -75,11 +75,13 @@ TEST(QuietControls, ATaskBoxReadsItsStateAndLightsUnderThePointer)
     QAccessibleInterface *read = QAccessible::queryAccessibleInterface(box);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Done"));
-    EXPECT_FALSE(read->state().selected);
+    EXPECT_EQ(read->role(), QAccessible::CheckBox);
+    EXPECT_TRUE(read->state().checkable);
+    EXPECT_FALSE(read->state().checked);
     box->setDone(true);
-    EXPECT_TRUE(read->state().selected);
+    EXPECT_TRUE(read->state().checked);
     box->setDone(false);
-    EXPECT_FALSE(read->state().selected);
+    EXPECT_FALSE(read->state().checked);
 
     const QColor rest = box->grab().toImage().pixelColor(10, 10);
     QHoverEvent enter(QEvent::HoverEnter, QPointF(10, 10), QPointF(10, 10), QPointF(-1, -1));

@@ -302,12 +302,21 @@ TEST(TasksPageWidget, DetailCommitsTypedTextToItsOwnTask)
     auto *done = page.findChild<QAbstractButton *>(QStringLiteral("tasks.detail.done"));
     ASSERT_TRUE(done);
     EXPECT_EQ(done->accessibleName(), QStringLiteral("Complete Beta"));
+    // A screen reader hears a check box and its state, not a push button.
+    QAccessibleInterface *box = QAccessible::queryAccessibleInterface(done);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->role(), QAccessible::CheckBox);
+    EXPECT_TRUE(box->state().checkable);
+    EXPECT_FALSE(box->state().checked);
     service.sent.clear();
     done->click();
     settlePage();
     ASSERT_EQ(service.sent.size(), 1);
     EXPECT_TRUE(service.sent[0].startsWith(QStringLiteral("patch b {\"done\":true"))) << service.sent[0].toStdString();
     EXPECT_EQ(done->accessibleName(), QStringLiteral("Reopen Beta"));
+    box = QAccessible::queryAccessibleInterface(done);
+    EXPECT_EQ(box->text(QAccessible::Name), QStringLiteral("Reopen Beta"));
+    EXPECT_TRUE(box->state().checked);
 }
 
 // Another task shown while the title field has the keyboard takes the field out of editing, so

@@ -143,14 +143,17 @@ void AccessiblePopover::closeEvent(QCloseEvent *event)
             target = m_anchor;
         else if (!target)
             target = m_returnFocus;
-        QTimer::singleShot(0, m_ownerWindow, [owner = m_ownerWindow, target] {
+        QTimer::singleShot(0, m_ownerWindow, [owner = m_ownerWindow, target, returned = m_keyboardReturned] {
             if (!owner || !owner->isVisible())
                 return;
             if (QWidget *active = QApplication::activeWindow(); active && active != owner)
                 return;
             owner->activateWindow();
-            if (target && target->window() == owner && target->isVisible() && target->isEnabled())
+            if (target && target->window() == owner && target->isVisible() && target->isEnabled()) {
                 target->setFocus(Qt::PopupFocusReason);
+                if (returned)
+                    returned(target);
+            }
         });
     }
 }

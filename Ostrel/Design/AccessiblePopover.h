@@ -4,6 +4,8 @@
 #include <QtGui/QAccessible>
 #include <QtWidgets/QFrame>
 
+#include <functional>
+
 namespace ostrel {
 
 // A popover that a screen reader can read as a whole: a frameless tool window of the program, so
@@ -24,6 +26,9 @@ public:
     // closes it there instead of opening it again).
     void setAnchor(QWidget *anchor) { m_anchor = anchor; }
     QWidget *anchor() const { return m_anchor; }
+    // Told the control the keyboard went back to once closed with the keyboard in it (a control
+    // that draws its own parts, as a page does, then puts it on the part that opened it).
+    void setKeyboardReturned(std::function<void(QWidget *to)> returned) { m_keyboardReturned = std::move(returned); }
 
 protected:
     bool event(QEvent *event) override;
@@ -41,6 +46,7 @@ private:
     QPointer<QWidget> m_ownerWindow;
     QPointer<QWidget> m_returnFocus;
     QPointer<QWidget> m_anchor;
+    std::function<void(QWidget *)> m_keyboardReturned;
     bool m_watching = false;
     bool m_keepKeyboard = false;
 };

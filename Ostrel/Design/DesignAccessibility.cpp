@@ -815,6 +815,7 @@ QAccessible::State ListRowPartAccessible::state() const
     const QListWidgetItem *row = item();
     if (!row)
         return s;
+    s.invisible = !list()->isVisible();
     s.disabled = !(row->flags() & Qt::ItemIsEnabled);
     s.focusable = !s.disabled && list()->isEnabled() && (list()->focusPolicy() & Qt::TabFocus);
     return s;
@@ -881,7 +882,11 @@ QAccessible::State ListRowAccessible::state() const
 {
     QAccessible::State s;
     const QListWidgetItem *row = item();
-    if (!row || row->data(headingRowRole).toBool())
+    if (!row)
+        return s;
+    // A list that is not on screen (its step or page left) shows none of its rows.
+    s.invisible = !list()->isVisible();
+    if (row->data(headingRowRole).toBool())
         return s;
     s.selectable = bool(row->flags() & Qt::ItemIsSelectable);
     s.selected = row->isSelected();

@@ -31,6 +31,13 @@ void LiveAnnouncer::announce(const QString &text)
     QAccessible::updateAccessibility(&changed);
 }
 
+void LiveAnnouncer::clear()
+{
+    m_last.clear();
+    if (!accessibleName().isEmpty())
+        setAccessibleName(QString());
+}
+
 bool LiveAnnouncer::event(QEvent *event)
 {
     // Whatever lays out its parent, it stays at its corner and above the content.

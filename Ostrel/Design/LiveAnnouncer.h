@@ -14,6 +14,8 @@ public:
     explicit LiveAnnouncer(QWidget *parent);
 
     void announce(const QString &text);
+    // Says nothing more: the last text is no longer found by a reader passing over the window.
+    void clear();
     const QString &lastAnnouncement() const { return m_last; }
 
 protected:

@@ -714,6 +714,12 @@ bool VeskEditorCoordinator::placeCaretFromOutside(std::optional<QPointF> viewPoi
     return true;
 }
 
+void VeskEditorCoordinator::focusTagAdd()
+{
+    if (m_ready && m_view)
+        call(QStringLiteral("focusTagAdd"));
+}
+
 void VeskEditorCoordinator::runPendingCommand()
 {
     if (!m_ready || m_swapInFlight || !m_view || !m_pendingCommand)

@@ -88,6 +88,8 @@ class VeskEditorCoordinator : public QObject {
 public:
     explicit VeskEditorCoordinator(EditorPageView *view, EditorServices services = EditorServices::standard(), QObject *parent = nullptr);
     ~VeskEditorCoordinator() override;
+    // The keyboard came back to the page from the tag editor it opened: onto the row's add button.
+    void focusTagAdd();
 
     // The view's creation: takes the inputs without pushing (the page is not ready yet); requests
     // that already exist count as taken.

@@ -56,7 +56,12 @@ public:
         return QRect(m_list->viewport()->mapToGlobal(r.topLeft()), r.size());
     }
     QAccessible::Role role() const override { return QAccessible::Button; }
-    QAccessible::State state() const override { return {}; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        s.invisible = !m_list || !m_list->isVisible();
+        return s;
+    }
     QStringList actionNames() const override { return isValid() ? QStringList{pressAction()} : QStringList{}; }
     void doAction(const QString &name) override
     {

@@ -1,4 +1,5 @@
 #include "Ostrel/Import/ImportPage.h"
+#include "Ostrel/Design/LiveAnnouncer.h"
 #include "Ostrel/Design/RebuildFocus.h"
 #include "Ostrel/Design/DesignAccessibility.h"
 
@@ -1014,6 +1015,9 @@ void ImportPage::refreshStepSections(const ImportPageSpec &spec)
     m_scopeFooter->setVisible(spec.showsScope);
     m_runArea->setVisible(spec.showsReview);
     m_reviewSection->setVisible(spec.showsReview);
+    // What it last said belongs to that review: nothing stale is found on the page after it.
+    if (!spec.showsReview && m_reviewAnnouncer)
+        m_reviewAnnouncer->clear();
     m_rest->setVisible(spec.showsRest);
     m_completionSection->setVisible(spec.showsCompletion);
     // The setup says what arrived and goes on from its own footer: there the history's details

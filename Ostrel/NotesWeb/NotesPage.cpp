@@ -999,6 +999,12 @@ void NotesPage::showCategoryPicker(const QString &noteID, const QRectF &anchor)
     // The page tells the anchor in its view, which covers only the shown part of a long note.
     QWidget *from = m_editor ? static_cast<QWidget *>(m_editor->webView()) : nullptr;
     const QPoint at = from ? from->mapToGlobal(anchor.bottomLeft().toPoint()) : QCursor::pos();
+    // Closed with the keyboard (Escape, Done): it goes back to the page's own "Add category".
+    popup->setKeyboardReturned([editor = QPointer<VeskEditor>(m_editor)](QWidget *to) {
+        QWidget *view = editor ? editor->webView() : nullptr;
+        if (view && to && (to == view || view->isAncestorOf(to)))
+            editor->coordinator()->focusTagAdd();
+    });
     m_categoryPicker = popup;
     popup->popUp(at);
 }

@@ -132,6 +132,8 @@ TEST(AccessiblePopover, ItClosesAsAPopupDoesAndGivesTheKeyboardBack)
     for (const auto &[what, close] : closers) {
         bed.open();
         ASSERT_TRUE(bed.popover);
+        bool told = false;
+        bed.popover->setKeyboardReturned([&told](QWidget *) { told = true; });
         QWidget *inside = bed.popover->findChild<CheckboxChoiceRow *>();
         QTest::mouseClick(inside, Qt::LeftButton);
         EXPECT_TRUE(bed.popover && bed.popover->isVisible()) << what << ": a press inside keeps it";
@@ -141,7 +143,11 @@ TEST(AccessiblePopover, ItClosesAsAPopupDoesAndGivesTheKeyboardBack)
             // The keyboard went to another program: nothing takes it back.
             QTest::qWait(20);
             EXPECT_NE(QApplication::activeWindow(), &bed.window);
-        } else if (std::string(what) != "a press elsewhere") {
+            EXPECT_FALSE(told) << what;
+        } else if (std::string(what) == "a press elsewhere") {
+            QTest::qWait(20);
+            EXPECT_FALSE(told) << what << ": the keyboard is where the press put it";
+        } else {
             EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &bed.window; })) << what;
             EXPECT_EQ(QApplication::focusWidget(), bed.field) << what;
         }
@@ -185,12 +191,15 @@ TEST(AccessiblePopover, EscapeOrAChoiceGivesTheKeyboardToTheControlThatOpenedIt)
         bed.openAt(opener->mapToGlobal(QPoint(0, opener->height())));
         ASSERT_TRUE(bed.popover);
         bed.popover->setAnchor(opener);
+        QPointer<QWidget> told;
+        bed.popover->setKeyboardReturned([&told](QWidget *to) { told = to; });
         ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == bed.popover.data(); }));
         close(bed);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !bed.popover; }));
         EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &bed.window; }));
         EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == expected; }))
             << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+        EXPECT_EQ(told.data(), expected) << "the owner hears where the keyboard went";
     }
 }
 

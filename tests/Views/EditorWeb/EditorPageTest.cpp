@@ -351,6 +351,7 @@ TEST(EditorPage, EveryPageFunctionThroughTheBridge)
         {"window.vesk.setMeetingContext(true, \"More context\")", "window.vesk.state.meetingContext.label", "More context", ""},
         {"window.vesk.setNoteTags([\"work\"], \"Categories on this note\", {\"work\":\"Remove from work\"}, \"Add category\", false, null)",
          "document.querySelectorAll('.tag-row .tag').length", 1, ""},
+        {"window.vesk.focusTagAdd()", "document.activeElement ? document.activeElement.className : ''", "tag-add", ""},
         {"window.vesk.setCategorySuggestionBusy(true)", "window.vesk.state.suggestBusy", true, ""},
         {"window.vesk.setMarkdown(\"# Title\\n\\nBody ![](ostrel-image:\\/\\/a)\", 5)", "window.vesk.generation", 5, "height"},
         {"window.vesk.swapDocument(\"Other\", 6)", "", "# Title\n\nBody ![](ostrel-image://a)", "swapped"},

@@ -124,6 +124,53 @@ TEST_F(ImportViewModelTest, TheReviewSaysItsCountWhenARowIsChosen)
     EXPECT_EQ(spoken->text(QAccessible::Name), QStringLiteral("1 note selected"));
     EXPECT_FALSE(spoken->state().invisible) << "a reader passes over what is not on screen";
     EXPECT_FALSE(spoken->state().focusable);
+    // Once the review is left, nothing of it is found there.
+    model.changeSource();
+    QApplication::processEvents();
+    EXPECT_EQ(spoken->text(QAccessible::Name), QString());
+}
+
+// The rows of the scope and the review are on screen only while their step is: once the import
+// moved on, a screen reader finds none of them showing (nor a row's preview button).
+TEST_F(ImportViewModelTest, TheRowsOfALeftStepAreNotShowing)
+{
+    useCandidates({candidate("a.md", "note"), candidate("b.md", "note")});
+    ImportViewModel model(environment());
+    ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
+    page.show();
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    QApplication::processEvents();
+    auto *scope = page.findChild<QListWidget *>(QStringLiteral("import.scope.list"));
+    auto *review = page.findChild<QListWidget *>(QStringLiteral("import.review.list"));
+    ASSERT_TRUE(scope && review);
+    const auto rowsShowing = [](QListWidget *list) {
+        QStringList showing;
+        QAccessibleInterface *rows = QAccessible::queryAccessibleInterface(list);
+        for (int i = 0; rows && i < rows->childCount(); ++i) {
+            QAccessibleInterface *row = rows->child(i);
+            if (!row)
+                continue;
+            if (!row->state().invisible)
+                showing << row->text(QAccessible::Name);
+            for (int j = 0; j < row->childCount(); ++j)
+                if (QAccessibleInterface *part = row->child(j); part && !part->state().invisible)
+                    showing << part->text(QAccessible::Name);
+        }
+        return showing;
+    };
+    ASSERT_TRUE(scope->isVisible());
+    ASSERT_FALSE(rowsShowing(scope).isEmpty());
+    reviewAllGroups(model);
+    QApplication::processEvents();
+    ASSERT_TRUE(review->isVisible());
+    EXPECT_FALSE(rowsShowing(review).isEmpty());
+    EXPECT_TRUE(rowsShowing(scope).isEmpty()) << rowsShowing(scope).join(" | ").toStdString();
+
+    model.changeSource();
+    QApplication::processEvents();
+    ASSERT_FALSE(review->isVisible());
+    EXPECT_TRUE(rowsShowing(review).isEmpty()) << rowsShowing(review).join(" | ").toStdString();
 }
 
 // The review lists subtasks under their parent and says a warning many entries share once.

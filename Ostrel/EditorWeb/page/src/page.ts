@@ -939,6 +939,14 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
       else editor.commands.focus(titleFirst && editor.state.doc.textContent == "" ? "start" : "end");
       takeKeysNow();
     },
+    // Back from the tag editor the row's add button opened: the keyboard is on that button again
+    // (focused anew, so that it is said although it kept the page's focus).
+    focusTagAdd: () => {
+      const add = tagRow.querySelector<HTMLElement>(".tag-add");
+      if (!add) return;
+      if (doc.activeElement === add) add.blur();
+      add.focus();
+    },
     editNoteTags: () => {
       const add = tagRow.querySelector(".tag-add");
       post({ type: "editNoteTags", anchor: add ? rectOf(add) : { x: 0, y: 0, width: 1, height: 1 }, gen });

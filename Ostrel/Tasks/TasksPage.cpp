@@ -37,6 +37,7 @@
 #include "Ostrel/Design/ListNavigation.h"
 #include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/DynamicColor.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/Environment.h"
@@ -620,16 +621,18 @@ void TasksPage::buildDetailColumn()
     m_detailColumn->addWidget(m_detail);
     m_detailColumn->addWidget(m_selectionSummary);
     // Beside the calendar the open task closes from the column's corner, or with Escape.
-    m_closeCalendarDetail = new QToolButton(m_detailColumn);
+    // The 11-point mark in a 26-point square, the hover fill rounded by 8.
+    auto *closeDetail = new InlineIconButton(11, 7.5, m_detailColumn);
+    closeDetail->setLook(InlineActionStyle{8, true});
+    const auto tintClose = [closeDetail] { closeDetail->setSymbol(QStringLiteral("xmark"), ContrastForeground::color(closeDetail, true)); };
+    tintClose();
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, closeDetail, tintClose);
+    m_closeCalendarDetail = closeDetail;
     m_closeCalendarDetail->setObjectName(QStringLiteral("tasks.calendar.detail.close"));
-    m_closeCalendarDetail->setAutoRaise(true);
-    m_closeCalendarDetail->setFixedSize(26, 26);
-    m_closeCalendarDetail->setIconSize(QSize(11, 11));
-    m_closeCalendarDetail->setIcon(Icons::symbolIcon(QStringLiteral("xmark")));
     m_closeCalendarDetail->setToolTip(Strings::Tasks::closeEscape());
     m_closeCalendarDetail->setAccessibleName(Strings::Common::close());
     m_closeCalendarDetail->hide();
-    connect(m_closeCalendarDetail, &QToolButton::clicked, this, [this] { m_model->setSelectedTaskID(std::nullopt); });
+    connect(m_closeCalendarDetail, &QAbstractButton::clicked, this, [this] { m_model->setSelectedTaskID(std::nullopt); });
     // Only beside the calendar: elsewhere the key is left to the detail's own controls. A popover
     // of the detail is reached by the shortcut too: Escape there closes the popover.
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_detailColumn);

@@ -193,7 +193,7 @@ private:
     ListSelectionSummary *m_selectionSummary = nullptr;
     QStackedWidget *m_detailColumn = nullptr;
     // Beside the calendar: closes the open task (Escape too).
-    QToolButton *m_closeCalendarDetail = nullptr;
+    QAbstractButton *m_closeCalendarDetail = nullptr;
     QShortcut *m_detailEscape = nullptr;   // the detail column's Escape beside the calendar
     SessionScrollMarker *m_rowsScroll = nullptr;
     QPointer<WindowState> m_window;

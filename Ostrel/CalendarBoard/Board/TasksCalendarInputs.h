@@ -70,6 +70,8 @@ struct TasksCalendarCallbacks {
     std::function<void(const QString &)> onCompleteTask;
     // A searched event of this account, on a calendar in use, is about to be shown.
     std::function<void()> onRevealSearchedEvent;
+    // The week and day grid's top edge moved: the divider above it, in the host's coordinates.
+    std::function<void(double)> onTimeGridBoundaryChange;
 };
 
 } // namespace ostrel::calendar

@@ -28,6 +28,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
+#include <QtGui/QMoveEvent>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QVBoxLayout>
@@ -305,10 +306,15 @@ TasksCalendarView::TasksCalendarView(TasksCalendarModel &model, QWidget *parent)
     m_gridScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     weekLayout->addWidget(m_headerScroll);
     weekLayout->addWidget(m_gridScroll, 1);
+    // The grid's top moves with the header above it and with the header block above the stack.
+    m_weekPage = week;
+    for (QWidget *w : {static_cast<QWidget *>(m_gridScroll), week})
+        w->installEventFilter(this);
     m_stack->addWidget(m_yearScroll);
     m_stack->addWidget(m_monthScroll);
     m_stack->addWidget(week);
     layout->addWidget(m_stack, 1);
+    m_stack->installEventFilter(this);
 
     // Each year, month, week and day keeps where it was scrolled for the session.
     m_yearMemory = new SessionScrollMarker(m_yearScroll, SessionScrollMemory::shared());
@@ -724,6 +730,34 @@ void TasksCalendarView::resizeEvent(QResizeEvent *event)
     if (m_model.viewMode() == CalendarViewMode::month)
         m_month->setAvailableHeight(m_monthScroll->viewport()->height());
     scrollOnce();
+}
+
+void TasksCalendarView::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    reportTimeGridBoundary();
+}
+
+bool TasksCalendarView::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show)
+        && (watched == m_gridScroll || watched == m_stack || watched == m_weekPage))
+        reportTimeGridBoundary();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TasksCalendarView::reportTimeGridBoundary()
+{
+    if (!m_gridScroll->isVisibleTo(this))
+        return;
+    // The divider is the row just above the grid, measured in the host that holds the view.
+    QWidget *host = parentWidget() ? parentWidget() : this;
+    const int top = m_gridScroll->mapTo(host, QPoint(0, 0)).y() - 1;
+    if (std::exchange(m_reportedBoundary, top) == top)
+        return;
+    if (const auto &report = m_model.callbacks().onTimeGridBoundaryChange)
+        report(top);
 }
 
 } // namespace ostrel::calendar

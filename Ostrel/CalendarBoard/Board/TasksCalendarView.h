@@ -76,8 +76,11 @@ protected:
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void reportTimeGridBoundary();
     void refreshChrome();
     // The status line and the calendar-access row take the contrast-aware foreground.
     void tintStatus();
@@ -105,6 +108,8 @@ private:
     QScrollArea *m_monthScroll = nullptr;
     QScrollArea *m_gridScroll = nullptr;
     QScrollArea *m_headerScroll = nullptr;
+    QWidget *m_weekPage = nullptr;
+    std::optional<int> m_reportedBoundary;
     YearGridWidget *m_year = nullptr;
     MonthGridWidget *m_month = nullptr;
     // Where the overview's days are, measured again for each drop.

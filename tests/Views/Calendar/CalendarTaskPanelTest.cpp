@@ -627,6 +627,50 @@ TEST(CalendarTaskPanel, DraggedRowReachesTheDropOwner)
     EXPECT_FALSE(f.drag.transfer());
 }
 
+// A row made for the day review carries its task as the list's rows do: past the threshold a
+// drag reaches the drop owner, Escape gives it up, and a press let go without a drag opens it.
+TEST(CalendarTaskPanel, AReviewRowIsDraggedToTheDropOwner)
+{
+    Fixture f;
+    std::vector<CalendarTaskTransfer> dropped;
+    f.drag.claimDrop(QUuid::createUuid(), [&](const CalendarTaskTransfer &t, QPointF) { dropped.push_back(t); });
+    QStringList opened;
+    CalendarTaskPanel::RowActions actions;
+    actions.onSelect = [&](const QString &id) { opened << id; };
+    f.panel->setRowActions(actions);
+    TaskOut a = task(QStringLiteral("a"), std::nullopt);
+    a.title = QStringLiteral("Write report");
+    std::unique_ptr<QWidget> row(f.panel->taskRow(a, nullptr));
+    row->resize(280, row->sizeHint().height());
+    row->show();
+    const QPoint start(120, row->height() / 2);
+    const auto moveTo = [&](QPoint to) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), row->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(row.get(), &move);
+    };
+    QTest::mousePress(row.get(), Qt::LeftButton, {}, start);
+    moveTo(start + QPoint(40, 30));
+    ASSERT_TRUE(f.drag.transfer());
+    EXPECT_EQ(f.drag.transfer()->taskID, QStringLiteral("a"));
+    QTest::mouseRelease(row.get(), Qt::LeftButton, {}, start + QPoint(50, 36));
+    ASSERT_EQ(dropped.size(), 1u);
+    EXPECT_EQ(dropped[0].taskID, QStringLiteral("a"));
+    EXPECT_FALSE(f.drag.transfer());
+
+    QTest::mousePress(row.get(), Qt::LeftButton, {}, start);
+    moveTo(start + QPoint(40, 30));
+    QTest::keyClick(row.get(), Qt::Key_Escape);
+    QTest::mouseRelease(row.get(), Qt::LeftButton, {}, start + QPoint(40, 30));
+    EXPECT_EQ(dropped.size(), 1u);
+    EXPECT_FALSE(f.drag.transfer());
+    QTest::qWait(0);
+    EXPECT_TRUE(opened.isEmpty()) << "a drag opens nothing";
+
+    QTest::mouseClick(row.get(), Qt::LeftButton, {}, start);
+    QTest::qWait(0);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("a")});
+}
+
 TEST(CalendarTaskPanel, RowContentFollowsTheTask)
 {
     const Date now = at(cal, 2026, 6, 10, 12);

@@ -95,6 +95,43 @@ struct WidgetFixture : ::testing::Test {
     }
 };
 
+// The week grid reports the divider above it to its host, in the host's coordinates, each time it
+// moves: when the header above it changes height and when the view moves in the host.
+TEST_F(WidgetFixture, TheGridsTopEdgeIsReportedToTheHostWhenItMoves)
+{
+    std::vector<double> reported;
+    TasksCalendarModel::Callbacks callbacks = model.callbacks();
+    callbacks.onTimeGridBoundaryChange = [&](double y) { reported.push_back(y); };
+    model.setCallbacks(callbacks);
+    QWidget host;
+    host.resize(54 + 7 * 100 + 30, 800);
+    struct Unparent {
+        TasksCalendarView *view;
+        ~Unparent() { view->setParent(nullptr); }
+    } unparent{view.get()};
+    view->setParent(&host);
+    view->move(0, 40);
+    model.setViewMode(CalendarViewMode::week);
+    host.show();
+    QTest::qWait(20);
+    const auto dividerTop = [&] { return double(view->gridScroller()->mapTo(&host, QPoint(0, 0)).y() - 1); };
+    ASSERT_FALSE(reported.empty());
+    EXPECT_EQ(reported.back(), dividerTop());
+    EXPECT_GT(reported.back(), 40) << "below the header rows, not at the view's top";
+
+    const double beside = reported.back();
+    model.setStandalone(true);
+    QTest::qWait(20);
+    EXPECT_NE(reported.back(), beside) << "the calendar-only header moves the grid";
+    EXPECT_EQ(reported.back(), dividerTop());
+
+    view->move(0, 70);
+    QTest::qWait(20);
+    EXPECT_EQ(reported.back(), dividerTop());
+    for (std::size_t i = 1; i < reported.size(); ++i)
+        EXPECT_NE(reported[i], reported[i - 1]) << "an unchanged edge is not reported again";
+}
+
 // A change of the desktop's appearance while the calendar is on screen repaints its grid there and
 // then, not at the next visit, in the new appearance's colours (the week's grid and header, the
 // month's cells).

@@ -133,8 +133,15 @@ TEST(TasksPageWidget, TheCalendarsDetailClosesFromItsCornerAndWithEscape)
     page.resize(1300, 700);
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
-    auto *close = page.findChild<QToolButton *>(QStringLiteral("tasks.calendar.detail.close"));
+    auto *close = page.findChild<QAbstractButton *>(QStringLiteral("tasks.calendar.detail.close"));
     ASSERT_TRUE(close);
+    // The design's icon button: a 26-point square whose pointer fill is rounded by 8, taking Tab.
+    auto *styled = qobject_cast<StyledButton *>(close);
+    ASSERT_TRUE(styled) << "a stock tool button in place of the design's close button";
+    ASSERT_TRUE(std::holds_alternative<InlineActionStyle>(styled->look()));
+    EXPECT_EQ(std::get<InlineActionStyle>(styled->look()).cornerRadius, 8);
+    EXPECT_EQ(styled->sizeHint(), QSize(26, 26));
+    EXPECT_NE(close->focusPolicy() & Qt::TabFocus, 0);
     auto *detail = page.findChild<TaskDetailPane *>(QStringLiteral("tasks.detail"));
     ASSERT_TRUE(detail);
 

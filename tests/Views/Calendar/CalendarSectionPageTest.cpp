@@ -105,7 +105,7 @@ TEST(CalendarSectionPage, ItsLinksGoToTheWindowsCalendarHooks)
     auto *open = page->findChild<QAbstractButton *>(QStringLiteral("ostrel.calendar.open-meetings"));
     ASSERT_TRUE(open);
     open->click();
-    QTRY_VERIFY(scheduled.has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scheduled.has_value(); }));
     EXPECT_EQ(scheduled->occurrenceID, occurrence);
     EXPECT_EQ(scheduled->title, QStringLiteral("Planning"));
 }
@@ -371,11 +371,11 @@ TEST(CalendarSectionPage, TheSidebarsSettingsButtonClosesItsPopover)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
     auto *show = page->findChild<QAbstractButton *>(QStringLiteral("calendar.sidebar.show"));
     ASSERT_TRUE(show);
-    QTRY_VERIFY2(show->isVisible(), "too narrow for the sidebar beside the board");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return show->isVisible(); })) << "too narrow for the sidebar beside the board";
     show->click();
     QWidget *popover = page->findChild<QWidget *>(QStringLiteral("calendar.sidebar.popover"));
     ASSERT_TRUE(popover);
-    QTRY_VERIFY(popover->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popover->isVisible(); }));
     auto *connect = popover->findChild<QAbstractButton *>(QStringLiteral("calendar.sidebar.connect"));
     ASSERT_TRUE(connect);
     int opened = 0;

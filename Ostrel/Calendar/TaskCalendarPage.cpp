@@ -233,27 +233,28 @@ bool TaskCalendarPage::eventFilter(QObject *watched, QEvent *event)
             refreshCalendarSources(false);
         return QWidget::eventFilter(watched, event);
     }
-    // A press outside the popover closes it. Pressed on another program, the program goes inactive
-    // right after, and the popover keeps its place to come back; if it does not go inactive soon
-    // (the desktop was pressed), that was a dismissal after all.
-    if (watched == m_sidebarPopover && event->type() == QEvent::MouseButtonPress) {
-        const auto *press = static_cast<QMouseEvent *>(event);
-        if (!m_sidebarPopover->rect().contains(press->position().toPoint())
-            && !QApplication::topLevelAt(press->globalPosition().toPoint())) {
-            m_popoverLeftForAnotherProgram = true;
-            QTimer::singleShot(kPopoverLeaveGraceMs, this, [this] {
-                if (!std::exchange(m_popoverLeftForAnotherProgram, false))
-                    return;
-                if (m_calendarState->appActive())
-                    m_calendarState->setCompactCalendarSidebarPresented(false);
-            });
+    // The sidebar's popover closed by the person (a press on this program's windows, Escape): it is
+    // dismissed. Closed because the window went inactive or help opened, it keeps its place to come
+    // back. Another program taking the focus closes the popover a moment before this one is told it
+    // is inactive, so any other close is judged once that has had time to arrive.
+    if (watched == m_sidebarPopover) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            const auto *press = static_cast<QMouseEvent *>(event);
+            m_popoverDismissedHere = !m_sidebarPopover->rect().contains(press->position().toPoint())
+                                     && QApplication::topLevelAt(press->globalPosition().toPoint());
+        } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            m_popoverDismissedHere = true;
+        } else if (event->type() == QEvent::Hide) {
+            const bool here = std::exchange(m_popoverDismissedHere, false);
+            if (here && m_calendarState->appActive() && !m_calendarState->helpPresented())
+                m_calendarState->setCompactCalendarSidebarPresented(false);
+            else if (!here)
+                QTimer::singleShot(kPopoverLeaveGraceMs, this, [this] {
+                    if (m_calendarState->appActive() && !m_calendarState->helpPresented() && !m_sidebarPopover->isVisible())
+                        m_calendarState->setCompactCalendarSidebarPresented(false);
+                });
         }
     }
-    // The sidebar's popover closed by a click outside it: the person dismissed it. Closed because
-    // the window went inactive or help opened, it keeps its place to come back.
-    if (watched == m_sidebarPopover && event->type() == QEvent::Hide && m_calendarState->appActive()
-        && !m_calendarState->helpPresented() && !m_popoverLeftForAnotherProgram)
-        m_calendarState->setCompactCalendarSidebarPresented(false);
     return QWidget::eventFilter(watched, event);
 }
 
@@ -592,8 +593,6 @@ void TaskCalendarPage::connectCalendarOnlyControls()
                                      });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         const bool active = state == Qt::ApplicationActive;
-        if (!active)
-            m_popoverLeftForAnotherProgram = false;
         m_model->setAppActive(active);
         m_calendarState->setAppActive(active);
         if (!active)

@@ -82,8 +82,8 @@ public:
     static constexpr int kCalendarSidebarWidth = 220;
     static constexpr int kCalendarSidebarPopoverWidth = 280;
     static constexpr int kCalendarSidebarPopoverHeight = 560;
-    // How long a press on another program waits for this one to go inactive.
-    static constexpr int kPopoverLeaveGraceMs = 500;
+    // How long a popover closed by anything but the person waits for this program to go inactive.
+    static constexpr int kPopoverLeaveGraceMs = 1000;
     calendar::CalendarWorkspaceSidebar *calendarSidebar() const { return m_calendarSidebar; }
     QWidget *calendarSidebarPopover() const { return m_sidebarPopover; }
     // Where the calendar sources' accounts are read from: the service unless a test hands its own.
@@ -174,9 +174,8 @@ private:
     QWidget *m_sidebarStrip = nullptr;
     QToolButton *m_sidebarButton = nullptr;
     QWidget *m_sidebarPopover = nullptr;
-    // The popover closed by a press outside every window of the program: the person went to
-    // another program, which deactivates this one a moment later.
-    bool m_popoverLeftForAnotherProgram = false;
+    // The person's last input to the popover closes it for good (a press on this program, Escape).
+    bool m_popoverDismissedHere = false;
     QHash<std::int64_t, QString> m_sourceAccounts;
     calendar::ServiceCalendarEventStore::SourceReader m_sourceReader;
     QHash<std::int64_t, QColor> m_sourceColors;

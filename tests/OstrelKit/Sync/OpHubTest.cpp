@@ -625,7 +625,7 @@ TEST_F(HubFixture, ImportedAssetTextsQueueInOrderForTheSameAccountOnly)
         return SyncOp::ImportAsset{id, "f", kind, "m", std::move(text)};
     };
     const SyncOp::ImportMutation part = importPart("b1");
-    const auto settle = [&] { QTRY_VERIFY_WITH_TIMEOUT(!hub.importIndexing(), 5000); };
+    const auto settle = [&] { ASSERT_TRUE(QTest::qWaitFor([&] { return !hub.importIndexing(); }, 5000)); };
 
     hub.indexImportAsset(part, asset("d1", "document"), "pdf bytes", "ref-d");
     hub.indexImportAsset(part, asset("i1", "image"), "png bytes", "ref-i");

@@ -57,7 +57,7 @@ struct CalendarFixture : ::testing::Test {
     OpDispatcher dispatcher{host};
     CalendarEventCommands commands{host};
     void SetUp() override { host.dispatcher = &dispatcher; }
-    void settle() { QTRY_VERIFY_WITH_TIMEOUT(!host.draining(), 5000); }
+    void settle() { ASSERT_TRUE(QTest::qWaitFor([&] { return !host.draining(); }, 5000)); }
     Json commandOf(const SyncOp &op) { return Json::parse(op.eventMutation()->fields.toStdString()); }
 };
 

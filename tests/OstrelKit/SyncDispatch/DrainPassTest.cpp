@@ -32,7 +32,7 @@ struct DrainFixture : ::testing::Test {
     void pass()
     {
         host.startDrain();
-        QTRY_VERIFY_WITH_TIMEOUT(!host.draining(), 5000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !host.draining(); }, 5000));
     }
     QStringList kindsOf(const std::vector<SyncOp> &ops)
     {
@@ -83,7 +83,7 @@ TEST_F(DrainFixture, OnlyChangesParkedByAnOutageAreToldBackOnline)
         EXPECT_TRUE(host.notices.isEmpty());
         host.scripted->script = [](const QString &) {};
         dispatcher.retryNow();
-        QTRY_VERIFY_WITH_TIMEOUT(!host.draining(), 5000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !host.draining(); }, 5000));
         ASSERT_TRUE(host.q.empty() && host.d.empty());
         EXPECT_FALSE(host.parkedFlag);
         EXPECT_EQ(host.notices, c.told ? QStringList{"Back online: Offline changes saved."} : QStringList{});
@@ -237,7 +237,7 @@ TEST_F(DrainFixture, ResetDuringADeliveryLeavesTheOutboxAlone)
     host.q = {taskPatch("a")};
     host.scripted->holdMs = 50;
     host.startDrain();
-    QTRY_VERIFY(!host.scripted->calls.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !host.scripted->calls.isEmpty(); }));
     const int persisted = host.persists;
     ++host.gen;   // the hub's reset
     host.drainingFlag = false;
@@ -311,7 +311,7 @@ TEST_F(DrainFixture, RefusedHeadBacksOffVisiblyAndCanBeDiscarded)
     host.failPersist = false;
 
     EXPECT_TRUE(dispatcher.discardBlockedHead());
-    QTRY_VERIFY(!host.draining());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !host.draining(); }));
     EXPECT_FALSE(dispatcher.blocked());
     EXPECT_TRUE(host.q.empty());
     EXPECT_TRUE(host.scripted->calls.last().startsWith("patchTask:b"));
@@ -449,9 +449,9 @@ TEST_F(DrainFixture, SuspendedPassStopsAfterItsHeadAndResumesOnSignIn)
     host.q = {taskPatch("a"), taskPatch("b"), taskPatch("c")};
     host.scripted->holdMs = 50;
     host.startDrain();
-    QTRY_VERIFY(!host.scripted->calls.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !host.scripted->calls.isEmpty(); }));
     dispatcher.setSuspended(true);
-    QTRY_VERIFY_WITH_TIMEOUT(!host.draining(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !host.draining(); }, 5000));
     EXPECT_EQ(host.scripted->calls.size(), 1);
     EXPECT_EQ(kindsOf(host.q), kindsOf({taskPatch("b"), taskPatch("c")}));
     EXPECT_FALSE(host.parkedFlag);
@@ -462,7 +462,7 @@ TEST_F(DrainFixture, SuspendedPassStopsAfterItsHeadAndResumesOnSignIn)
     EXPECT_EQ(host.q.size(), 2u);
 
     dispatcher.setSuspended(false);
-    QTRY_VERIFY_WITH_TIMEOUT(host.q.empty() && !host.draining(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.q.empty() && !host.draining(); }, 5000));
     EXPECT_EQ(host.scripted->calls.size(), 3);
     EXPECT_EQ(drained, 1);
 }

@@ -57,7 +57,7 @@ struct SessionFixture : ::testing::Test {
         host.dispatcher = &dispatcher;
         sessions.setNow([] { return sessionDate("2029-06-01T00:00:00Z"); });
     }
-    void settle() { QTRY_VERIFY_WITH_TIMEOUT(!host.draining(), 5000); }
+    void settle() { ASSERT_TRUE(QTest::qWaitFor([&] { return !host.draining(); }, 5000)); }
     void storeServerCopy(const Json &session)
     {
         host.cache[FakeHost::key(CacheKind::workSession, "scopeA-" + QString::fromStdString(session["id"]))] =

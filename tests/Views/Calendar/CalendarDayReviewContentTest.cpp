@@ -507,7 +507,7 @@ TEST(CalendarDayReviewContentTest, ATasksMenuStaysOpenAcrossARedraw)
     menu->openCommandMenu();
     QPointer<QMenu> open = menu->openMenu();
     ASSERT_TRUE(open);
-    QTRY_VERIFY(open->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return open->isVisible(); }));
 
     std::vector<TaskOut> three = two;
     three.push_back(task(QStringLiteral("c"), at(cal, 2026, 12, 16, 19)));
@@ -522,9 +522,10 @@ TEST(CalendarDayReviewContentTest, ATasksMenuStaysOpenAcrossARedraw)
     // "Continue tomorrow", the first command.
     QTest::keyClick(open, Qt::Key_Down);
     QTest::keyClick(open, Qt::Key_Return);
-    QTRY_COMPARE(reviewed.size(), 1u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reviewed.size() == 1u; })) << reviewed.size();
     EXPECT_EQ(reviewed[0], std::make_pair(QStringLiteral("b"), true));
-    QTRY_COMPARE(widget.widget()->findChildren<DetailCommandMenu *>().size(), 3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return widget.widget()->findChildren<DetailCommandMenu *>().size() == 3; }))
+        << widget.widget()->findChildren<DetailCommandMenu *>().size();
     EXPECT_TRUE(widget.findChild<QLabel *>(QStringLiteral("calendar.day-review.error")));
 }
 

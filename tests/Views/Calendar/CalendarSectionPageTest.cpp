@@ -105,7 +105,7 @@ TEST(CalendarSectionPage, ItsLinksGoToTheWindowsCalendarHooks)
     auto *open = page->findChild<QAbstractButton *>(QStringLiteral("ostrel.calendar.open-meetings"));
     ASSERT_TRUE(open);
     open->click();
-    QTRY_VERIFY(scheduled.has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scheduled.has_value(); }));
     EXPECT_EQ(scheduled->occurrenceID, occurrence);
     EXPECT_EQ(scheduled->title, QStringLiteral("Planning"));
 }
@@ -371,11 +371,11 @@ TEST(CalendarSectionPage, TheSidebarsSettingsButtonClosesItsPopover)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
     auto *show = page->findChild<QAbstractButton *>(QStringLiteral("calendar.sidebar.show"));
     ASSERT_TRUE(show);
-    QTRY_VERIFY2(show->isVisible(), "too narrow for the sidebar beside the board");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return show->isVisible(); })) << "too narrow for the sidebar beside the board";
     show->click();
     QWidget *popover = page->findChild<QWidget *>(QStringLiteral("calendar.sidebar.popover"));
     ASSERT_TRUE(popover);
-    QTRY_VERIFY(popover->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popover->isVisible(); }));
     auto *connect = popover->findChild<QAbstractButton *>(QStringLiteral("calendar.sidebar.connect"));
     ASSERT_TRUE(connect);
     int opened = 0;
@@ -389,9 +389,9 @@ TEST(CalendarSectionPage, TheSidebarsSettingsButtonClosesItsPopover)
     EXPECT_FALSE(popover->isVisible()) << "and it does not come back";
 }
 
-// A press outside the popover closes it. On another program (this one then goes inactive) the
-// popover comes back with the program; on this program's own window, or on nothing that takes the
-// program away, the person dismissed it and it stays closed.
+// The popover closes when another program takes the focus (a moment before this one hears it is
+// inactive) and comes back with the program. Closed by the person (a press on this program's
+// window, Escape), or by a press that leaves the program active, it stays closed.
 TEST(CalendarSectionPage, TheSidebarPopoverComesBackOnlyAfterAnotherProgram)
 {
     std::unique_ptr<QWidget> page(app::makeCalendarSectionPage(nullptr, nullptr, nullptr, {}));
@@ -406,16 +406,19 @@ TEST(CalendarSectionPage, TheSidebarPopoverComesBackOnlyAfterAnotherProgram)
     const auto setActive = [](bool active) {
         Q_EMIT qGuiApp->applicationStateChanged(active ? Qt::ApplicationActive : Qt::ApplicationInactive);
     };
+    enum class Close { focusTaken, pressElsewhere, pressOnPage, escape };
     struct Case {
         const char *name;
-        bool onOwnWindow;     // else on no window of the program
+        Close close;
         bool goesInactive;
         bool comesBack;
     };
     const Case cases[] = {
-        {"another program", false, true, true},
-        {"the program's own window", true, true, false},
-        {"the desktop, the program staying active", false, false, false},
+        {"another program takes the focus", Close::focusTaken, true, true},
+        {"a press on another program", Close::pressElsewhere, true, true},
+        {"a press on the program's own window", Close::pressOnPage, true, false},
+        {"Escape", Close::escape, true, false},
+        {"a press on the desktop, the program staying active", Close::pressElsewhere, false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -423,15 +426,22 @@ TEST(CalendarSectionPage, TheSidebarPopoverComesBackOnlyAfterAnotherProgram)
         if (!popover->isVisible())
             show->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return popover->isVisible(); }));
-        const QPoint global = c.onOwnWindow ? page->mapToGlobal(QPoint(page->width() - 20, page->height() - 20))
-                                            : page->mapToGlobal(QPoint(page->width() + 400, page->height() + 400));
-        QTest::mousePress(popover, Qt::LeftButton, {}, popover->mapFromGlobal(global));
+        const auto press = [&](QPoint inPage) {
+            QTest::mousePress(popover, Qt::LeftButton, {}, popover->mapFromGlobal(page->mapToGlobal(inPage)));
+        };
+        switch (c.close) {
+        case Close::focusTaken: popover->close(); break;
+        case Close::pressElsewhere: press({page->width() + 400, page->height() + 400}); break;
+        case Close::pressOnPage: press({page->width() - 20, page->height() - 20}); break;
+        case Close::escape: QTest::keyClick(popover, Qt::Key_Escape); break;
+        }
         ASSERT_TRUE(QTest::qWaitFor([&] { return !popover->isVisible(); }));
-        if (c.goesInactive)
+        if (c.goesInactive) {
+            QTest::qWait(50);
             setActive(false);
+        }
         QTest::qWait(TaskCalendarPage::kPopoverLeaveGraceMs + 100);
         setActive(true);
-        QCoreApplication::processEvents();
         // Shown again at once, or not at all.
         QTest::qWait(50);
         EXPECT_EQ(popover->isVisible(), c.comesBack);

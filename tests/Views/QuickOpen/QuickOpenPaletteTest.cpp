@@ -1718,7 +1718,7 @@ TEST_F(QuickOpenPaletteData, TheTypePickerStaysOpenWhileTypesAreChosen)
     QTest::mouseClick(picker->resetButton(), Qt::LeftButton);
     EXPECT_EQ(palette.typeFilter(), QuickOpenTypeFilter::allTypes());
     QTest::mouseClick(picker->doneButton(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!picker, 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !picker; }, 2000)) << "the picker closes";
     EXPECT_EQ(palette.typeFilter(), QuickOpenTypeFilter::allTypes()) << "closing changes nothing";
     EXPECT_FALSE(types->spec().headerPresented);
 
@@ -1727,7 +1727,7 @@ TEST_F(QuickOpenPaletteData, TheTypePickerStaysOpenWhileTypesAreChosen)
     ASSERT_TRUE(picker);
     EXPECT_TRUE(picker->row(QuickOpenScope::task)->isChecked());
     QTest::keyClick(picker, Qt::Key_Escape);
-    QTRY_VERIFY_WITH_TIMEOUT(!picker, 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !picker; }, 2000)) << "the picker closes";
 }
 
 // While the type picker is open the results take no clicks and show no hover: a press on a result
@@ -1767,7 +1767,7 @@ TEST_F(QuickOpenPaletteData, AResultPressedWhileTheTypePickerIsOpenOnlyClosesThe
     ASSERT_TRUE(picker);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(picker));
     press(types, types->rect().center());
-    QTRY_VERIFY_WITH_TIMEOUT(!picker, 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !picker; }, 2000)) << "the picker closes";
     EXPECT_TRUE(palette.isPresented());
     EXPECT_TRUE(opened.empty());
 
@@ -1782,7 +1782,7 @@ TEST_F(QuickOpenPaletteData, AResultPressedWhileTheTypePickerIsOpenOnlyClosesThe
     QCoreApplication::sendEvent(second, &enter);
     EXPECT_FALSE(second->isHovered()) << "no hover while the types are being chosen";
     press(second, onRow);
-    QTRY_VERIFY_WITH_TIMEOUT(!picker, 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !picker; }, 2000)) << "the picker closes";
     EXPECT_TRUE(opened.empty());
     EXPECT_TRUE(palette.isPresented());
     EXPECT_FALSE(second->isDown());

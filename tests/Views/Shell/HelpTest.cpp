@@ -563,7 +563,7 @@ TEST(HelpContactFooter, TheAddressIsSecondaryTextAndContactOpensAWindowSheetEach
             EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
             EXPECT_EQ(dialog->size(), sheet->size());
             emit sheet->closeRequested();
-            QTRY_COMPARE(footer->sheet(), nullptr);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return footer->sheet() == nullptr; })) << "the sheet closes";
         }
     }
     AppearanceMonitor::shared().setOverride(std::nullopt);

@@ -114,7 +114,7 @@ TEST(AccountLife, Run)
     EXPECT_EQ(supportDialog->windowModality(), Qt::WindowModal);
     EXPECT_TRUE(supportDialog->isVisible());
     emit support->closeRequested();
-    QTRY_VERIFY(!life.window()->findChild<ContactSupportSheet *>());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !life.window()->findChild<ContactSupportSheet *>(); }));
 
     EXPECT_TRUE(runTask(model.rename(QStringLiteral("  Grace "), QStringLiteral("Hopper"))));
     EXPECT_EQ(model.account()->profile.displayName, QStringLiteral("Grace Hopper"));

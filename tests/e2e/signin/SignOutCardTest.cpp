@@ -198,13 +198,13 @@ TEST(SignOutCard, TheDimmerAndCardFadeInAndOutWithTheFlow)
     ASSERT_TRUE(overlay.isVisible());
     ASSERT_TRUE(overlay.card());
     EXPECT_LT(overlay.shownAmount(), 1.0) << "the card appears at once instead of fading in";
-    QTRY_COMPARE_WITH_TIMEOUT(overlay.shownAmount(), 1.0, 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return qFuzzyCompare(overlay.shownAmount(), 1.0); }, 2000));
     coordinator.cancel();
     // Still there while it fades out, its choices over.
     EXPECT_TRUE(overlay.isVisible()) << "the card vanishes at once instead of fading out";
     ASSERT_TRUE(overlay.card());
     EXPECT_FALSE(overlay.card()->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(!overlay.isVisible(), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !overlay.isVisible(); }, 2000));
     EXPECT_EQ(overlay.shownAmount(), 0.0);
 }
 
@@ -323,7 +323,7 @@ TEST(SignOutCard, ANewPhaseCrossFadesTheCardsContent)
     window.show();
     SignOutFlowOverlay overlay(coordinator, &window);
     coordinator.request(Kind::SignOut);
-    QTRY_COMPARE_WITH_TIMEOUT(overlay.shownAmount(), 1.0, 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return qFuzzyCompare(overlay.shownAmount(), 1.0); }, 2000));
     ASSERT_TRUE(overlay.card());
     const QRect questionAt = overlay.card()->geometry();
     const QImage question = overlay.card()->grab().toImage();
@@ -350,19 +350,18 @@ TEST(SignOutCard, ANewPhaseCrossFadesTheCardsContent)
                 ASSERT_EQ(shown.pixel(x, y), question.pixel(x, y)) << x << "," << y;
             }
     EXPECT_GT(compared, 100);
-    QTRY_VERIFY_WITH_TIMEOUT(!overlay.leavingCard(), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !overlay.leavingCard(); }, 2000));
     EXPECT_EQ(overlay.leavingAmount(), 0.0);
 
     // A new count of changes left is the same phase: its line changes without a fade.
     pending = 2;
-    QTRY_VERIFY_WITH_TIMEOUT(overlay.card() && overlay.card()->findChild<QLabel *>(QStringLiteral("signOut.remaining"))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay.card() && overlay.card()->findChild<QLabel *>(QStringLiteral("signOut.remaining"))
                                  && overlay.card()->findChild<QLabel *>(QStringLiteral("signOut.remaining"))->text()
-                                     == SignOutFlowCard::remainingText(2),
-                             3000);
+                                     == SignOutFlowCard::remainingText(2); }, 3000));
     EXPECT_FALSE(overlay.leavingCard());
 
     coordinator.cancel();
-    QTRY_VERIFY_WITH_TIMEOUT(!overlay.isVisible(), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !overlay.isVisible(); }, 2000));
     Appearance reduced = Appearance::light();
     reduced.reduceMotion = true;
     AppearanceMonitor::shared().setOverride(reduced);

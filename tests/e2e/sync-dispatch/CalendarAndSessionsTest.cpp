@@ -53,7 +53,7 @@ struct Bench {
     void drain()
     {
         host.startDrain();
-        QTRY_VERIFY_WITH_TIMEOUT(!host.draining(), 10000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !host.draining(); }, 10000));
     }
     static CalendarEventDraft draft(const char *start, const char *end)
     {

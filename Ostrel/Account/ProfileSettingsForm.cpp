@@ -28,6 +28,8 @@
 #include "Platform/Avatar/AvatarImage.h"
 
 #include <QtCore/QTimer>
+#include <cmath>
+#include <QtGui/QPainter>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
@@ -56,6 +58,29 @@ void paneForeground(QLabel *label)
 {
     paneSetColor(label, ContrastForeground::color(label, false));
 }
+
+// Usage figures in the body font with digits in equal cells: Qt 6.4 asks a font for no tabular forms.
+class TabularValueLabel : public QLabel {
+public:
+    TabularValueLabel(const QString &text, QWidget *parent) : QLabel(text, parent) {}
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF metrics(font());
+        return {int(std::ceil(Typography::tabularAdvance(text(), metrics))), int(std::ceil(metrics.height()))};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::WindowText));
+        const QFontMetricsF metrics(font());
+        const double x = width() - Typography::tabularAdvance(text(), metrics);
+        Typography::drawTabular(painter, QPointF(x, (height() - metrics.height()) / 2 + metrics.ascent()), text(), metrics);
+    }
+};
 
 QWidget *paneColumn(QWidget *parent, int spacing)
 {
@@ -460,9 +485,9 @@ QWidget *ProfileSettingsForm::buildUsage()
         l->setContentsMargins(0, 0, 0, 0);
         l->addWidget(new QLabel(meter.title, line));
         l->addStretch(1);
-        auto *value = new QLabel(meter.value, line);
+        auto *value = new TabularValueLabel(meter.value, line);
         value->setObjectName(QStringLiteral("ostrel.account.usage-value"));
-        value->setFont(Typography::monospaced(Typography::pointSize(ContrastTextStyle::body)));
+        value->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal)));
         paneForeground(value);
         l->addWidget(value);
         block->layout()->addWidget(line);

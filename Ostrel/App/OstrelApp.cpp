@@ -627,7 +627,9 @@ void OstrelApp::startAfterFirstWindow()
         nudger.scope = [] { return OpHub::currentAccountScope(); };
         nudger.reminders = [] { return SettingsStore::shared().meetingNudgeEnabled(); };
         nudger.foreground = [] { return ForegroundReadActivity::shared().allowsRefresh(); };
-        nudger.fetch = [] { return ServerCalendarNudger::fetchUpcoming(ServerCalendarNudger::kUpcomingHours); };
+        nudger.fetch = [](CancellationToken cancellation) {
+            return ServerCalendarNudger::fetchUpcoming(ServerCalendarNudger::kUpcomingHours, std::move(cancellation));
+        };
         nudger.clock = [] { return Date::now(); };
         nudger.raise = [](const QString &title, const std::optional<QString> &time, const QString &nudgeID) {
             NotificationManager::shared().nudgeMeetingStarting(title, time, nudgeID, std::nullopt);
@@ -901,8 +903,17 @@ void OstrelApp::installMenuBarExtra()
     actions.opened = [this] {
         capture::PermissionsService::shared().refreshMicrophoneStatus();
         // Opening the menu reads the service's upcoming meetings afresh (at most every 30 seconds).
-        if (m_serviceNudger)
-            [](QCoro::Task<> read) -> QCoro::Task<> { co_await std::move(read); }(m_serviceNudger->refresh(true));
+        if (m_serviceNudger) {
+            if (m_menuRead)
+                m_menuRead->cancel();
+            m_menuRead = std::make_unique<CancellationSource>();
+            [](QCoro::Task<> read) -> QCoro::Task<> { co_await std::move(read); }(m_serviceNudger->refresh(true, m_menuRead->token()));
+        }
+    };
+    actions.closed = [this] {
+        if (m_menuRead)
+            m_menuRead->cancel();
+        m_menuRead.reset();
     };
     m_tray = new MenuBarExtra(std::move(actions), this);
     connect(m_state.get(), &AppState::stateChanged, m_tray, [this] { m_tray->refresh(); });

@@ -3,6 +3,7 @@
 #include "Ostrel/Window/SectionPages.h"
 #include "Ostrel/Window/UrlRouter.h"
 #include "Ostrel/App/WindowContent.h"
+#include "OstrelKit/Base/Cancellation.h"
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QStringList>
@@ -130,6 +131,8 @@ private:
     QPointer<ServerCalendarNudger> m_serviceNudger;
     MainWindow *m_window = nullptr;
     MenuBarExtra *m_tray = nullptr;
+    // The service-calendar read the open menu started; given up when the menu closes.
+    std::unique_ptr<CancellationSource> m_menuRead;
     bool m_announcedShown = false;
 };
 

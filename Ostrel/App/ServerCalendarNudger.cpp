@@ -39,7 +39,7 @@ void ServerCalendarNudger::start()
     refresh(false);
 }
 
-QCoro::Task<> ServerCalendarNudger::refresh(bool force)
+QCoro::Task<> ServerCalendarNudger::refresh(bool force, CancellationToken cancellation)
 {
     QPointer<ServerCalendarNudger> self(this);
     const std::optional<QString> scope = m_p.scope();
@@ -66,7 +66,8 @@ QCoro::Task<> ServerCalendarNudger::refresh(bool force)
     std::optional<std::vector<UpcomingEvent>> result;
     bool cancelled = false;
     try {
-        result = co_await m_p.fetch();
+        result = co_await m_p.fetch(cancellation);
+        cancellation.throwIfCancelled();
     } catch (...) {
         result.reset();
         cancelled = FriendlyError::isCancellation(std::current_exception());
@@ -152,9 +153,9 @@ std::vector<UpcomingEvent> ServerCalendarNudger::decodeUpcoming(const QByteArray
     return out;
 }
 
-QCoro::Task<std::vector<UpcomingEvent>> ServerCalendarNudger::fetchUpcoming(int hours)
+QCoro::Task<std::vector<UpcomingEvent>> ServerCalendarNudger::fetchUpcoming(int hours, CancellationToken cancellation)
 {
-    const ServerClient client;
+    const ServerClient client(std::move(cancellation));
     QueryItems query;
     query.append({QString::fromLatin1("hours"), QString::number(hours)});
     ServerRequest request = co_await client.authedRequest(APIRoutes::calendarUpcoming, std::move(query));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Ostrel/Recording/CapturePorts.h"
+#include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Base/Date.h"
 #include "OstrelKit/Calendar/CalendarReminderReadBudget.h"
 
@@ -33,7 +34,7 @@ public:
         std::function<std::optional<QString>()> scope;
         std::function<bool()> reminders;
         std::function<bool()> foreground;
-        std::function<QCoro::Task<std::vector<UpcomingEvent>>()> fetch;
+        std::function<QCoro::Task<std::vector<UpcomingEvent>>(CancellationToken)> fetch;
         std::function<Date()> clock;
         // Raises the nudge: title, time text, nudge identifier ("server:" + id).
         std::function<void(const QString &title, const std::optional<QString> &time, const QString &nudgeID)> raise;
@@ -46,7 +47,8 @@ public:
     explicit ServerCalendarNudger(Providers providers, QObject *parent = nullptr);
 
     void start();
-    QCoro::Task<> refresh(bool force);
+    // A cancelled read lands nothing and counts as given up, not failed.
+    QCoro::Task<> refresh(bool force, CancellationToken cancellation = {});
 
     const std::vector<UpcomingEvent> &upcoming() const { return m_upcoming; }
     const std::set<QString> &nudgedIDs() const { return m_nudgedIDs; }
@@ -56,7 +58,7 @@ public:
     std::optional<UpcomingEvent> nextUpcomingEvent() const;
 
     // The default read: GET /api/calendar/upcoming?hours=N with the account's token; only 200.
-    static QCoro::Task<std::vector<UpcomingEvent>> fetchUpcoming(int hours);
+    static QCoro::Task<std::vector<UpcomingEvent>> fetchUpcoming(int hours, CancellationToken cancellation = {});
     // The service's answer: a JSON array of upcoming events. Throws JsonError.
     static std::vector<UpcomingEvent> decodeUpcoming(const QByteArray &body);
 

@@ -197,6 +197,10 @@ MenuBarExtra::MenuBarExtra(Actions actions, QObject *parent) : QObject(parent), 
             m_actions.opened();
         refresh();
     });
+    connect(m_menu, &QMenu::aboutToHide, this, [this] {
+        if (m_actions.closed)
+            m_actions.closed();
+    });
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         m_icon = new QSystemTrayIcon(this);
         m_icon->setToolTip(QStringLiteral("Ostrel"));
@@ -235,8 +239,8 @@ void MenuBarExtra::refresh()
             m_icon->setIcon(m_currentIcon);
     }
     if (input.phase.kind == app::AppPhase::Case::error)
-        qCCritical(Log::app).noquote() << "pipeline failed at" << MenuBarExtraSpec::failureLabel(input.phase.stage) << ":"
-                                       << input.phase.message;
+        qCCritical(Log::app).noquote()
+            << QStringLiteral("pipeline failed at %1: %2").arg(MenuBarExtraSpec::failureLabel(input.phase.stage), input.phase.message);
     for (const MenuBarExtraItem &item : MenuBarExtraSpec::items(input)) {
         if (item.kind == MenuBarExtraItem::Kind::separator) {
             m_menu->addSeparator();

@@ -73,6 +73,8 @@ public:
         std::function<void(MenuBarExtraItem::Action)> perform;
         // Runs each time the menu opens, before it is built (the state it shows is refreshed).
         std::function<void()> opened;
+        // Runs when the menu closes: work its opening started is given up.
+        std::function<void()> closed;
     };
 
     explicit MenuBarExtra(Actions actions, QObject *parent = nullptr);

@@ -43,6 +43,8 @@ struct NudgerScript {
     std::vector<UpcomingEvent> served;
     bool failing = false;
     bool cancelling = false;
+    // Runs while a read is on its way (the caller gives up, say).
+    std::function<void()> whileReading;
     int reads = 0;
     QStringList raised;
     std::unique_ptr<ServerCalendarNudger> nudger;
@@ -54,8 +56,10 @@ struct NudgerScript {
         p.reminders = [this] { return reminders; };
         p.foreground = [this] { return foreground; };
         p.clock = [this] { return now; };
-        p.fetch = [this]() -> QCoro::Task<std::vector<UpcomingEvent>> {
+        p.fetch = [this](CancellationToken) -> QCoro::Task<std::vector<UpcomingEvent>> {
             ++reads;
+            if (whileReading)
+                whileReading();
             if (failing)
                 throw std::runtime_error("offline");
             if (cancelling)
@@ -190,6 +194,32 @@ TEST(ServerCalendarNudger, ACancelledReadIsNoFailure)
     s.cancelling = false;
     s.tick(300);
     EXPECT_EQ(s.reads, 4);
+}
+
+// A read its caller gave up on while it was on its way (the menu that asked closed) keeps the
+// list it had, even when the service's answer arrives.
+TEST(ServerCalendarNudger, AReadGivenUpOnLandsNothing)
+{
+    NudgerScript s;
+    s.served = {s.event("a", 600)};
+    s.tick(0);
+    ASSERT_EQ(s.nudger->upcoming().size(), 1u);
+    s.served = {s.event("b", 900), s.event("c", 1200)};
+    CancellationSource menu;
+    s.whileReading = [&] { menu.cancel(); };
+    s.now = s.now.addingSeconds(60);
+    runTask(s.nudger->refresh(true, menu.token()));
+    EXPECT_EQ(s.reads, 2);
+    ASSERT_EQ(s.nudger->upcoming().size(), 1u);
+    EXPECT_EQ(s.nudger->upcoming().front().uid, QStringLiteral("a"));
+    EXPECT_EQ(s.nudger->budget().failures, 0);
+    EXPECT_FALSE(s.nudger->budget().reading);
+
+    // Not given up: the answer is kept.
+    s.whileReading = nullptr;
+    s.now = s.now.addingSeconds(60);
+    runTask(s.nudger->refresh(true, CancellationSource().token()));
+    EXPECT_EQ(s.nudger->upcoming().size(), 2u);
 }
 
 // The list reads as the calendar pages do: a nudge then names the occurrence the meetings pages

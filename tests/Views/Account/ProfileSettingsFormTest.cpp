@@ -13,6 +13,9 @@
 #include "tests/Views/Design/AppearanceRestore.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/FieldChrome.h"
+#include "Ostrel/Design/Typography.h"
+#include <QtGui/QFontDatabase>
+#include <cmath>
 #include "OstrelKit/Auth/AuthError.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/NotificationCenter.h"
@@ -327,6 +330,31 @@ TEST(ProfileSettingsForm, TheUsageBarsReadTheirFigures)
     }
     EXPECT_EQ(read[QStringLiteral("Transcription")], QStringLiteral("2 of 59 min"));
     EXPECT_EQ(read[QStringLiteral("AI requests")], QStringLiteral("5 of 0"));
+}
+
+// The usage figures are body text whose digits take equal cells (the house's tabular digits), not
+// a typewriter face.
+TEST(ProfileSettingsForm, TheUsageFiguresAreBodyTextWithTabularDigits)
+{
+    AccountOverview o = overview(true);
+    o.usage.available = true;
+    o.usage.transcriptionSeconds = 61;
+    o.usage.transcriptionLimit = 3599;
+    o.usage.aiRequests = 5;
+    PaneFixture f;
+    f.make(o);
+    ASSERT_TRUE(waitFor([&] { return !f.form->findChildren<QProgressBar *>().isEmpty(); }));
+    const QString body = Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal)).family();
+    ASSERT_NE(body, QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    QStringList shown;
+    for (QLabel *value : f.form->findChildren<QLabel *>(QStringLiteral("ostrel.account.usage-value"))) {
+        shown << value->text();
+        EXPECT_EQ(value->font().family(), body) << value->text().toStdString();
+        const QFontMetricsF metrics(value->font());
+        EXPECT_EQ(value->sizeHint().width(), int(std::ceil(Typography::tabularAdvance(value->text(), metrics)))) << value->text().toStdString();
+    }
+    EXPECT_TRUE(shown.contains(QStringLiteral("2 of 59 min"))) << shown.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(shown.size(), 3);
 }
 
 // The profile's e-mail and name, in the header and in their rows, the pane's notes and the usage

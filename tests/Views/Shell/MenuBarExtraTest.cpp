@@ -80,7 +80,7 @@ TEST(MenuBarExtra, TheIconShowsTheStatusWhileACaptureIsUnderWay)
 {
     MenuBarExtraInput in = idle();
     in.statusSymbol = QStringLiteral("waveform.circle");
-    MenuBarExtra extra({[&] { return in; }, [](Item::Action) {}, {}});
+    MenuBarExtra extra({[&] { return in; }, [](Item::Action) {}, {}, {}});
     const QImage own = extra.icon().pixmap(32, 32).toImage();
     ASSERT_FALSE(own.isNull());
     EXPECT_EQ(extra.iconSymbol(), std::nullopt);
@@ -135,7 +135,7 @@ TEST(MenuBarExtra, AmpersandsReadAsWritten)
     in.phase = Phase::recording(Date::now());
     in.currentEvent = QStringLiteral("Birthdays & Anniversaries");
     in.serviceNextEvent = QStringLiteral("R&D && QA");
-    MenuBarExtra extra({[&] { return in; }, [](Item::Action) {}, {}});
+    MenuBarExtra extra({[&] { return in; }, [](Item::Action) {}, {}, {}});
     QStringList shown;
     for (QAction *action : extra.menu()->actions())
         if (!action->isSeparator())
@@ -148,7 +148,7 @@ TEST(MenuBarExtra, AmpersandsReadAsWritten)
 TEST(MenuBarExtra, ChoosingAnItemRunsItsAction)
 {
     std::vector<Item::Action> ran;
-    MenuBarExtra extra({[] { return idle(); }, [&](Item::Action a) { ran.push_back(a); }, {}});
+    MenuBarExtra extra({[] { return idle(); }, [&](Item::Action a) { ran.push_back(a); }, {}, {}});
     extra.refresh();
     const auto actions = extra.menu()->actions();
     ASSERT_FALSE(actions.isEmpty());
@@ -161,6 +161,7 @@ TEST(MenuBarExtra, OpeningTheMenuRefreshesTheMicrophoneLine)
 {
     bool denied = false;
     int opened = 0;
+    int closed = 0;
     MenuBarExtra::Actions actions{[&] {
                                       MenuBarExtraInput in = idle();
                                       in.microphoneDenied = denied;
@@ -170,13 +171,50 @@ TEST(MenuBarExtra, OpeningTheMenuRefreshesTheMicrophoneLine)
                                   [&] {
                                       ++opened;
                                       denied = true;   // turned off while the menu was closed
-                                  }};
+                                  },
+                                  [&] { ++closed; }};
     MenuBarExtra extra(std::move(actions));
     ASSERT_FALSE(extra.menu()->actions().isEmpty());
     EXPECT_NE(extra.menu()->actions().front()->text(), Strings::Capture::microphoneAccessIsOff());
     Q_EMIT extra.menu()->aboutToShow();
     EXPECT_EQ(opened, 1);
+    EXPECT_EQ(closed, 0);
     EXPECT_EQ(extra.menu()->actions().front()->text(), Strings::Capture::microphoneAccessIsOff());
+    // Closing gives up what the opening started (the service-calendar read).
+    Q_EMIT extra.menu()->aboutToHide();
+    EXPECT_EQ(closed, 1);
+}
+
+// What the app log category said while alive.
+struct AppLog {
+    static inline QStringList *lines = nullptr;
+    QStringList said;
+    QtMessageHandler previous;
+    AppLog()
+    {
+        lines = &said;
+        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+            if (lines && type == QtCriticalMsg && context.category && QLatin1String(context.category).endsWith(QLatin1String(".app")))
+                lines->append(text);
+        });
+    }
+    ~AppLog()
+    {
+        qInstallMessageHandler(previous);
+        lines = nullptr;
+    }
+};
+
+TEST(MenuBarExtra, AFailedPipelineIsLoggedWithItsStageEachTimeTheMenuIsBuilt)
+{
+    MenuBarExtraInput in = idle();
+    MenuBarExtra extra({[&] { return in; }, [](Item::Action) {}, {}, {}});
+    AppLog log;
+    extra.refresh();
+    EXPECT_TRUE(log.said.isEmpty());
+    in.phase = Phase::error(app::PipelineStage::write, QStringLiteral("disk full"));
+    extra.refresh();
+    EXPECT_EQ(log.said, QStringList{QStringLiteral("pipeline failed at finalizing: disk full")});
 }
 
 TEST(MenuBarExtra, AnItemWhoseActionRebuildsTheMenuSurvivesIt)
@@ -188,7 +226,7 @@ TEST(MenuBarExtra, AnItemWhoseActionRebuildsTheMenuSurvivesIt)
                             ++ran;
                             self->refresh();
                         },
-                        {}});
+                        {}, {}});
     self = &extra;
     QPointer<QAction> first = extra.menu()->actions().front();
     first->trigger();
@@ -207,7 +245,7 @@ TEST(MenuBarExtra, TheMenuOpensInTheAppearanceInForce)
     const Appearance dark = Appearance::named(true, false);
     monitor.setOverride(light);
     DesignSystem::applyPalette(*qApp);
-    MenuBarExtra extra({[] { return idle(); }, [](Item::Action) {}, {}});
+    MenuBarExtra extra({[] { return idle(); }, [](Item::Action) {}, {}, {}});
     QCoreApplication::processEvents();
     monitor.setOverride(dark);
     DesignSystem::applyPalette(*qApp);

@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/RowChrome.h"
@@ -261,7 +262,9 @@ void GuidedImportReviewRowDelegate::paint(QPainter *painter, const QStyleOptionV
     double x = g.body.left() + paddingH;
     const double top = g.body.top() + paddingV;
     const QColor label = SystemColors::color(SystemColor::label, a);
-    const QColor muted = SystemAppearance::secondaryLabel().resolve(a);
+    // The kind icon and the lines under the title follow the interface contrast as the list does.
+    const QColor muted = m_view ? ContrastForeground::color(m_view, false) : SystemAppearance::secondaryLabel().resolve(a);
+    const QColor iconInk = m_view ? ContrastForeground::color(m_view, true) : ContrastForeground::neutralIconColor().resolve(a);
     const double dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1;
     const auto icon = [&](const QString &symbol, const QColor &color) {
         const QPixmap pixmap = Icons::pixmap(symbol, int(iconSide), color, false, dpr);
@@ -274,7 +277,7 @@ void GuidedImportReviewRowDelegate::paint(QPainter *painter, const QStyleOptionV
         icon(*row->checkboxSymbol, row->included ? AppPrimaryColor::shared().pairColor().resolve(a) : off);
     }
     if (row->kindSymbol)
-        icon(*row->kindSymbol, muted);
+        icon(*row->kindSymbol, iconInk);
     double y = top;
     painter->setFont(titleFont());
     painter->setPen(label);

@@ -43,9 +43,21 @@ QColor sidebarNeutralIcon(const Appearance &a)
 
 } // namespace
 
+int SidebarLineHeights::title()
+{
+    static const int value = sidebarLineHeightOf(14.5, QFont::Medium);
+    return value;
+}
+
 int SidebarLineHeights::row()
 {
     static const int value = sidebarLineHeightOf(13, QFont::Medium);
+    return value;
+}
+
+int SidebarLineHeights::caption()
+{
+    static const int value = sidebarLineHeightOf(12, QFont::Normal);
     return value;
 }
 

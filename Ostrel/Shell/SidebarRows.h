@@ -22,7 +22,9 @@ class SidebarSearchField;
 
 namespace SidebarLineHeights {
 // The default line height of the font, rounded up to a whole point; computed once.
-int row(); // 13 medium
+int title();   // 14.5 medium
+int row();     // 13 medium
+int caption(); // 12 regular
 } // namespace SidebarLineHeights
 
 class SidebarIconRow : public QWidget {

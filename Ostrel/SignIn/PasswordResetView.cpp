@@ -2,6 +2,7 @@
 #include "Ostrel/Design/DesignAccessibility.h"
 
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/FieldChrome.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -60,6 +61,8 @@ PasswordResetView::PasswordResetView(PasswordResetFlow &flow, AuthClient &auth, 
     DesignAccessibility::setRole(m_title, QAccessible::Heading);
     m_detail = label(QString(), content);
     m_detail->setObjectName(QStringLiteral("onboarding.reset.detail"));
+    // The step's explanation is secondary text under its title.
+    followContrastForeground(m_detail);
     header->addWidget(m_title);
     header->addWidget(m_detail);
     column->addLayout(header);

@@ -10,6 +10,7 @@
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/TaskDateColors.h"
 #include "Ostrel/Design/Typography.h"
+#include "Ostrel/Shell/SidebarRows.h"
 #include "Ostrel/Tasks/TaskItemRoles.h"
 #include "Ostrel/Tasks/TaskRowList.h"
 #include "OstrelKit/Tasks/TaskColumnRow.h"
@@ -342,7 +343,8 @@ QRectF TaskRowDelegate::dropOutlineRect(const QRectF &row, int depth)
 TaskRowDelegate::HeaderLook TaskRowDelegate::headerLook(const QModelIndex &index, const Appearance &a)
 {
     HeaderLook look;
-    const double mediumLine = QFontMetricsF(Typography::font(14.5, QFont::Medium)).lineSpacing();
+    // The sidebar's shared whole-point line heights, so a header lines up with the sidebar rows.
+    const double mediumLine = SidebarLineHeights::title();
     if (index.data(headerMeetingRole).toInt() > 0) {
         look.pointSize = 14.5;
         look.color = SystemColors::color(SystemColor::label, a);
@@ -351,7 +353,7 @@ TaskRowDelegate::HeaderLook TaskRowDelegate::headerLook(const QModelIndex &index
     } else if (index.data(overdueRole).toBool()) {
         look.pointSize = 11.5;
         look.color = SystemAppearance::readableColor(a, DynamicColor::system(SystemColor::red));
-        look.minimumLineHeight = QFontMetricsF(Typography::font(12)).lineSpacing();
+        look.minimumLineHeight = SidebarLineHeights::caption();
     } else {
         look.pointSize = 11.5;
         look.color = SystemAppearance::resolvedColor(SystemAppearance::secondaryLabel(), a);

@@ -5,9 +5,14 @@
 #include "tests/support/accessibility/AccessibilityBus.h"
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Import/GuidedImportNotePreviewPanel.h"
+#include "Ostrel/Import/GuidedImportReviewRowDelegate.h"
+#include "Ostrel/Design/ContrastForeground.h"
+#include "Ostrel/Design/Icons.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtWidgets/QListWidget>
 
 #include "Ostrel/Import/GuidedImportSelectionControl.h"
 #include "Ostrel/Design/SystemAppearance.h"
@@ -1025,6 +1030,62 @@ TEST(ImportPreviewPanel, ShowsTheFilesTextAsWritten)
         ASSERT_TRUE(label) << name;
         EXPECT_EQ(label->textFormat(), Qt::PlainText) << name;
         EXPECT_EQ(label->text(), text) << name;
+    }
+}
+
+} // namespace
+} // namespace ostrel
+
+namespace ostrel {
+namespace {
+
+// How far the strongest pixel of a rectangle stands from the background: an icon's ink.
+int strongestInk(const QImage &image, const QRect &area, const QColor &background)
+{
+    int most = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            most = std::max({most, std::abs(c.red() - background.red()), std::abs(c.green() - background.green()),
+                             std::abs(c.blue() - background.blue())});
+        }
+    return most;
+}
+
+// A task's kind icon is a contrast icon: the icons' own ink (the label colour at 85 %), not the
+// paler ink of the texts under the title, in every appearance.
+TEST(GuidedImportReviewRowLook, TheKindIconTakesTheIconInk)
+{
+    const auto restore = qScopeGuard([] { AppearanceMonitor::shared().setOverride(std::nullopt); });
+    ImportCandidate c;
+    c.item = ImportItem::make(QStringLiteral("t1"), QStringLiteral("task"), QStringLiteral("Call the venue"), QString());
+    // Imported before: a static row, so the kind icon is the first thing at the leading edge.
+    const GuidedImportReviewRow row = GuidedImportReviewRow::make({}, c, false, false, true, {});
+    ASSERT_EQ(row.kindSymbol, QStringLiteral("checklist"));
+    for (const Appearance &appearance : Appearance::all()) {
+        SCOPED_TRACE(appearance.name().toStdString());
+        AppearanceMonitor::shared().setOverride(appearance);
+        QListWidget list;
+        list.addItem(QStringLiteral("row"));
+        GuidedImportReviewRowDelegate delegate(&list, [&](const QModelIndex &) { return std::optional(row); }, {});
+        const QColor background = appearance.dark ? QColor(30, 30, 30) : QColor(255, 255, 255);
+        QImage image(400, 60, QImage::Format_ARGB32_Premultiplied);
+        image.fill(background);
+        {
+            QPainter painter(&image);
+            QStyleOptionViewItem option;
+            option.rect = QRect(0, 0, 400, 60);
+            delegate.paint(&painter, option, list.model()->index(0, 0));
+        }
+        QImage expected(16, 16, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(background);
+        {
+            QPainter painter(&expected);
+            painter.drawPixmap(0, 0, Icons::pixmap(QStringLiteral("checklist"), 16, ContrastForeground::neutralIconColor().resolve(appearance)));
+        }
+        // The icon stands in the leading 28 points; the title starts after it.
+        const int drawn = strongestInk(image, QRect(0, 0, 28, 40), background);
+        EXPECT_NEAR(drawn, strongestInk(expected, expected.rect(), background), 6);
     }
 }
 

@@ -426,6 +426,9 @@ TEST(TaskRowLook, SectionHeadersTakeTheirOwnLettering)
         EXPECT_EQ(look.pointSize, c.pointSize) << c.item->text().toStdString();
         EXPECT_EQ(look.weight, QFont::Medium) << c.item->text().toStdString();
         EXPECT_EQ(look.lines, c.lines) << c.item->text().toStdString();
+        // The sidebar's line heights: the font's line rounded up to a whole point.
+        const QFont lineFont = c.item == overdue ? Typography::font(12) : Typography::font(14.5, QFont::Medium);
+        EXPECT_EQ(look.minimumLineHeight, std::ceil(QFontMetricsF(lineFont).lineSpacing())) << c.item->text().toStdString();
     }
     // A long meeting title takes a second line and no third.
     const double line = QFontMetricsF(Typography::font(14.5, QFont::Medium)).lineSpacing();

@@ -1416,6 +1416,32 @@ TEST(PasswordResetPages, EachStepOffersOneWayBack)
     }
 }
 
+// Each step's explanation under the title is secondary text, not the title's label colour, in
+// the appearance shown and after it changes.
+TEST(PasswordResetPages, TheStepsExplanationIsSecondaryText)
+{
+    TempFolder temp;
+    UserDefaults defaults(temp.file(QStringLiteral("d.json")));
+    AuthClient auth(std::make_shared<TokenStore::FileStorage>(temp.file(QStringLiteral("auth.json"))), [] { return Date::now(); },
+                    nullptr, defaults, {}, AuthEnvironment{});
+    const auto restore = qScopeGuard([] { AppearanceMonitor::shared().setOverride(std::nullopt); });
+    AppearanceMonitor::shared().setOverride(Appearance::light());
+    PasswordResetFlow flow;
+    flow.begin(QStringLiteral("a@b.c"));
+    PasswordResetView view(flow, auth, true);
+    view.show();
+    auto *detail = named<QLabel>(view, "onboarding.reset.detail");
+    ASSERT_EQ(detail->text(), QStringLiteral("Enter your email and we'll send you a reset link."));
+    for (const Appearance appearance : {Appearance::light(), Appearance::darkAppearance()}) {
+        SCOPED_TRACE(appearance.dark ? "dark" : "light");
+        AppearanceMonitor::shared().setOverride(appearance);
+        QApplication::processEvents();
+        const QColor shown = detail->palette().color(QPalette::WindowText);
+        EXPECT_EQ(shown, ContrastForeground::color(detail, false));
+        EXPECT_NE(shown, SystemColors::color(SystemColor::label, Environment::appearance(detail)));
+    }
+}
+
 TEST(PasswordResetPages, TextsAndButtonsFollowTheStep)
 {
     TempFolder temp;

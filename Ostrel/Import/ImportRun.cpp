@@ -90,6 +90,9 @@ bool ImportRun::canStartImport() const
     // A service that said it has no imports would refuse every part.
     if (m_model.m_busy || !pendingEntries().empty() || m_model.m_serviceList.unsupported())
         return false;
+    // Nor while a source is still loading: this desktop's store being checked, or a connection.
+    if (m_model.m_desktop.checking() || (m_model.m_env.connected && m_model.m_env.connected->busy()))
+        return false;
     if (m_model.m_plan && m_model.m_plan->cancelling())
         return false;
     if (m_model.m_step != GuidedImportStep::review || !m_model.m_draft || m_model.m_draft->selected.isEmpty() || !m_model.m_scopeStep.destinationNameIsValid())

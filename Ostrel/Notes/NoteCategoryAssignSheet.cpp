@@ -11,6 +11,9 @@
 #include "Ostrel/Shell/SearchFields.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Support/FriendlyError.h"
+#include "OstrelKit/Cache/ReadCache.h"
+#include "OstrelKit/Notes/NoteCategoryStore.h"
+#include "OstrelKit/Sync/OpHub.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QKeyEvent>
@@ -219,6 +222,25 @@ NoteCategoryAssignSheet::NoteCategoryAssignSheet(NoteCategoryOut category, Actio
     m_authObserver = ScopedObserver(center, QStringLiteral("ostrel.authChanged"), [this](const Notification &) { reject(); });
     m_search->focusInput();
     render();
+}
+
+NoteCategoryAssignSheet::Actions NoteCategoryAssignSheet::notesPageActions(NotesPageModel &model, const NotesBackend &backend,
+                                                                           const NoteCategoryOut &category)
+{
+    Actions actions;
+    actions.listNotes = backend.listNotes;
+    // The cached first page of all notes, which the service's first page replaces.
+    actions.cachedNotes = [cache = backend.cache] {
+        return cache ? cache->readList<NoteOut>(ReadCache::Kind::notes, QStringLiteral("all")).value_or(std::vector<NoteOut>{})
+                     : std::vector<NoteOut>{};
+    };
+    actions.categorize = [store = backend.categoryStore, category](const QString &noteID, bool included) {
+        if (store)
+            store->categorize(noteID, category, included);
+    };
+    actions.changed = [&model] { model.reloadAfterCategoryChange(); };
+    actions.account = [] { return OpHub::currentAccountScope(); };
+    return actions;
 }
 
 QLineEdit *NoteCategoryAssignSheet::search() const

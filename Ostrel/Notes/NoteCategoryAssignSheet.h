@@ -82,6 +82,9 @@ public:
 
     NoteCategoryAssignSheet(NoteCategoryOut category, Actions actions, QWidget *parent = nullptr,
                             NotificationCenter &center = NotificationCenter::defaultCenter());
+    // What the notes page gives the sheet: its service, its cache, its category store and a
+    // reload of its lists once the changes are handed over.
+    static Actions notesPageActions(NotesPageModel &model, const NotesBackend &backend, const NoteCategoryOut &category);
 
     // Rows are made a batch at a time, as the list scrolls or the keyboard nears their end.
     static constexpr int kRowBatch = 40;

@@ -265,16 +265,7 @@ void NotesPage::makeSidebarAndList()
     if (m_options.backend.defaults)
         m_sidebar->setOrganizer(*m_options.backend.defaults, [] { return OpHub::currentAccountScope(); });
     m_sidebar->setAssignNotes([this](QWidget *parent, const NoteCategoryOut &category) {
-        NoteCategoryAssignSheet::Actions actions;
-        actions.listNotes = m_options.backend.listNotes;
-        actions.cachedNotes = [this] { return m_model->notesIndex().notes(); };
-        actions.categorize = [this, category](const QString &noteID, bool included) {
-            if (auto *store = m_options.backend.categoryStore)
-                store->categorize(noteID, category, included);
-        };
-        actions.changed = [this] { m_model->reloadAfterCategoryChange(); };
-        actions.account = [] { return OpHub::currentAccountScope(); };
-        auto *sheet = new NoteCategoryAssignSheet(category, std::move(actions), parent);
+        auto *sheet = new NoteCategoryAssignSheet(category, NoteCategoryAssignSheet::notesPageActions(*m_model, m_options.backend, category), parent);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet->open();
         sheet->loadFirstPage();

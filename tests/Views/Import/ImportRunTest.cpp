@@ -16,6 +16,8 @@
 #include "OstrelKit/Support/FailureReporting.h"
 
 #include <QtCore/QScopeGuard>
+#include <QtCore/QTimer>
+#include <QCoro/QCoroSignal>
 #include <QtGui/QAccessible>
 
 namespace ostrel {
@@ -171,6 +173,47 @@ TEST_F(ImportViewModelTest, AStartOrCancelTheOutboxRefusesIsReported)
     FailureScope::setDeliveryObserverForTesting({});
     FailureScope::shared().update(0, false);
     EXPECT_EQ(reports, (std::vector<FailureOperation>{FailureOperation::importWrite, FailureOperation::importWrite}));
+}
+
+// The service's side of a connection that answers only when let go, then refuses: the session
+// stays busy until then and never opens a browser.
+struct HeldConnection final : ImportSourceTransport {
+    QTimer gate;
+    HeldConnection() { gate.setSingleShot(true); }
+    QCoro::Task<ImportSourceStart> startConnection(QString) override
+    {
+        co_await qCoro(&gate, &QTimer::timeout);
+        throw std::runtime_error("refused");
+    }
+    QCoro::Task<std::vector<ImportSourceContainer>> listContainers(QString) override { co_return std::vector<ImportSourceContainer>{}; }
+    QCoro::Task<ImportSourceContent> previewContent(QString, QSet<QString>) override { co_return ImportSourceContent{}; }
+    QCoro::Task<> disconnect(QString) override { co_return; }
+};
+
+// While a source is still loading (here a connection being made) the review's import stays off
+// and a start queues nothing; once it ends the import can start.
+TEST_F(ImportViewModelTest, NoImportStartsWhileASourceIsLoading)
+{
+    useCandidates({candidate("a.md", "note")});
+    OAuthSession browser;
+    auto held = std::make_shared<HeldConnection>();
+    ConnectedImportSession connected(browser, held);
+    ImportViewModel::Environment env = environment();
+    env.connected = &connected;
+    ImportViewModel model(std::move(env));
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    reviewAllGroups(model);
+    chooseAll(model);
+    ASSERT_TRUE(model.run().canStartImport());
+    connected.connect(GuidedImportSource::notion, false);
+    ASSERT_TRUE(connected.busy());
+    EXPECT_FALSE(model.run().canStartImport()) << "a source still loading";
+    model.run().startImport();
+    EXPECT_TRUE(fakes->queue.empty());
+    held->gate.start(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !connected.busy(); }, 3000));
+    EXPECT_TRUE(model.run().canStartImport());
 }
 
 // A service that answers it has no imports takes none: the review's import action stays off.

@@ -657,6 +657,35 @@ TEST(NoteCategoryAssignments, TheNotesAreCheckboxRowsMadeAsTheListScrolls)
     EXPECT_TRUE(made()[0]->isChecked()) << "a tick kept while more rows came";
 }
 
+// On the notes page the sheet shows at once the cached first page of all notes, the list the
+// service's first page then replaces, not the index of every note (which would list notes that
+// vanish a moment later); it files changes through the page's category store.
+TEST(NoteCategoryAssignments, OnTheNotesPageTheCachedFirstPageShowsAtOnce)
+{
+    CategoryBed bed;
+    bed.cacheList(QStringLiteral("all"), {NotesFakeService::note(QStringLiteral("n1"), QStringLiteral("One"), 30),
+                                          NotesFakeService::note(QStringLiteral("n2"), QStringLiteral("Two"), 20)});
+    for (const auto &[id, title, at] : {std::tuple{"n1", "One", 30}, std::tuple{"n2", "Two", 20}, std::tuple{"n3", "Three", 10}})
+        bed.service.add(NotesFakeService::note(QString::fromLatin1(id), QString::fromLatin1(title), at));
+    NotesPageModel &model = bed.makeWith({{"c1", "Work"}});
+    runTask(model.notesIndex().refresh());
+    ASSERT_EQ(model.notesIndex().notes().size(), 3u) << "the index did not walk the notes";
+    NoteCategoryOut category;
+    category.id = "c1";
+    category.name = "Work";
+    NotesBackend backend;
+    backend.cache = &bed.cache;
+    backend.categoryStore = bed.store.get();
+    const NoteCategoryAssignSheet::Actions actions = NoteCategoryAssignSheet::notesPageActions(model, backend, category);
+    ASSERT_TRUE(actions.cachedNotes);
+    std::vector<QString> shown;
+    for (const NoteOut &n : actions.cachedNotes())
+        shown.push_back(n.id);
+    EXPECT_EQ(shown, (std::vector<QString>{"n1", "n2"}));
+    actions.categorize(QStringLiteral("n3"), true);
+    EXPECT_EQ(bed.fake->categorized, (std::vector<std::pair<QString, QString>>{{"n3", "c1"}}));
+}
+
 // The sheet hands only real changes to the store, once, and nothing when the account changed.
 TEST(NoteCategoryAssignments, SheetAppliesThroughTheStore)
 {

@@ -111,8 +111,10 @@ TEST_F(WidgetFixture, TheGridsTopEdgeIsReportedToTheHostWhenItMoves)
     } unparent{view.get()};
     view->setParent(&host);
     view->move(0, 40);
+    view->show();
     model.setViewMode(CalendarViewMode::week);
     host.show();
+    ASSERT_TRUE(view->isVisible());
     QTest::qWait(20);
     const auto dividerTop = [&] { return double(view->gridScroller()->mapTo(&host, QPoint(0, 0)).y() - 1); };
     ASSERT_FALSE(reported.empty());

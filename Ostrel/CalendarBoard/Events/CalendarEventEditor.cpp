@@ -438,8 +438,8 @@ void CalendarEventEditor::makeFailureRows(QWidget *container, QVBoxLayout *form)
     m_loadFailure = new QWidget(container);
     auto *failure = new QVBoxLayout(m_loadFailure);
     failure->setContentsMargins(0, 0, 0, 0);
-    failure->addWidget(caption(QStringLiteral("Couldn\u2019t load event details. Try again."), m_loadFailure));
-    auto *retry = statusButton(QStringLiteral("Retry"), QStringLiteral("arrow.clockwise"), m_loadFailure);
+    failure->addWidget(caption(Strings::App::couldntLoadEventDetailsTry(), m_loadFailure));
+    auto *retry = statusButton(Strings::App::retry(), QStringLiteral("arrow.clockwise"), m_loadFailure);
     connect(retry, &QAbstractButton::clicked, this, [this] { m_model->retryLoad(); });
     failure->addWidget(retry, 0, Qt::AlignLeft);
     form->addWidget(m_loadFailure);
@@ -664,7 +664,7 @@ void CalendarEventEditor::fillUnavailable()
     connect(settings, &QAbstractButton::clicked, this, [this] { m_model->openCalendarSettings(); });
     layout->addWidget(settings, 0, Qt::AlignLeft);
     if (model.failed()) {
-        auto *retry = new QuietActionButton(QStringLiteral("Retry"), std::nullopt, ActionTone::neutral, page);
+        auto *retry = new QuietActionButton(Strings::App::retry(), std::nullopt, ActionTone::neutral, page);
         retry->setObjectName(QStringLiteral("calendar.event.unavailable.retry"));
         connect(retry, &QAbstractButton::clicked, this, [this] { m_model->retryLoad(); });
         layout->addWidget(retry, 0, Qt::AlignLeft);
@@ -695,7 +695,7 @@ void CalendarEventEditor::fillStatus()
         layout->addWidget(open, 0, Qt::AlignLeft);
     }
     if (view.retry) {
-        auto *retry = statusButton(QStringLiteral("Retry"), QStringLiteral("arrow.clockwise"), page);
+        auto *retry = statusButton(Strings::App::retry(), QStringLiteral("arrow.clockwise"), page);
         retry->setObjectName(QStringLiteral("calendar.event.retry"));
         connect(retry, &QAbstractButton::clicked, this, [this] { m_model->retrySync(); });
         layout->addWidget(retry, 0, Qt::AlignLeft);

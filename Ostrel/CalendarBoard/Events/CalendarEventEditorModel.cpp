@@ -245,7 +245,7 @@ QString CalendarEventEditorModel::leaveSaveTitle() const
 QString CalendarEventEditorModel::unavailableMessage() const
 {
     if (m_failed)
-        return QStringLiteral("Couldn\u2019t load event details. Try again.");
+        return Strings::App::couldntLoadEventDetailsTry();
     return isEditingEnabled() ? Strings::App::connectGoogleCalendarInSettings() : Strings::App::eventCreationIsUnavailableIn();
 }
 

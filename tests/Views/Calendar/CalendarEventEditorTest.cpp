@@ -6,10 +6,13 @@
 #include "OstrelKit/Models/APIDate.h"
 #include "OstrelKit/Calendar/CalendarFormat.h"
 #include "tests/support/accessibility/AccessibilityBus.h"
+#include "tests/support/ChildTest.h"
+#include "tests/support/TableTranslator.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QAccessible>
 #include <QtTest/QTest>
@@ -257,6 +260,42 @@ TEST(CalendarEventEditor, LoadFailuresAndAccountSwitchesKeepTheEditorHonest)
 
 // Opened before the account's features are read: the switch is off and nothing is read; once
 // the switch turns on the calendars load and saving is offered.
+// The texts are looked up once per process: the case runs in a fresh child with the translation
+// installed first, as the program installs it at its start.
+TEST(CalendarEventEditor, TheLoadFailureTextsComeThroughTheCatalogue)
+{
+    if (qEnvironmentVariableIsEmpty("OSTREL_CATALOGUE_CHILD")) {
+        QProcessEnvironment environment = ostrel::test::childTestEnvironment();
+        environment.insert(QStringLiteral("OSTREL_CATALOGUE_CHILD"), QStringLiteral("1"));
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=CalendarEventEditor.TheLoadFailureTextsComeThroughTheCatalogue")});
+        ASSERT_TRUE(child.waitForFinished(120000)) << "the child never ended";
+        const QByteArray out = child.readAll();
+        EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+        EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+        return;
+    }
+    const QString failedText = QStringLiteral("Termindetails nicht geladen. Erneut versuchen.");
+    const QString retryText = QStringLiteral("Wiederholen");
+    const test::TableTranslator translator({{"Couldn\u2019t load event details. Try again.", failedText}, {"Retry", retryText}});
+    EditorFake f;
+    f.failSources = true;
+    CalendarEventEditor editor({.initialDraft = editorDraft("Plan"), .onClose = [] {}}, editorServices(f));
+    editor.show();
+    ASSERT_TRUE(settleEditor([&] { return !editor.model().loading(); }));
+    ASSERT_EQ(editor.contentName(), QStringLiteral("unavailable"));
+    EXPECT_EQ(editor.model().unavailableMessage(), failedText);
+    bool shown = false;
+    for (QLabel *label : editor.findChildren<QLabel *>())
+        shown = shown || (label->text() == failedText && label->isVisibleTo(&editor));
+    EXPECT_TRUE(shown) << "the panel reads the translated failure line";
+    auto *retry = editor.findChild<QAbstractButton *>(QStringLiteral("calendar.event.unavailable.retry"));
+    ASSERT_TRUE(retry);
+    EXPECT_EQ(retry->text(), retryText);
+}
+
 TEST(CalendarEventEditor, CalendarsLoadOnceEditingTurnsOnAfterOpening)
 {
     // The recorded switch is the process's: off to begin with, whatever ran before (this case

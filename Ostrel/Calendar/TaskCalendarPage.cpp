@@ -888,8 +888,14 @@ void TaskCalendarPage::buildCalendarSidebar(QHBoxLayout *row)
     m_sidebarButton->setAutoRaise(true);
     strip->addWidget(m_sidebarButton);
     strip->addStretch(1);
-    connect(m_sidebarButton, &QToolButton::clicked, this,
-            [this] { m_calendarState->setCompactCalendarSidebarPresented(!m_calendarState->compactPresentedValue()); });
+    // What the press toggles is what the person sees: a popover closed a moment ago, whose close is
+    // still being judged, comes back with one press.
+    connect(m_sidebarButton, &QToolButton::clicked, this, [this] {
+        const bool shown = m_sidebarPopover->isVisible();
+        m_calendarState->setCompactCalendarSidebarPresented(!shown);
+        if (!shown)
+            placeCalendarSidebar();
+    });
     m_sidebarPopover = new QWidget(this, Qt::Popup);
     m_sidebarPopover->setObjectName(QStringLiteral("calendar.sidebar.popover"));
     m_sidebarPopover->setFixedSize(kCalendarSidebarPopoverWidth, kCalendarSidebarPopoverHeight);

@@ -238,10 +238,10 @@ void addTaskColumn(TasksPageSpec &spec, TasksPageModel &model, Date now, const G
     const QSet<QString> noSeparator = model.shownRows().noSeparatorIDs();
     const TaskRowMaker maker = rowMaker(model, now, calendar, memo);
     const bool today = selection == Selection::today();
-    // The rows whose subtasks fold (as the row menu offers it): none on Today, while searching or
-    // under a filter, where the rows are flat and a fold would change nothing.
+    // The rows with a chevron: none on Today or while searching. A filter keeps it though its
+    // rows are flat, so a fold set there holds once the filter goes.
     QSet<QString> parents;
-    if (!today && !model.isSearching() && !model.effectiveFilter())
+    if (!today && !model.isSearching())
         for (const TaskOut &task : model.commands().visibleTasks())
             if (task.parentID)
                 parents.insert(*task.parentID);

@@ -252,12 +252,15 @@ void addTaskColumn(TasksPageSpec &spec, TasksPageModel &model, Date now, const G
         return row;
     };
     // Each section names its rows apart; only the captured and main rows are raised over their
-    // neighbours while dragged.
+    // neighbours while dragged. Completed rows never drag, a meeting group's only at its top level.
+    const bool dragsAtAll = !model.isSearching() && !model.rowSelectionEngaged();
     auto addRows = [&](const std::vector<VisibleRow> &rows, const QString &section, bool lifts = false) {
         for (const VisibleRow &row : rows) {
             spec.rows.push_back(taskRow(row));
             spec.rows.back().section = section;
             spec.rows.back().liftsWhileDragged = lifts;
+            const bool requested = section == QLatin1String("done-") ? false : section == QLatin1String("meeting-") ? row.depth == 0 : true;
+            spec.rows.back().draggable = dragsAtAll && requested;
         }
     };
     if (meetingsList) {

@@ -330,6 +330,11 @@ QSize TaskRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModel
     return {width, int(std::ceil(height + spec.contentPadding.top() + spec.contentPadding.bottom()))};
 }
 
+QRectF TaskRowDelegate::gripRect(const QRectF &row, int depth)
+{
+    return {row.left() + kIndentPerLevel * std::max(0, depth), row.top() + 5, 18, 30};
+}
+
 QRectF TaskRowDelegate::disclosureRect(const QRectF &row, int depth)
 {
     return {row.left() + kIndentPerLevel * std::max(0, depth) + kIndentPerLevel, row.top() + 10, 20, 20};
@@ -500,6 +505,12 @@ void TaskRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         const double thickness = std::max(0.5, 1 / p.device()->devicePixelRatioF());
         p.fillRect(QRectF(left, row.bottom() + 1 - thickness, row.right() - spec.contentPadding.right() - left, thickness),
                    compositeOver(SystemColors::color(SystemColor::separator, a), background));
+    }
+    if (index.data(draggableRole).toBool() && (hovered || m_paintsDragged)) {
+        const QRectF box = gripRect(row, depth);
+        const double side = 10;
+        p.drawPixmap(QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side),
+                     Icons::pixmap(QStringLiteral("line.3.horizontal"), int(side), muted, true, p.device()->devicePixelRatioF()), QRectF());
     }
     if (const QVariant shown = index.data(subtasksShownRole); shown.isValid()) {
         // The chevron turns a quarter down while the subtasks show.

@@ -32,6 +32,7 @@ public:
         subtasksShownRole,    // bool, or unset without foldable subtasks: the row's disclosure chevron
         headerAccessoryRole,  // QSize: a widget the page lays over the header's trailing end
         attachmentRole,       // bool: the notes carry an attachment; a paperclip joins the flag
+        draggableRole,        // bool: the row reorders by dragging; its grip shows while hovered
     };
 
     // The view's property naming the row under the pointer (-1 or unset for none): the row above
@@ -102,6 +103,8 @@ public:
     // header's line box (which is at least as tall as the widget).
     static QRectF headerAccessoryRect(const QRectF &row, const QSizeF &size);
     // The disclosure chevron of a row with subtasks: 20 by 20, just before the check box.
+    // The reorder grip's box at the row's top leading corner, past the subtask indent.
+    static QRectF gripRect(const QRectF &row, int depth);
     static QRectF disclosureRect(const QRectF &row, int depth);
     // The outline of a row a dragged task would be nested under: the row's pill.
     static QRectF dropOutlineRect(const QRectF &row, int depth);

@@ -1141,6 +1141,7 @@ bool TasksPage::patchRows(const QSet<QString> &ids)
         // The row keeps its section (its identity and its part in a drag) and its subtasks' chevron.
         fresh.section = row.section;
         fresh.liftsWhileDragged = row.liftsWhileDragged;
+        fresh.draggable = row.draggable;
         fresh.subtasksShown = row.subtasksShown;
         if (fresh == row)
             continue;
@@ -1502,6 +1503,7 @@ void TasksPage::fillRowItem(QListWidgetItem *item, const TaskColumnRow &row)
     item->setData(TaskRowDelegate::dueEntryRole, row.dueEntry.value_or(-1));
     item->setData(TaskRowDelegate::separatorRole, row.separator);
     item->setData(TaskRowDelegate::subtasksShownRole, row.subtasksShown ? QVariant(*row.subtasksShown) : QVariant());
+    item->setData(TaskRowDelegate::draggableRole, row.draggable);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEditable
                    | Qt::ItemIsDragEnabled);
     item->setCheckState(row.done ? Qt::Checked : Qt::Unchecked);

@@ -238,10 +238,10 @@ void addTaskColumn(TasksPageSpec &spec, TasksPageModel &model, Date now, const G
     const QSet<QString> noSeparator = model.shownRows().noSeparatorIDs();
     const TaskRowMaker maker = rowMaker(model, now, calendar, memo);
     const bool today = selection == Selection::today();
-    // The rows whose subtasks fold (as the row menu offers it): none on Today, while searching or
-    // under a filter, where the rows are flat and a fold would change nothing.
+    // The rows with a chevron: none on Today or while searching. A filter keeps it though its
+    // rows are flat, so a fold set there holds once the filter goes.
     QSet<QString> parents;
-    if (!today && !model.isSearching() && !model.effectiveFilter())
+    if (!today && !model.isSearching())
         for (const TaskOut &task : model.commands().visibleTasks())
             if (task.parentID)
                 parents.insert(*task.parentID);
@@ -252,12 +252,15 @@ void addTaskColumn(TasksPageSpec &spec, TasksPageModel &model, Date now, const G
         return row;
     };
     // Each section names its rows apart; only the captured and main rows are raised over their
-    // neighbours while dragged.
+    // neighbours while dragged. Completed rows never drag, a meeting group's only at its top level.
+    const bool dragsAtAll = !model.isSearching() && !model.rowSelectionEngaged();
     auto addRows = [&](const std::vector<VisibleRow> &rows, const QString &section, bool lifts = false) {
         for (const VisibleRow &row : rows) {
             spec.rows.push_back(taskRow(row));
             spec.rows.back().section = section;
             spec.rows.back().liftsWhileDragged = lifts;
+            const bool requested = section == QLatin1String("done-") ? false : section == QLatin1String("meeting-") ? row.depth == 0 : true;
+            spec.rows.back().draggable = dragsAtAll && requested;
         }
     };
     if (meetingsList) {

@@ -36,6 +36,7 @@ struct TaskColumnRow {
     bool busy = false;                 // "Load more" while its page loads
     QString accessory;                 // a header's trailing button: its text, empty for none
     bool liftsWhileDragged = false;    // drawn above its neighbours while dragged (captured and main rows)
+    bool draggable = false;            // may be dragged to reorder: its grip shows under the pointer
     // The task row's section, which prefixes its identity: "meeting-", "captured-", "overdue-",
     // "done-", or empty in the main section. A task that changes section is another row.
     QString section;

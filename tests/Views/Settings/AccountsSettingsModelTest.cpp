@@ -1635,12 +1635,28 @@ TEST(AccountsSettingsForm, AnOpenedLinkGroupsButtonsGetTheirRoom)
     ASSERT_FALSE(group->expanded());
     auto *header = group->findChild<QWidget *>(QStringLiteral("ostrel.settings.calendar-source.header"));
     ASSERT_TRUE(header);
+    // Read by assistive technology as an expander's header with its state.
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(header);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Team"));
+    EXPECT_TRUE(read->state().expandable);
+    EXPECT_FALSE(read->state().expanded);
+    EXPECT_TRUE(read->state().collapsed);
     QTest::mouseClick(header, Qt::LeftButton, {}, QPoint(60, 20));
     settle([&] {
         auto *g = form->findChild<CalendarSettingsSource *>(QStringLiteral("accounts.source.50"));
         return g && g->expanded();
     });
     QTest::qWait(50);
+    {
+        auto *opened = form->findChild<CalendarSettingsSource *>(QStringLiteral("accounts.source.50"));
+        QWidget *openedHeader = opened ? opened->findChild<QWidget *>(QStringLiteral("ostrel.settings.calendar-source.header")) : nullptr;
+        ASSERT_TRUE(openedHeader);
+        QAccessibleInterface *openedRead = QAccessible::queryAccessibleInterface(openedHeader);
+        ASSERT_TRUE(openedRead);
+        EXPECT_TRUE(openedRead->state().expandable);
+        EXPECT_TRUE(openedRead->state().expanded);
+    }
     // The page is given the height it needs at the width it is shown at.
     EXPECT_GE(form->height(), form->heightForWidth(form->width()));
     for (const char *name : {"accounts.source.50.sync", "accounts.source.50.remove"}) {

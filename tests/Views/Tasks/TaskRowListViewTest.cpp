@@ -821,13 +821,21 @@ TEST(TasksPageWidget, TheChevronOfARowFoldsItsSubtasks)
     EXPECT_TRUE(row(QStringLiteral("c")));
     EXPECT_EQ(list->child(rows->row(row(QStringLiteral("s"))))->childCount(), 1) << "no subtasks, the circle alone";
 
-    // Under a filter the rows are flat: a chevron would fold nothing, so none shows.
+    // Under a filter the rows are flat, yet a parent keeps its chevron; the fold it sets stays
+    // for when the filter goes.
     page.model().setDueWindow(TaskDueWindow::week);
     settlePage();
     ASSERT_TRUE(row(QStringLiteral("p")) && row(QStringLiteral("c")));
-    EXPECT_FALSE(chevron(QStringLiteral("p")).isValid()) << "the filter shows the rows flat";
-    EXPECT_FALSE(page.model().offersSubtaskFold(QStringLiteral("p")));
+    EXPECT_EQ(chevron(QStringLiteral("p")), QVariant(true)) << "the filter keeps the chevron";
+    EXPECT_FALSE(chevron(QStringLiteral("s")).isValid());
+    clickChevron();
+    EXPECT_TRUE(page.model().collapsed().contains(QStringLiteral("p")));
+    EXPECT_EQ(chevron(QStringLiteral("p")), QVariant(false));
+    EXPECT_TRUE(row(QStringLiteral("c"))) << "the filter's rows stay flat";
     page.model().clearFilter();
+    settlePage();
+    EXPECT_FALSE(row(QStringLiteral("c"))) << "the fold shows once the filter goes";
+    clickChevron();
     settlePage();
 
     page.model().select(TasksPageModel::ListSelection::today());

@@ -243,6 +243,72 @@ TEST(TaskRowLook, ARowsSeparatorHidesWhileTheRowBelowIsHovered)
     EXPECT_GT(hairline(), 1.05) << "the pointer left";
 }
 
+// An open row shows its reorder grip at its leading corner while the pointer is over it; at rest,
+// while searching and on a completed row there is none.
+TEST(TaskRowLook, AHoveredRowShowsItsReorderGrip)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(3, QStringLiteral("Work"))};
+    TaskOut a = task(QStringLiteral("a"), QStringLiteral("Alpha"));
+    a.listID = 3;
+    TaskOut b = task(QStringLiteral("b"), QStringLiteral("Beta"));
+    b.listID = 3;
+    TaskOut d = task(QStringLiteral("d"), QStringLiteral("Delta"));
+    d.listID = 3;
+    d.done = true;
+    service.rows[QStringLiteral("3")] = {a, b, d};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    page.model().select(TasksPageModel::ListSelection::list(3));
+    runTask(page.model().reads().reloadAll(true));
+    page.model().setSelectedTaskID(std::nullopt);
+    page.model().setShowCompleted(true);
+    QTest::qWait(50);
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows);
+    rows->clearSelection();
+    const auto rowOf = [&](const QString &title) -> QListWidgetItem * {
+        for (int i = 0; i < rows->count(); ++i)
+            if (rows->item(i)->data(TaskRowDelegate::rowTitleRole).toString() == title)
+                return rows->item(i);
+        return nullptr;
+    };
+    const auto hover = [&](const QPoint &at) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), rows->viewport()->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(rows->viewport(), &move);
+        QHoverEvent hoverMove(QEvent::HoverMove, QPointF(at), rows->viewport()->mapToGlobal(QPointF(at)), QPointF(-1, -1));
+        QApplication::sendEvent(rows->viewport(), &hoverMove);
+        QTest::qWait(20);
+    };
+    // The strongest ink inside the grip's box against the row's background beside it.
+    const auto grip = [&](const QString &title) {
+        QListWidgetItem *item = rowOf(title);
+        if (!item)
+            return -1.0;
+        const QRect rect = rows->visualItemRect(item);
+        const QImage shot = rows->viewport()->grab().toImage();
+        const QRect box = TaskRowDelegate::gripRect(QRectF(rect), 0).toAlignedRect().intersected(rect);
+        const QColor background = shot.pixelColor(box.right() + 1, rect.bottom() - 3);
+        return contrast(strongest(shot, box, background), background);
+    };
+    ASSERT_TRUE(rowOf(QStringLiteral("Alpha")) && rowOf(QStringLiteral("Delta")));
+    EXPECT_LT(grip(QStringLiteral("Alpha")), 1.2) << "no grip at rest";
+    hover(rows->visualItemRect(rowOf(QStringLiteral("Alpha"))).center());
+    EXPECT_GT(grip(QStringLiteral("Alpha")), 1.5) << "the hovered row shows its grip";
+    EXPECT_LT(grip(QStringLiteral("Beta")), 1.2) << "only the hovered row";
+    hover(rows->visualItemRect(rowOf(QStringLiteral("Delta"))).center());
+    EXPECT_LT(grip(QStringLiteral("Delta")), 1.2) << "a completed row does not drag";
+
+    page.model().setSearchText(QStringLiteral("Alpha"));
+    QTest::qWait(50);
+    ASSERT_TRUE(rowOf(QStringLiteral("Alpha")));
+    hover(rows->visualItemRect(rowOf(QStringLiteral("Alpha"))).center());
+    EXPECT_LT(grip(QStringLiteral("Alpha")), 1.2) << "a search's rows do not drag";
+}
+
 // The rows are rebuilt under a pointer that does not move: the hovered row is the one now under
 // it, so the last row's hairline comes back when the row that was hovered below it went away.
 TEST(TaskRowLook, TheHoveredRowIsReadAgainWhenTheRowsAreRebuilt)

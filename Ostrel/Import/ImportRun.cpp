@@ -235,10 +235,6 @@ void ImportRun::startImport()
         if (!m_model.m_env.enqueueImports)
             throw std::runtime_error("no outbox");
         m_model.m_env.enqueueImports(mutations);
-        // A single part is followed until its receipt says where its items went; an import of
-        // several parts is told once, whole, when its last part is in.
-        if (m_model.m_env.watchImport && parts.size() == 1)
-            m_model.m_env.watchImport(parts.front().id, parts.front().command.items);
     } catch (const std::exception &error) {
         FailureScope::shared().report(FailureOperation::importWrite, error);
         m_model.fail(ImportViewModel::errorText(error));
@@ -247,6 +243,10 @@ void ImportRun::startImport()
     // What was read is on its way: the service's connection to the provider is not needed any more.
     if (m_model.m_env.connected)
         m_model.m_env.connected->reset();
+    // A single part is followed, under the draft's id, until its receipt says where its items
+    // went; an import of several parts is told once, whole, when its last part is in.
+    if (m_model.m_env.watchImport && parts.size() == 1)
+        m_model.m_env.watchImport(draft.id, parts.front().command.items);
     m_model.m_message.reset();
     emit m_model.changed();
 }

@@ -618,7 +618,7 @@ void ImportViewModel::carryChoices(ImportDraft &draft, GuidedImportPlan &plan) c
 
 void ImportViewModel::startOver()
 {
-    if (m_busy || !m_run.pendingEntries().empty())
+    if (m_busy || loadingSource() || !m_run.pendingEntries().empty() || !scope())
         return;
     ++m_generation;
     if (m_env.connected)
@@ -644,16 +644,21 @@ void ImportViewModel::startOver()
 
 void ImportViewModel::cancelWork()
 {
-    if (m_env.connected) {
-        // Stopping a reconnection of listed content leaves a connection that must be made again.
-        if (m_env.connected->connecting() && m_env.connected->loaded())
-            m_connection.setRecoveryRequired(true);
+    // Stopping a reconnection of listed content leaves a connection that must be made again.
+    const bool reconnecting = m_env.connected && m_env.connected->connecting() && m_env.connected->loaded();
+    if (m_env.connected)
         m_env.connected->cancelWork();
-    }
     m_reading.source.cancel();
+    // The new generation also ends the desktop store's check; its problem belonged to that work.
     ++m_generation;
+    m_desktop.clearProblem();
     m_busy = false;
+    m_preparingReview = false;
     m_message.reset();
+    if (reconnecting)
+        m_connection.setRecoveryRequired(true);
+    // Back to where the content stands: its saved step once it is ready, the access step before.
+    m_step = scopeReady() ? (m_plan ? m_plan->step : GuidedImportStep::scope) : GuidedImportStep::access;
     emit changed();
 }
 

@@ -407,6 +407,9 @@ TEST_F(ConnectedSessionTest, TheModelListsTheContainersReadsTheChosenOnesAndAsks
     env.cache = &cache;
     std::vector<SyncOp::ImportMutation> queued;
     env.enqueueImports = [&queued](const std::vector<SyncOp::ImportMutation> &mutations) { queued = mutations; };
+    // The import is followed once the connection is let go, under the draft's id.
+    std::vector<std::pair<QString, bool>> watched; // id, connection still held
+    env.watchImport = [&watched, &session](const QString &id, const std::vector<ImportItem> &) { watched.emplace_back(id, session.id().has_value()); };
     ImportViewModel model(env);
     auto waitIdle = [&] { ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy(); }, 5000)); };
 
@@ -427,8 +430,10 @@ TEST_F(ConnectedSessionTest, TheModelListsTheContainersReadsTheChosenOnesAndAsks
 
     // Once the chosen pages are queued the provider's connection is dropped on the service.
     EXPECT_TRUE(source->disconnected.isEmpty());
+    const QString draftID = model.draft()->id;
     model.run().startImport();
     ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(watched, (std::vector<std::pair<QString, bool>>{{draftID, false}}));
     settle();
     EXPECT_EQ(source->disconnected, QStringList{QStringLiteral("conn-1")});
     EXPECT_FALSE(session.id());

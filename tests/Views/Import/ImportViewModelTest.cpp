@@ -171,6 +171,52 @@ TEST_F(ImportViewModelTest, StoppedWorkLeavesTheStepItStartedFrom)
     EXPECT_TRUE(model.canReview());
 }
 
+// Stopping the work ends the store's check and clears what the check found; starting over waits
+// while the store is being asked, and does nothing while no account is signed in.
+TEST_F(ImportViewModelTest, StoppingAndStartingOverRespectTheStoresCheckAndTheAccount)
+{
+    ImportViewModel::Environment env = environment();
+    auto gate = std::make_shared<QSemaphore>();
+    auto gated = std::make_shared<std::atomic_bool>(false);
+    auto answers = std::make_shared<std::atomic_bool>(false);
+    env.desktopNotebooks = [gate, gated, answers]() -> std::vector<DesktopNotebook> {
+        if (*gated)
+            gate->acquire();
+        if (!*answers)
+            throw std::runtime_error("bus error 42");
+        return {{QStringLiteral("b1"), QStringLiteral("Work")}};
+    };
+    ImportViewModel model(std::move(env));
+    model.selectSource(GuidedImportSource::notes);
+    model.desktop().checkDesktopAccess();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.desktop().accessDenied(); }, 3000));
+
+    *gated = true;
+    model.desktop().refreshDesktopAccess();
+    ASSERT_TRUE(model.desktop().checking());
+    model.startOver();
+    EXPECT_EQ(model.source(), std::optional(GuidedImportSource::notes)) << "not while the store is asked";
+    EXPECT_EQ(model.step(), GuidedImportStep::access);
+
+    model.cancelWork();
+    EXPECT_FALSE(model.desktop().checking());
+    EXPECT_FALSE(model.desktop().accessDenied());
+    EXPECT_EQ(model.step(), GuidedImportStep::access);
+    *gated = false;
+    *answers = true;
+    gate->release();
+    QTest::qWait(50);
+    EXPECT_EQ(model.step(), GuidedImportStep::access) << "the stopped check's answer is dropped";
+
+    fakes->scope.reset();
+    model.startOver();
+    EXPECT_EQ(model.source(), std::optional(GuidedImportSource::notes)) << "no account, nothing to start over";
+    fakes->scope = scope;
+    model.startOver();
+    EXPECT_FALSE(model.source());
+    EXPECT_EQ(model.step(), GuidedImportStep::source);
+}
+
 // A read of the chosen notebooks or lists that fails says so and is reported as a failed import
 // read, once; a stopped read is not a failure.
 TEST_F(ImportViewModelTest, AFailedReadOfTheDesktopsStoresIsReported)
@@ -1272,7 +1318,11 @@ TEST_F(ImportViewModelTest, AnAccessCheckOvertakenByAnotherSourceOrAccountGoesNo
     const std::vector<Case> cases = {
         {"another source", [](ImportViewModel &m, Fakes &) { m.selectSource(GuidedImportSource::notes); }},
         {"another account", [](ImportViewModel &, Fakes &f) { f.scope = QStringLiteral("account-2"); }},
-        {"started over", [](ImportViewModel &m, Fakes &) { m.startOver(); }},
+        // Starting over waits for the check; stopping it first lets it through.
+        {"stopped, then started over", [](ImportViewModel &m, Fakes &) {
+             m.cancelWork();
+             m.startOver();
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

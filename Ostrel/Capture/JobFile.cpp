@@ -1,6 +1,7 @@
 #include "Ostrel/Capture/JobFile.h"
 
 #include "OstrelKit/Base/Json.h"
+#include "OstrelKit/Calendar/UpcomingEvent.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QRegularExpression>
@@ -151,6 +152,8 @@ app::CaptureSelection selectionFromJson(const json &in)
     s.calendarEventID = optionalText(in, "calendar_event_id");
     s.localEventOccurrenceID = optionalText(in, "local_event_occurrence_id");
     s.localSeriesKey = optionalText(in, "local_series_key");
+    if (s.localSeriesKey)
+        s.localSeriesKey = canonicalSeriesKey(*s.localSeriesKey);
     s.scheduledEndAt = optionalDate(in, "scheduled_end_at");
     if (const auto *prep = field(in, "preparation")) {
         if (!prep->is_object())

@@ -1,5 +1,7 @@
 #include "Ostrel/Shell/ShellPlaces.h"
 
+#include "OstrelKit/Calendar/UpcomingEvent.h"
+
 #include <QtCore/QRegularExpression>
 #include <QtCore/QUuid>
 
@@ -63,7 +65,7 @@ std::optional<MeetingsCollection> MeetingsCollection::fromKey(const QString &key
         return std::nullopt;
     }
     if (key.startsWith(QLatin1String("mac-series:")) && key.size() > 11)
-        return MeetingsCollection{Kind::localSeries, key.mid(11)};
+        return MeetingsCollection{Kind::localSeries, canonicalSeriesKey(key.mid(11))};
     return std::nullopt;
 }
 

@@ -354,4 +354,14 @@ std::vector<MeetingSeriesChoice> MeetingSeriesChoice::meetingChoices(const QByte
     return out;
 }
 
+QString canonicalSeriesKey(const QString &key)
+{
+    if (key.isEmpty() || key.size() % 4 == 1)
+        return key;
+    for (const QChar c : key)
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('+') && c != QLatin1Char('/'))
+            return key;
+    return key + QString((4 - key.size() % 4) % 4, QLatin1Char('='));
+}
+
 } // namespace ostrel

@@ -65,6 +65,10 @@ struct UpcomingEvent {
     friend bool operator==(const UpcomingEvent &a, const UpcomingEvent &b);
 };
 
+// A desktop series key in the padded Base64 form the calendar writes now; keys stored before
+// carry no trailing '='. Any other text is returned unchanged.
+QString canonicalSeriesKey(const QString &key);
+
 // A meeting series offered for choice, with its events.
 struct MeetingSeriesChoice {
     QString id;

@@ -72,6 +72,29 @@ TEST(JobFile, ReadsWhatItWritesAndLeavesOutWhatIsAbsent)
     EXPECT_EQ(decodeJob(withKey("failedStage", "\"upload\"")).failedStage, app::PipelineStage::transcribe);
 }
 
+// Series keys stored before the calendar kept Base64 padding still name the same series.
+TEST(JobFile, StoredSeriesKeysReadInThePaddedForm)
+{
+    struct Case {
+        const char *stored;
+        QString read;
+    };
+    const Case cases[] = {
+        {"WyJBMSIsInVpZDpYIl0", QStringLiteral("WyJBMSIsInVpZDpYIl0=")},
+        {"WyJBMSIsInVpZDpYIl0=", QStringLiteral("WyJBMSIsInVpZDpYIl0=")},
+        {"WyJBIiwiaSJd", QStringLiteral("WyJBIiwiaSJd")},
+        {"WyJBIiwiaTEiXQ", QStringLiteral("WyJBIiwiaTEiXQ==")},
+        {"not a key", QStringLiteral("not a key")},
+    };
+    for (const Case &c : cases) {
+        const QByteArray selection = QByteArray(R"({"version": 1, "selection": "selected", "attendees": [], "local_series_key": ")")
+                                     + c.stored + "\"}";
+        const auto job = decodeJob(withKey("captureSelection", selection.constData()));
+        ASSERT_TRUE(job.captureSelection) << c.stored;
+        EXPECT_EQ(job.captureSelection->localSeriesKey, c.read) << c.stored;
+    }
+}
+
 TEST(JobFile, RefusesFilesThatBreakItsForm)
 {
     const std::vector<std::pair<const char *, QByteArray>> broken = {

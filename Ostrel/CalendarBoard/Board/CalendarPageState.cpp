@@ -374,12 +374,10 @@ QStringList CalendarPageState::completionCandidates(const TaskOut &task, const s
 
 QString CalendarPageState::reviewCoverage(const ReviewSources &sources)
 {
-    // No range was read at all: whatever the store says is older than this.
-    if (sources.tokenMissing)
-        return Strings::App::calendarDataMayBeIncomplete();
     if (sources.storeStatus && !sources.storeStatus->isEmpty())
         return *sources.storeStatus;
-    if (sources.rangeFailed || sources.planningFailed)
+    // A plan load that found no token is a load error like a failed read.
+    if (sources.tokenMissing || sources.rangeFailed || sources.planningFailed)
         return Strings::App::calendarDataMayBeIncomplete();
     if (sources.needsSourceRefresh || !sources.rangeFresh)
         return Strings::App::usingCachedCalendarDataAvailability();

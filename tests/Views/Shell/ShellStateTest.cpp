@@ -791,6 +791,9 @@ TEST(MeetingsCollectionKey, SeriesKeysHoldAUuidAndEverythingElseIsPastMeetings)
         {QStringLiteral("series:"), {}},
         {QStringLiteral("mac-series:"), {}},
         {QStringLiteral("mac-series: key"), {K::localSeries, QStringLiteral(" key")}},
+        // A desktop series saved before its key kept the Base64 padding.
+        {QStringLiteral("mac-series:WyJBMSIsInVpZDpYIl0"), {K::localSeries, QStringLiteral("WyJBMSIsInVpZDpYIl0=")}},
+        {QStringLiteral("mac-series:WyJBMSIsInVpZDpYIl0="), {K::localSeries, QStringLiteral("WyJBMSIsInVpZDpYIl0=")}},
     };
     for (const Case &c : cases) {
         const MeetingsCollection read = MeetingsCollection::fromKey(c.key).value_or(MeetingsCollection{});

@@ -408,8 +408,11 @@ TEST(CalendarPageState, ReviewCoverageNote)
         const QString *storeStatus;
         bool rangeFailed, planningFailed, needsSourceRefresh, rangeFresh;
         QString expected;
+        bool tokenMissing = false;
     } cases[] = {
         {"the store's status line wins", &status, true, true, true, false, status},
+        {"the status line wins over a missing token", &status, false, false, false, true, status, true},
+        {"a missing token", nullptr, false, false, false, true, Strings::App::calendarDataMayBeIncomplete(), true},
         {"an empty status line is none", &empty, false, false, false, true, Strings::App::basedOnSyncedCalendarsAnd()},
         {"a failed range read", nullptr, true, false, true, false, Strings::App::calendarDataMayBeIncomplete()},
         {"a failed session load", nullptr, false, true, false, true, Strings::App::calendarDataMayBeIncomplete()},
@@ -425,6 +428,7 @@ TEST(CalendarPageState, ReviewCoverageNote)
         sources.planningFailed = c.planningFailed;
         sources.needsSourceRefresh = c.needsSourceRefresh;
         sources.rangeFresh = c.rangeFresh;
+        sources.tokenMissing = c.tokenMissing;
         EXPECT_EQ(CalendarPageState::reviewCoverage(sources), c.expected) << c.what;
     }
 }

@@ -467,6 +467,9 @@ void TaskDetailPane::makeNotesSection(QVBoxLayout *body)
 
 namespace {
 
+// Room around a link's label for its focus ring.
+constexpr int kOriginLinkPad = 4;
+
 // A link to a task's source: its symbol, "From …" on at most two lines (the second cut with an
 // ellipsis) and a small outward arrow, in the metadata style and the link colour.
 class OriginLinkButton : public QAbstractButton {
@@ -487,7 +490,7 @@ public:
     {
         const QString text = this->text();
         const QFontMetrics metrics(font());
-        const int room = std::max(1, width - kIcon - 2 * kSpacing - kArrow);
+        const int room = std::max(1, width - 2 * kPad - kIcon - 2 * kSpacing - kArrow);
         if (metrics.horizontalAdvance(text) <= room)
             return {text};
         QTextLayout layout(text, font());
@@ -504,11 +507,14 @@ public:
     QSize sizeHint() const override
     {
         const QFontMetrics metrics(font());
-        return QSize(kIcon + 2 * kSpacing + kArrow + metrics.horizontalAdvance(text()) + 1, metrics.lineSpacing());
+        return QSize(2 * kPad + kIcon + 2 * kSpacing + kArrow + metrics.horizontalAdvance(text()) + 1, 2 * kPad + metrics.lineSpacing());
     }
-    QSize minimumSizeHint() const override { return QSize(kIcon + 2 * kSpacing + kArrow + 24, QFontMetrics(font()).lineSpacing()); }
+    QSize minimumSizeHint() const override
+    {
+        return QSize(2 * kPad + kIcon + 2 * kSpacing + kArrow + 24, 2 * kPad + QFontMetrics(font()).lineSpacing());
+    }
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return int(lines(width).size()) * QFontMetrics(font()).lineSpacing(); }
+    int heightForWidth(int width) const override { return 2 * kPad + int(lines(width).size()) * QFontMetrics(font()).lineSpacing(); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -519,6 +525,9 @@ protected:
         const QStringList shown = lines(width());
         const int line = metrics.lineSpacing();
         const double dpr = devicePixelRatioF();
+        // The focus ring takes the margin, so that it never crosses the text.
+        FocusRing::paintIfFocused(painter, this, QRectF(rect()), 4);
+        painter.translate(kPad, kPad);
         // The symbols sit on the first line, as the text's first baseline.
         const int iconTop = (line - kIcon) / 2;
         painter.drawPixmap(QRect(0, iconTop, kIcon, kIcon), Icons::pixmap(m_symbol, kIcon, ink, false, dpr));
@@ -526,19 +535,19 @@ protected:
         painter.setFont(font());
         int textWidth = 0;
         for (int i = 0; i < shown.size(); ++i) {
-            painter.drawText(QRect(kIcon + kSpacing, i * line, width(), line), Qt::AlignLeft | Qt::AlignVCenter, shown[i]);
+            painter.drawText(QRect(kIcon + kSpacing, i * line, width() - 2 * kPad, line), Qt::AlignLeft | Qt::AlignVCenter, shown[i]);
             textWidth = std::max(textWidth, metrics.horizontalAdvance(shown[i]));
         }
         const int arrowX = kIcon + kSpacing + textWidth + kSpacing;
         painter.drawPixmap(QRect(arrowX, (line - kArrow) / 2, kArrow, kArrow),
                            Icons::pixmap(QStringLiteral("arrow.up.right"), kArrow, ink, false, dpr));
-        FocusRing::paintIfFocused(painter, this, QRectF(rect()).adjusted(1, 1, -1, -1), 4);
     }
 
 private:
     static constexpr int kIcon = 11;
     static constexpr int kArrow = 9;
     static constexpr int kSpacing = 6;
+    static constexpr int kPad = kOriginLinkPad;
     QString m_symbol;
 };
 
@@ -551,7 +560,8 @@ void TaskDetailPane::makeContextFooter(QVBoxLayout *notesSection)
     m_contextFooter->setObjectName(QStringLiteral("ostrel.task.context.footer"));
     auto *footer = new QVBoxLayout(m_contextFooter);
     footer->setContentsMargins(0, 24, 0, 0);
-    footer->setSpacing(12);
+    // The gaps are between the links' labels; each link's own margin holds its focus ring.
+    footer->setSpacing(12 - kOriginLinkPad);
     // A hairline in the separator colour (a plain frame line takes the text colour).
     m_footerRule = new QFrame(m_contextFooter);
     m_footerRule->setObjectName(QStringLiteral("ostrel.task.context.rule"));
@@ -559,7 +569,7 @@ void TaskDetailPane::makeContextFooter(QVBoxLayout *notesSection)
     m_footerRule->setAutoFillBackground(true);
     footer->addWidget(m_footerRule);
     auto *links = new QWidget(m_contextFooter);
-    auto *flow = new FlowLayout(links, 12, 8, true);
+    auto *flow = new FlowLayout(links, 12 - 2 * kOriginLinkPad, 8 - 2 * kOriginLinkPad, true);
     flow->setContentsMargins(0, 0, 0, 0);
     const auto makeLink = [&](const QString &name) {
         auto *link = new OriginLinkButton(links);

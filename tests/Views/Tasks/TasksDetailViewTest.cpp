@@ -109,6 +109,9 @@
 #include "Ostrel/Writing/AIActionsButton.h"
 #include "Ostrel/Design/OrganizerOrdering.h"
 #include "OstrelKit/Sync/OpHub.h"
+#include <QtCore/QHash>
+
+#include <algorithm>
 
 using namespace ostrel;
 using namespace ostrel::test;
@@ -751,7 +754,20 @@ TEST(TaskDetailActions, OriginLinksOpenTheSource)
     const QImage unfocused = meetingButton->grab().toImage();
     meetingButton->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(meetingButton->hasFocus());
-    EXPECT_NE(meetingButton->grab().toImage(), unfocused) << "the focus ring shows";
+    const QImage focused = meetingButton->grab().toImage();
+    EXPECT_NE(focused, unfocused) << "the focus ring shows";
+    // The ring goes around the label, never over it: no pixel of the label changes.
+    ASSERT_EQ(focused.size(), unfocused.size());
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < unfocused.height(); ++y)
+        for (int x = 0; x < unfocused.width(); ++x)
+            ++counts[unfocused.pixel(x, y)];
+    const QRgb background = std::max_element(counts.begin(), counts.end(), [](int a, int b) { return a < b; }).key();
+    int crossed = 0;
+    for (int y = 0; y < unfocused.height(); ++y)
+        for (int x = 0; x < unfocused.width(); ++x)
+            crossed += unfocused.pixel(x, y) != background && focused.pixel(x, y) != unfocused.pixel(x, y);
+    EXPECT_EQ(crossed, 0) << "the focus ring is drawn over the label";
     QTest::keyClick(meetingButton, Qt::Key_Space);
     EXPECT_EQ(meetings.size(), 2);
 
@@ -761,10 +777,9 @@ TEST(TaskDetailActions, OriginLinksOpenTheSource)
     settlePage();
     const int line = QFontMetrics(meetingButton->font()).lineSpacing();
     ASSERT_TRUE(meetingButton->hasHeightForWidth());
-    EXPECT_EQ(meetingButton->heightForWidth(160), 2 * line);
-    EXPECT_EQ(meetingButton->heightForWidth(4000), line);
+    EXPECT_EQ(meetingButton->heightForWidth(160) - meetingButton->heightForWidth(4000), line);
     EXPECT_TRUE(meetingButton->text().endsWith(QStringLiteral("regional offices")));
-    meetingButton->resize(160, 2 * line);
+    meetingButton->resize(160, meetingButton->heightForWidth(160));
     const QImage drawn = meetingButton->grab().toImage();
     const QColor link = SystemColors::color(SystemColor::link, Environment::appearance(meetingButton));
     bool inked = false;

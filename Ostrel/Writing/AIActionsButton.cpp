@@ -59,6 +59,14 @@ private:
     bool m_current;
 };
 
+// The review's text scrolls in its box: its full height must not size the sheet past the screen.
+class ScrollingMarkdownText final : public SelectableMarkdownText {
+public:
+    using SelectableMarkdownText::SelectableMarkdownText;
+    bool hasHeightForWidth() const override { return false; }
+    QSize sizeHint() const override { return {SelectableMarkdownText::sizeHint().width(), 0}; }
+};
+
 QWidget *reviewColumn(const QString &label, const QString &text, bool current, QWidget *parent)
 {
     auto *column = new QWidget(parent);
@@ -84,9 +92,10 @@ QWidget *reviewColumn(const QString &label, const QString &text, bool current, Q
     auto *frame = new ReviewTextBox(current, column);
     auto *inside = new QVBoxLayout(frame);
     inside->setContentsMargins(1, 1, 1, 1);
-    auto *box = new SelectableMarkdownText(frame);
+    auto *box = new ScrollingMarkdownText(frame);
     box->setMarkdown(markdownWithCheckboxGlyphs(text));
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     // The box's own fill and edge show through; the text keeps 12 around it.
     box->setFrameShape(QFrame::NoFrame);
     box->viewport()->setAutoFillBackground(false);

@@ -767,6 +767,43 @@ TEST(AIActions, TheReviewSheetOfALongNoteStaysOnTheScreen)
     auto *text = sheet.findChild<QWidget *>(QStringLiteral("ai.preview.result"))->findChild<SelectableMarkdownText *>();
     ASSERT_TRUE(text);
     EXPECT_GT(text->verticalScrollBar()->maximum(), 0) << "the text scrolls in its box";
+    // Both open at their first line, also the one the keyboard lands in.
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    QCoreApplication::processEvents();
+    for (auto *box : sheet.findChildren<SelectableMarkdownText *>()) {
+        box->setFocus();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(box->verticalScrollBar()->value(), 0);
+    }
+}
+
+// Return applies the reviewed result, also while a text box holds the keyboard; Escape cancels.
+TEST(AIActions, ReturnAppliesTheReviewAndEscapeCancelsIt)
+{
+    AIPreviewPayload payload;
+    payload.action = {QStringLiteral("concise"), QStringLiteral("Shorten"), QStringLiteral("sparkles"), QString()};
+    payload.input = QStringLiteral("a long text");
+    payload.result = QStringLiteral("short");
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        SCOPED_TRACE(int(key));
+        QStringList applied;
+        AIPreviewSheet sheet(payload, [&](const QString &text) { applied << text; });
+        sheet.show();
+        sheet.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+        auto *text = sheet.findChild<QWidget *>(QStringLiteral("ai.preview.current"))->findChild<SelectableMarkdownText *>();
+        ASSERT_TRUE(text);
+        text->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QCoreApplication::processEvents();
+        if (key == Qt::Key_Escape) {
+            EXPECT_TRUE(applied.isEmpty());
+        } else {
+            EXPECT_EQ(applied, QStringList{QStringLiteral("short")});
+        }
+        EXPECT_FALSE(sheet.isVisible());
+    }
 }
 
 TEST(TemplateSheet, GeneratesInsertsAndKeepsTheLastResultOnAFailure)

@@ -14,9 +14,11 @@
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtGui/QPainter>
+#include <QtGui/QShortcut>
 #include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 
 namespace ostrel {
@@ -59,6 +61,22 @@ private:
     bool m_current;
 };
 
+// The review's text scrolls in its box: its full height must not size the sheet past the screen.
+class ScrollingMarkdownText final : public SelectableMarkdownText {
+public:
+    using SelectableMarkdownText::SelectableMarkdownText;
+    bool hasHeightForWidth() const override { return false; }
+    QSize sizeHint() const override { return {SelectableMarkdownText::sizeHint().width(), 0}; }
+
+protected:
+    // Laid out at its real size only now: the review opens at the text's first line.
+    void showEvent(QShowEvent *event) override
+    {
+        SelectableMarkdownText::showEvent(event);
+        verticalScrollBar()->setValue(0);
+    }
+};
+
 QWidget *reviewColumn(const QString &label, const QString &text, bool current, QWidget *parent)
 {
     auto *column = new QWidget(parent);
@@ -84,9 +102,12 @@ QWidget *reviewColumn(const QString &label, const QString &text, bool current, Q
     auto *frame = new ReviewTextBox(current, column);
     auto *inside = new QVBoxLayout(frame);
     inside->setContentsMargins(1, 1, 1, 1);
-    auto *box = new SelectableMarkdownText(frame);
+    auto *box = new ScrollingMarkdownText(frame);
     box->setMarkdown(markdownWithCheckboxGlyphs(text));
+    // Filling leaves the caret at the end, where the keyboard's arrival would scroll the box.
+    box->moveCursor(QTextCursor::Start);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     // The box's own fill and edge show through; the text keeps 12 around it.
     box->setFrameShape(QFrame::NoFrame);
     box->viewport()->setAutoFillBackground(false);
@@ -154,6 +175,12 @@ AIPreviewSheet::AIPreviewSheet(const AIPreviewPayload &payload, std::function<vo
     });
     buttons->addWidget(m_confirm);
     stack->addLayout(buttons);
+    // Return applies wherever the keyboard is in the sheet, the text boxes included.
+    for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
+        auto *shortcut = new QShortcut(QKeySequence(key), this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, m_confirm, &DialogActionButton::trigger);
+    }
     applyDialogChrome(this);
 }
 

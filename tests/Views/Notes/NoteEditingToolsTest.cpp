@@ -33,6 +33,8 @@
 #include <QCoro/QCoroTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QGraphicsOpacityEffect>
+#include <QtWidgets/QScrollBar>
+#include <QtGui/QScreen>
 #include <QtGui/QAccessible>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -740,6 +742,68 @@ TEST(AIActions, TheReviewSheetShowsTaskMarkersAsBallotBoxes)
     EXPECT_FALSE(shown.contains(QChar(0x2612))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("[x] star"))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("[ ] plus"))) << shown.toStdString();
+}
+
+// A long note's review scrolls inside its boxes: the sheet stays on the screen with its buttons
+// in reach, however tall the text.
+TEST(AIActions, TheReviewSheetOfALongNoteStaysOnTheScreen)
+{
+    AIPreviewPayload payload;
+    payload.action = {QStringLiteral("concise"), QStringLiteral("Shorten"), QStringLiteral("sparkles"), QString()};
+    QStringList paragraphs;
+    for (int i = 0; i < 300; ++i)
+        paragraphs << QStringLiteral("Paragraph %1 of a long meeting note, with words enough to wrap once or twice.").arg(i);
+    payload.input = paragraphs.join(QStringLiteral("\n\n"));
+    payload.result = payload.input;
+    AIPreviewSheet sheet(payload, {});
+    sheet.show();
+    QCoreApplication::processEvents();
+    const QRect screen = sheet.screen()->availableGeometry();
+    EXPECT_LE(sheet.height(), screen.height());
+    EXPECT_GE(sheet.height(), 460);
+    EXPECT_GE(sheet.width(), 760);
+    const QRect apply(sheet.confirmButton()->mapTo(&sheet, QPoint(0, 0)), sheet.confirmButton()->size());
+    EXPECT_TRUE(sheet.rect().contains(apply)) << "Apply within the sheet";
+    auto *text = sheet.findChild<QWidget *>(QStringLiteral("ai.preview.result"))->findChild<SelectableMarkdownText *>();
+    ASSERT_TRUE(text);
+    EXPECT_GT(text->verticalScrollBar()->maximum(), 0) << "the text scrolls in its box";
+    // Both open at their first line, also the one the keyboard lands in.
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    QCoreApplication::processEvents();
+    for (auto *box : sheet.findChildren<SelectableMarkdownText *>()) {
+        box->setFocus();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(box->verticalScrollBar()->value(), 0);
+    }
+}
+
+// Return applies the reviewed result, also while a text box holds the keyboard; Escape cancels.
+TEST(AIActions, ReturnAppliesTheReviewAndEscapeCancelsIt)
+{
+    AIPreviewPayload payload;
+    payload.action = {QStringLiteral("concise"), QStringLiteral("Shorten"), QStringLiteral("sparkles"), QString()};
+    payload.input = QStringLiteral("a long text");
+    payload.result = QStringLiteral("short");
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        SCOPED_TRACE(int(key));
+        QStringList applied;
+        AIPreviewSheet sheet(payload, [&](const QString &text) { applied << text; });
+        sheet.show();
+        sheet.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+        auto *text = sheet.findChild<QWidget *>(QStringLiteral("ai.preview.current"))->findChild<SelectableMarkdownText *>();
+        ASSERT_TRUE(text);
+        text->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QCoreApplication::processEvents();
+        if (key == Qt::Key_Escape) {
+            EXPECT_TRUE(applied.isEmpty());
+        } else {
+            EXPECT_EQ(applied, QStringList{QStringLiteral("short")});
+        }
+        EXPECT_FALSE(sheet.isVisible());
+    }
 }
 
 TEST(TemplateSheet, GeneratesInsertsAndKeepsTheLastResultOnAFailure)

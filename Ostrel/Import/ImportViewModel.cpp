@@ -137,7 +137,8 @@ void ImportViewModel::chooseSource(GuidedImportSource source)
     m_scopeStep.resetDestination();
     m_completion.reset();
     m_message.reset();
-    m_review.clearNotice();
+    // A new source's review starts without the last one's search, preview or notice.
+    m_review.leave(true);
     m_step = GuidedImportStep::source;
     emit changed();
 }

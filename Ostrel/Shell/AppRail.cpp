@@ -864,6 +864,7 @@ void AppRail::loadOrder()
     const QString key = QString::fromLatin1(RailOrder::kDefaultsKey);
     m_order = RailOrder::decode(RailOrder::split(m_defaults.string(key).value_or(QString())));
     rebuildButtons();
+    m_reloadOnShow = false;
     const int generation = ++m_loadGeneration;
     const auto report = [this] {
         QStringList ids;
@@ -951,6 +952,8 @@ void AppRail::resizeEvent(QResizeEvent *event)
 void AppRail::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (!event->spontaneous() && m_reloadOnShow)
+        loadOrder();
     // The profile is reloaded when the account item first shows, then at every new session.
     if (!m_profileAsked) {
         m_profileAsked = true;
@@ -966,6 +969,11 @@ void AppRail::showEvent(QShowEvent *event)
 void AppRail::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
+    // A load in flight belongs to the time on screen that ended: its answer is dropped.
+    if (!event->spontaneous() && m_loadGeneration > 0) {
+        ++m_loadGeneration;
+        m_reloadOnShow = true;
+    }
     if (m_tracking) {
         m_tracking = false;
         qApp->removeEventFilter(this);

@@ -284,6 +284,8 @@ private:
     MotionProgress *m_hintFade = nullptr;
     MotionProgress *m_lift = nullptr;
     int m_loadGeneration = 0;
+    // The rail left the screen after a load: it asks again when it comes back.
+    bool m_reloadOnShow = false;
     // Counts the orders the person made by dragging; a load's answer never undoes one.
     int m_orderEdits = 0;
 

@@ -765,6 +765,31 @@ TEST_F(ImportViewModelTest, ChoosingASourceClosesTheHistoryEntryAndTheMessage)
     EXPECT_FALSE(model.message());
 }
 
+// Another source starts afresh: the search and preview of the review left behind do not follow
+// it into its own review.
+TEST_F(ImportViewModelTest, AnotherSourceStartsWithoutTheLastReviewsSearchOrPreview)
+{
+    useCandidates({candidate("a", "note"), candidate("b", "note")});
+    ImportViewModel model(environment());
+    model.selectSource(GuidedImportSource::evernote);
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    reviewAllGroups(model);
+    ASSERT_EQ(model.step(), GuidedImportStep::review);
+    model.review().setReviewQuery(QStringLiteral("Title"));
+    model.changeSource();
+    model.review().setPreviewID(model.draft()->candidates[0].item.id);
+
+    model.selectSource(GuidedImportSource::files);
+    EXPECT_EQ(model.step(), GuidedImportStep::access);
+    EXPECT_EQ(model.review().reviewQuery(), QString());
+    EXPECT_FALSE(model.review().previewID());
+    model.readFiles({QStringLiteral("/y")}, false);
+    waitIdle(model);
+    reviewAllGroups(model);
+    EXPECT_EQ(model.review().reviewQuery(), QString()) << "the new review would list only what matched the last search";
+}
+
 // Back on the scope step and on to the review again: with the same notebooks chosen the held
 // reading is reviewed again; with other notebooks chosen they are read afresh. Either way what
 // was chosen in the review stays chosen by key, and a note the last reading did not hold starts

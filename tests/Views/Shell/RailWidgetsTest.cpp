@@ -868,6 +868,37 @@ TEST(AppRailWidget, TheAccountsOrderReplacesTheCachedOneUnlessItHasNone)
     }
 }
 
+// The load belongs to the rail's time on screen: an answer arriving after it left is dropped, and
+// coming back on screen asks the account again.
+TEST(AppRailWidget, TheOrderIsAskedAgainEachTimeTheRailComesOnScreen)
+{
+    TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("d.json")));
+    defaults.set(QStringLiteral("railAppOrder"), QStringLiteral("meetings,notes,tasks,calendar"));
+    std::vector<std::function<void(bool, std::optional<QStringList>)>> answers;
+    AppRail::Remote remote;
+    remote.fetch = [&answers](auto done) { answers.push_back(std::move(done)); };
+    AppRail rail(defaults, remote);
+    rail.setCalendarAppEnabled(true);
+    std::vector<QStringList> reported;
+    QObject::connect(&rail, &AppRail::orderLoaded, [&](const QStringList &o) { reported.push_back(o); });
+    rail.show();
+    rail.loadOrder();
+    ASSERT_EQ(answers.size(), 1u);
+    rail.hide();
+    answers[0](true, QStringList({"calendar", "notes", "meetings", "tasks"}));
+    EXPECT_TRUE(reported.empty()) << "the rail had left the screen";
+    EXPECT_EQ(defaults.string(QStringLiteral("railAppOrder")), QStringLiteral("meetings,notes,tasks,calendar"));
+
+    rail.show();
+    ASSERT_EQ(answers.size(), 2u) << "back on screen, the account is asked again";
+    answers[1](true, QStringList({"tasks", "notes", "meetings", "calendar"}));
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported.front(), QStringList({"tasks", "notes", "meetings", "calendar"}));
+    rail.show();
+    EXPECT_EQ(answers.size(), 2u) << "a show of a rail already on screen asks nothing";
+}
+
 // The account's order arriving late never undoes a drag the person made, or is making, meanwhile.
 TEST(AppRailWidget, AnOrderArrivingAfterADragLeavesTheDraggedOrder)
 {

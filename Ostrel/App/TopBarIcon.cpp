@@ -133,7 +133,7 @@ void TopBarIcon::updateTooltip()
 {
     if (!look().tooltip || !isVisible() || !window()) {
         if (m_tip)
-            m_tip->hide();
+            m_tip->dismiss();
         return;
     }
     if (!m_tip) {

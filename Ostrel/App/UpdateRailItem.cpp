@@ -114,7 +114,7 @@ void UpdateRailItem::updateTooltip()
     const bool shows = isVisible() && window() && (m_pointerInside || hasFocus());
     if (!shows) {
         if (m_tip)
-            m_tip->hide();
+            m_tip->dismiss();
         return;
     }
     if (!m_tip) {

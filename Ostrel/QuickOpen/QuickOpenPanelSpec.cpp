@@ -15,7 +15,8 @@ QuickOpenPanelSpec::Line rowLine(const QuickOpenItem &item, const QString &subti
     QuickOpenPanelSpec::Line line;
     line.kind = QuickOpenPanelSpec::Line::Kind::row;
     line.text = item.title;
-    line.detail = item.detailLine(subtitle);
+    // A settings result reads where the setting lives, without the kind before it.
+    line.detail = item.isSetting() ? subtitle : item.detailLine(subtitle);
     line.tooltip = item.title + QLatin1Char('\n') + subtitle;
     line.symbol = item.symbolName();
     line.item = item;

@@ -7,6 +7,7 @@
 #include "Ostrel/Design/FrostedSurface.h"
 #include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/Motion.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 
@@ -112,7 +113,12 @@ void RailBrandTile::paint(QPainter &painter, const QRectF &area, const Appearanc
     const QRectF tile(area.center().x() - kSide / 2.0, area.top(), kSide, kSide);
     QPainterPath shape;
     shape.addRoundedRect(tile, 10, 10);
-    painter.fillPath(shape.translated(0, 1), QColor(0, 0, 0, int(0.08 * 255)));
+    // A soft shadow: black at 0.08 in all, 1 point down, spread over about 2 points.
+    for (int i = 2; i >= 0; --i) {
+        QPainterPath blur;
+        blur.addRoundedRect(tile.adjusted(-i, -i, i, i).translated(0, 1), 10 + i, 10 + i);
+        painter.fillPath(blur, QColor(0, 0, 0, int(0.08 * 255 / 3)));
+    }
     painter.fillPath(shape, fill(appearance));
     QSvgRenderer mark(QStringLiteral(":/shell/OstrelBrandMark.svg"));
     QSizeF size = mark.defaultSize();
@@ -151,6 +157,8 @@ protected:
             m_tip->showFor(m_target);
             break;
         case QEvent::Leave:
+            m_tip->dismiss();
+            break;
         case QEvent::Hide:
         case QEvent::MouseButtonPress:
             m_tip->hide();
@@ -170,9 +178,13 @@ private:
 RailTooltip::RailTooltip(QString title, std::optional<QString> shortcut, std::optional<QString> detail, Placement placement,
                          double targetWidth, QWidget *parent)
     : QWidget(parent), m_title(std::move(title)), m_shortcut(std::move(shortcut)), m_detail(std::move(detail)),
-      m_placement(placement), m_targetWidth(targetWidth)
+      m_placement(placement), m_targetWidth(targetWidth), m_fade(new MotionProgress(this, 1))
 {
     setObjectName(QStringLiteral("ostrel.tooltip"));
+    connect(m_fade, &MotionProgress::settled, this, [this](double target) {
+        if (target == 0)
+            hide();
+    });
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
@@ -223,7 +235,23 @@ void RailTooltip::showFor(QWidget *target)
     }
     move(at - QPoint(kShadow, kShadow));
     raise();
+    // A hidden card fades in from nothing, also after a plain hide() cut a fade short.
+    if (isHidden())
+        m_fade->moveTo(0, {}, false);
     show();
+    m_fade->moveTo(1, Motion::easeOut(kFadeMs), !Motion::reduced(this));
+}
+
+void RailTooltip::dismiss()
+{
+    if (isHidden())
+        return;
+    m_fade->moveTo(0, Motion::easeIn(kFadeMs), !Motion::reduced(this));
+}
+
+double RailTooltip::shownOpacity() const
+{
+    return m_fade->value();
 }
 
 void RailTooltip::attach(QAbstractButton *target, QString title, std::optional<QString> shortcut, Placement placement)
@@ -245,6 +273,7 @@ void RailTooltip::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(m_fade->value());
     const Appearance a = AppearanceMonitor::shared().current();
     const QRectF card = QRectF(rect()).adjusted(kShadow, kShadow, -kShadow, -kShadow);
     QPainterPath shape;

@@ -17,6 +17,8 @@ class QAbstractButton;
 
 namespace ostrel {
 
+class MotionProgress;
+
 namespace RailAppArtwork {
 // The artwork image of a content section; none for archive and settings.
 std::optional<QString> imageName(AppSection section);
@@ -50,8 +52,13 @@ public:
     // Offset of the card from the target's leading edge (trailing) or bottom (below).
     static QPointF offset(Placement placement, double targetWidth);
     QSize sizeHint() const override;
-    // Places the card for `target` inside the target's window and shows it.
+    // Places the card for `target` inside the target's window and fades it in.
     void showFor(QWidget *target);
+    // Fades the card out, then hides it; a showFor meanwhile keeps it.
+    void dismiss();
+    // How far the card is faded in, 0 to 1.
+    double shownOpacity() const;
+    static constexpr int kFadeMs = 150;
     // The transparent room around the card that its shadow takes, on every side.
     static constexpr int shadowMargin() { return kShadow; }
     QString title() const { return m_title; }
@@ -81,6 +88,7 @@ private:
     std::optional<QString> m_detail;
     Placement m_placement;
     double m_targetWidth;
+    MotionProgress *m_fade = nullptr;
 };
 
 // A 14-point square of rail surface whose inner part is cut away by a quarter circle, laid over

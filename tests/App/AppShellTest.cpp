@@ -17,6 +17,7 @@
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/InfoDictionary.h"
 #include "OstrelKit/Update/UpdateInstaller.h"
+#include "tests/support/EventLoopWait.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/UpdateFixtures.h"
 
@@ -498,7 +499,7 @@ TEST(UpdateRailItem, IsARailItemWithABadgeAndAHintBesideIt)
     r.prepareInstallation([] {});
     EXPECT_EQ(item->tooltip() ? item->tooltip()->title() : QString(), QStringLiteral("Update ready"));
     field->setFocus(Qt::OtherFocusReason);
-    EXPECT_FALSE(item->tooltip() && item->tooltip()->isVisible());
+    EXPECT_TRUE(ostrel::test::waitUntil([&] { return !(item->tooltip() && item->tooltip()->isVisible()); }));
 }
 
 TEST(BackendConnectionMonitor, StatesOfTheHealthProbe)

@@ -16,6 +16,7 @@
 #include "Ostrel/Window/UpdateReadiness.h"
 #include "Ostrel/Window/WindowEscapeDismissal.h"
 #include "Ostrel/Design/ActionButtons.h"
+#include "tests/support/EventLoopWait.h"
 #include "tests/Views/Design/AppearanceRestore.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "OstrelKit/Base/UserDefaults.h"
@@ -121,7 +122,7 @@ TEST(TopBarIcon, TheTooltipShowsBelowWhileTheHoverIsActive)
     EXPECT_LE(std::abs(card.center().x() - centred->geometry().center().x()), 1) << "centred under it";
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(centred, &leave);
-    EXPECT_FALSE(tip->isVisible());
+    EXPECT_TRUE(ostrel::test::waitUntil([&] { return !tip->isVisible(); })) << "gone once it has faded out";
 
     QCoreApplication::sendEvent(trailing, &enter);
     ASSERT_TRUE(trailing->tooltip());

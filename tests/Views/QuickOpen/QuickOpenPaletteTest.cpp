@@ -1938,6 +1938,9 @@ TEST_F(QuickOpenPaletteData, ASettingsRowSwitchFlipsTheSettingWithoutChoosingThe
     auto *row = view.findChild<QuickOpenRowButton *>(QStringLiteral("ostrel.global-search.setting.meetingReminders"));
     ASSERT_TRUE(row);
     EXPECT_EQ(row->line().item.id, QStringLiteral("setting:meetingReminders"));
+    // Under its title it reads where the setting lives, and nothing before it.
+    EXPECT_EQ(row->line().detail, QStringLiteral("Settings \u203A Meetings"));
+    EXPECT_EQ(row->accessibleDescription(), QStringLiteral("Settings \u203A Meetings"));
     ASSERT_TRUE(row->trailing().hasSwitch);
     QTest::mouseClick(row, Qt::LeftButton, {}, row->switchRect().center());
     EXPECT_FALSE(reminders);

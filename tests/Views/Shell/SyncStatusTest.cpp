@@ -7,10 +7,13 @@
 #include "OstrelKit/Base/AtomicFile.h"
 #include "OstrelKit/Base/UserDefaults.h"
 
+#include "tests/support/EventLoopWait.h"
 #include "tests/support/TempFolder.h"
+#include "tests/Views/Design/AppearanceRestore.h"
 
 #include <QtGui/QAccessible>
 #include <QtGui/QCursor>
+#include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtGui/QGuiApplication>
@@ -862,6 +865,67 @@ TEST(SyncRailButton, TheSyncingSpinnerTurnsOnlyWhileShown)
     EXPECT_TRUE(button->spinning());
     button->setInputs({}, SyncStatusPresentation(Pending::synced, Conn::available, std::nullopt));
     EXPECT_FALSE(button->spinning());
+}
+
+// The card comes and goes with a fade: it is still on screen, fading, just after the pointer
+// leaves; a return meanwhile keeps it; with reduced motion it comes and goes at once.
+TEST(RailChrome, TooltipFadesInAndOut)
+{
+    AppearanceRestore restore;
+    Appearance a = Appearance::light();
+    AppearanceMonitor::shared().setOverride(a);
+    QWidget host;
+    host.resize(400, 200);
+    auto *target = new QPushButton(QStringLiteral("Sync"), &host);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    RailTooltip::attach(target, QStringLiteral("Synced"), std::nullopt, RailTooltip::Placement::trailing);
+    RailTooltip *tip = RailTooltip::attached(target);
+    ASSERT_NE(tip, nullptr);
+    QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+    QEvent leave(QEvent::Leave);
+
+    QCoreApplication::sendEvent(target, &enter);
+    EXPECT_TRUE(tip->isVisible());
+    EXPECT_LT(tip->shownOpacity(), 1) << "fades in";
+    ASSERT_TRUE(ostrel::test::waitUntil([&] { return tip->shownOpacity() == 1; }));
+
+    QCoreApplication::sendEvent(target, &leave);
+    EXPECT_TRUE(tip->isVisible()) << "fades out, not cut off";
+    QCoreApplication::sendEvent(target, &enter);
+    ASSERT_TRUE(ostrel::test::waitUntil([&] { return tip->shownOpacity() == 1; }));
+    ostrel::test::waitFor(2 * RailTooltip::kFadeMs);
+    EXPECT_TRUE(tip->isVisible()) << "the pointer came back before the fade ended";
+
+    QCoreApplication::sendEvent(target, &leave);
+    EXPECT_TRUE(ostrel::test::waitUntil([&] { return tip->isHidden(); }));
+    // Shown again after it was gone, it fades in from nothing once more.
+    QCoreApplication::sendEvent(target, &enter);
+    EXPECT_LT(tip->shownOpacity(), 1);
+
+    a.reduceMotion = true;
+    AppearanceMonitor::shared().setOverride(a);
+    QCoreApplication::sendEvent(target, &leave);
+    EXPECT_TRUE(tip->isHidden());
+    QCoreApplication::sendEvent(target, &enter);
+    EXPECT_TRUE(tip->isVisible());
+    EXPECT_EQ(tip->shownOpacity(), 1);
+}
+
+// The brand tile's shadow is soft: it shows a little beyond the tile's sides, not only below.
+TEST(RailChrome, BrandTileShadowIsSoft)
+{
+    QImage image(60, 50, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        RailBrandTile::paint(painter, QRectF(0, 5, 60, 40), Appearance::light());
+    }
+    // The tile spans x 12..48 and y 5..41.
+    EXPECT_EQ(qAlpha(image.pixel(30, 20)), 255);
+    EXPECT_GT(qAlpha(image.pixel(11, 23)), 0) << "beside the tile";
+    EXPECT_GT(qAlpha(image.pixel(30, 42)), 0) << "under the tile";
+    EXPECT_EQ(qAlpha(image.pixel(5, 23)), 0) << "and no further than about 2 points";
 }
 
 TEST(RailChrome, ArtworkTooltipAndInnerCorner)

@@ -581,18 +581,13 @@ private:
         if (isText(ext)) {
             // Line ends written elsewhere: a carriage return would stand as a line of its own.
             const QString text = decodeText(bytes).replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-            if (ext != QLatin1String("txt")) {
-                // A bundle's text file is always "text.md": the bundle's name is the file's.
-                if (const auto root = bundleRoot(key))
-                    item.title = withoutExtension(lastComponent(*root));
-                if (const QString given = frontMatterTitle(text); !given.isEmpty())
-                    item.title = given;
-            }
-            // The body stays as the file wrote it; only one that yields no title is headed by it.
             const auto imported = NoteExport::importedFile(text, item.title, folderTag(key));
             item.body = imported.body;
             item.tags = imported.tags;
             if (ext != QLatin1String("txt")) {
+                // A bundle's text file is always "text.md": the bundle's name is the file's.
+                if (const auto root = bundleRoot(key))
+                    item.title = withoutExtension(lastComponent(*root));
                 markdownTitleAndDates(text, item);
                 warnings += resolveLinks(item.body, key);
             } else if (const QString title = NoteTitle::from(item.body); !title.isEmpty()) {
@@ -733,24 +728,24 @@ private:
                            [&](const QString &root) { return key.startsWith(root + QLatin1Char('/')); });
     }
 
-    static QString frontMatterTitle(const QString &text)
-    {
-        const std::map<QString, QString> fields = NoteExport::frontMatterFields(text);
-        const auto given = fields.find(QStringLiteral("title"));
-        return given == fields.end() ? QString() : given->second.trimmed().replace(QLatin1Char('\r'), QLatin1Char(' '));
-    }
-
-    // A Markdown file's title is its front matter's, else the heading its body opens with (marked
-    // by "#" or underlined), else its file name, as the app that wrote it shows. Front-matter
-    // dates stand before the file's own.
+    // A Markdown file's title is its front matter's, else its file name, as the app that wrote
+    // it shows; it heads the body, where the notes take their titles from. Front-matter dates
+    // stand before the file's own.
     static void markdownTitleAndDates(const QString &text, ImportItem &item)
     {
         const std::map<QString, QString> fields = NoteExport::frontMatterFields(text);
+        // A body that opens with a heading, marked by "#" or underlined, has its title already; the
+        // notes take their titles from their bodies, so any other body is headed by the file's title.
         static const QRegularExpression headingFirst(
             QStringLiteral("^\\s*(?:#{1,6}[ \t]+\\S|[^\n]*\\S[^\n]*\n {0,3}(?:=+|-+)[ \t]*(?:\n|$))"));
-        if (frontMatterTitle(text).isEmpty() && headingFirst.match(item.body).hasMatch())
-            if (const QString heading = NoteTitle::from(item.body); !heading.isEmpty())
-                item.title = heading;
+        QString title = headingFirst.match(item.body).hasMatch() ? QString() : item.title.trimmed();
+        if (const auto given = fields.find(QStringLiteral("title")); given != fields.end() && !given->second.trimmed().isEmpty())
+            title = given->second.trimmed().replace(QLatin1Char('\r'), QLatin1Char(' '));
+        if (!title.isEmpty() &&
+            NoteTitle::from(item.body).compare(NoteTitle::from(QStringLiteral("# ") + title), Qt::CaseInsensitive) != 0)
+            item.body = QStringLiteral("# ") + title + (containsNonWhitespace(item.body) ? QStringLiteral("\n\n") + item.body : QStringLiteral("\n"));
+        if (const QString derived = NoteTitle::from(item.body); !derived.isEmpty())
+            item.title = derived;
         static const std::pair<const char *, const char *> dateKeys[] = {
             {"created", "created"},      {"date created", "created"}, {"created_at", "created"}, {"creation date", "created"},
             {"date", "created"},         {"updated", "updated"},      {"modified", "updated"},   {"date modified", "updated"},

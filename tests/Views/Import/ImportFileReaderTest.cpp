@@ -233,7 +233,7 @@ TEST_F(ImportFileReaderTest, ReadsAVaultAsItsAppShowsIt)
         const ImportCandidate *headed = find(draft, prefix + "Vault/Headed.md");
         ASSERT_TRUE(plan && notes && headed);
         EXPECT_EQ(plan->item.title, "Alpha plan");
-        EXPECT_TRUE(plan->item.body.startsWith("First sentence of the plan. More.\n\n## Goals\n\n![pic.png](ostrel-import://image-"))
+        EXPECT_TRUE(plan->item.body.startsWith("# Alpha plan\n\nFirst sentence of the plan. More.\n\n## Goals\n\n![pic.png](ostrel-import://image-"))
             << plan->item.body.toStdString();
         EXPECT_EQ(plan->item.sourceMetadata.at("created"), "2023-04-05T08:00:00Z");
         EXPECT_EQ(plan->item.sourceMetadata.at("updated"), "2023-06-07T08:30:00Z");
@@ -241,12 +241,11 @@ TEST_F(ImportFileReaderTest, ReadsAVaultAsItsAppShowsIt)
                                              notes->item.id + ")"));
         EXPECT_TRUE(plan->warnings.isEmpty()) << plan->warnings.join(' ').toStdString();
         EXPECT_EQ(notes->item.title, "Notes");
-        EXPECT_EQ(notes->item.body, "Plain first line\n\n## Ideas\n");
+        EXPECT_EQ(notes->item.body, "# Notes\n\nPlain first line\n\n## Ideas\n");
         EXPECT_EQ(headed->item.body, "# Headed\n\ntext");
         const ImportCandidate *trip = find(draft, prefix + "Vault/Trip.textbundle/text.md");
         ASSERT_TRUE(trip);
-        EXPECT_EQ(trip->item.body, "Pack the tent.");
-        EXPECT_EQ(trip->item.title, "Trip");
+        EXPECT_EQ(trip->item.body, "# Trip\n\nPack the tent.");
         // The picture is the note's, and the vault's settings are no notes.
         for (const ImportCandidate &c : draft.candidates) {
             EXPECT_FALSE(c.item.key.endsWith("pic.png"));
@@ -255,10 +254,10 @@ TEST_F(ImportFileReaderTest, ReadsAVaultAsItsAppShowsIt)
     }
 }
 
-// A Markdown file's body comes in as the file wrote it: a title line is added only to a body that
-// yields none. The title is the front matter's, else the heading the body opens with, written
-// with "#" or underlined, else the file's name; the preview then shows that heading once.
-TEST_F(ImportFileReaderTest, AMarkdownBodyKeepsItsOwnTitleLine)
+// A Markdown file's title heads its body, where the notes take their titles from, unless the body
+// opens with a heading of its own, written with "#" or underlined: then that heading is the title,
+// and the preview shows it once.
+TEST_F(ImportFileReaderTest, AMarkdownBodyOpeningWithAHeadingKeepsItAsItsTitle)
 {
     const struct {
         const char *name, *text, *title, *body, *preview;
@@ -266,7 +265,7 @@ TEST_F(ImportFileReaderTest, AMarkdownBodyKeepsItsOwnTitleLine)
         {"draft-1.md", "Launch plan\n===========\n\nSteps first.\n", "Launch plan", "Launch plan\n===========\n\nSteps first.\n", "Steps first."},
         {"draft-2.md", "Budget\n---\n\nNumbers.", "Budget", "Budget\n---\n\nNumbers.", "Numbers."},
         {"draft-3.md", "\n## Trip\n\nPack.", "Trip", "\n## Trip\n\nPack.", "Pack."},
-        {"Groceries.md", "Oat milk\nEggs\n", "Groceries", "Oat milk\nEggs\n", "Oat milk\nEggs"},
+        {"Groceries.md", "Oat milk\nEggs\n", "Groceries", "# Groceries\n\nOat milk\nEggs\n", "Oat milk\nEggs"},
         {"Front.md", "---\ntitle: Plan\n---\nPlan\n====\nBody line\n", "Plan", "Plan\n====\nBody line\n", "Body line"},
         {"Empty.md", "\n\n", "Empty", "# Empty\n", ""},
     };

@@ -15,6 +15,7 @@
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/TabularDigitsLabel.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Design/SettingsAnchor.h"
 #include "Ostrel/Design/SettingsPages.h"
@@ -59,28 +60,6 @@ void paneForeground(QLabel *label)
     paneSetColor(label, ContrastForeground::color(label, false));
 }
 
-// Usage figures in the body font with digits in equal cells: Qt 6.4 asks a font for no tabular forms.
-class TabularValueLabel : public QLabel {
-public:
-    TabularValueLabel(const QString &text, QWidget *parent) : QLabel(text, parent) {}
-    QSize sizeHint() const override
-    {
-        const QFontMetricsF metrics(font());
-        return {int(std::ceil(Typography::tabularAdvance(text(), metrics))), int(std::ceil(metrics.height()))};
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setFont(font());
-        painter.setPen(palette().color(QPalette::WindowText));
-        const QFontMetricsF metrics(font());
-        const double x = width() - Typography::tabularAdvance(text(), metrics);
-        Typography::drawTabular(painter, QPointF(x, (height() - metrics.height()) / 2 + metrics.ascent()), text(), metrics);
-    }
-};
 
 QWidget *paneColumn(QWidget *parent, int spacing)
 {
@@ -485,7 +464,7 @@ QWidget *ProfileSettingsForm::buildUsage()
         l->setContentsMargins(0, 0, 0, 0);
         l->addWidget(new QLabel(meter.title, line));
         l->addStretch(1);
-        auto *value = new TabularValueLabel(meter.value, line);
+        auto *value = new TabularDigitsLabel(meter.value, Qt::AlignRight, line);
         value->setObjectName(QStringLiteral("ostrel.account.usage-value"));
         value->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal)));
         paneForeground(value);

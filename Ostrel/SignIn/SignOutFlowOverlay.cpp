@@ -12,6 +12,7 @@
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/Motion.h"
 #include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/TabularDigitsLabel.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/SignIn/SignInTexts.h"
 #include "OstrelKit/Strings/Strings.h"
@@ -67,28 +68,6 @@ QLabel *message(const QString &s, QWidget *parent)
     return l;
 }
 
-// The count of changes left, drawn with monospaced digits so the line keeps still as it falls.
-class CountLabel : public QLabel {
-public:
-    CountLabel(const QString &s, QWidget *parent) : QLabel(s, parent) {}
-    QSize sizeHint() const override
-    {
-        const QFontMetricsF metrics(font());
-        return {int(std::ceil(Typography::tabularAdvance(text(), metrics))), int(std::ceil(metrics.height()))};
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setFont(font());
-        painter.setPen(palette().color(QPalette::WindowText));
-        const QFontMetricsF metrics(font());
-        const double x = (width() - Typography::tabularAdvance(text(), metrics)) / 2;
-        Typography::drawTabular(painter, QPointF(x, (height() - metrics.height()) / 2 + metrics.ascent()), text(), metrics);
-    }
-};
 
 // The dialog's filled destructive button: white label on the red made readable under it.
 DialogActionButton *destructive(const QString &s, QWidget *parent, const std::function<void()> &action)
@@ -215,7 +194,7 @@ SignOutFlowCard::SignOutFlowCard(SignOutCoordinator::Phase phase, std::optional<
         m->setAlignment(Qt::AlignHCenter);
         column->addWidget(m);
         if (remaining) {
-            auto *count = new CountLabel(remainingText(*remaining), this);
+            auto *count = new TabularDigitsLabel(remainingText(*remaining), Qt::AlignHCenter, this);
             count->setObjectName(QStringLiteral("signOut.remaining"));
             count->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
             paint(count, ContrastForeground::color(count, false));

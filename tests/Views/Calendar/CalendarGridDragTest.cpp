@@ -14,6 +14,7 @@
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "tests/support/ChildTest.h"
+#include "tests/support/accessibility/AccessibilityBus.h"
 #include "tests/support/TableTranslator.h"
 
 #include <QtCore/QProcess>
@@ -867,6 +868,37 @@ TEST_F(DragFixture, SessionBlocksOfferTheirMenuToAssistiveTechnology)
                 << child->text(QAccessible::Value).toStdString();
     actions->doAction(QStringLiteral("Remove from calendar"));
     EXPECT_EQ(removed.size(), 1u);
+}
+
+// A screen reader keeps the name it read until told otherwise: a session block whose task is
+// renamed says its new name.
+TEST_F(DragFixture, ASessionBlockSaysItsNewNameWhenItsTaskIsRenamed)
+{
+    if (!test::inAccessibilityBusChild())
+        return test::runUnderAccessibilityBus("DragFixture.ASessionBlockSaysItsNewNameWhenItsTaskIsRenamed");
+    ASSERT_TRUE(test::waitForAccessibilityBridge()) << "the accessibility bridge did not come on";
+    TasksCalendarView view(*model);
+    view.resize(54 + 7 * 100 + 30, 700);
+    view.show();
+    QTest::qWait(0);
+    QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(view.canvas());
+    ASSERT_TRUE(grid);
+    const auto named = [&](const QString &name) {
+        for (int i = 0; i < grid->childCount(); ++i)
+            if (QAccessibleInterface *child = grid->child(i); child && child->text(QAccessible::Name) == name)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(named(QStringLiteral("Work session: write")));
+    test::NamesSaid said;
+    TaskOut renamed = task(QStringLiteral("write"), t(12, 17));
+    renamed.title = QStringLiteral("travel plans");
+    model->setTasks({renamed});
+    view.canvas()->rebuild();
+    ASSERT_TRUE(named(QStringLiteral("Work session: travel plans")));
+    EXPECT_TRUE(std::any_of(said.said().begin(), said.said().end(), [](const test::NamesSaid::Said &s) {
+        return s.name == QStringLiteral("Work session: travel plans");
+    })) << said.said().size() << " names said";
 }
 
 // A session block's actions are named by the catalogue, as translated, and run by those names.

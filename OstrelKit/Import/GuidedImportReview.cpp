@@ -223,7 +223,7 @@ QString leadingCharacters(const QString &text, qsizetype count)
 QString GuidedImportFocusSummary::previewTextOf(const ImportItem &item)
 {
     const QString plain = NoteExport::plainText(leadingCharacters(item.body, 20000));
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|[\n\r\x{000B}\x{000C}\x{0085}\x{2028}\x{2029}]"));
+    static const QRegularExpression lineBreak(QStringLiteral("\\r\\n|[\\n\\r\\x{000B}\\x{000C}\\x{0085}\\x{2028}\\x{2029}]"));
     const QStringList lines = plain.split(lineBreak);
     const auto spacesAndTabs = [](const QString &line) {
         qsizetype start = 0, end = line.size();

@@ -1036,8 +1036,12 @@ void TimeGridCanvas::activateItem(int index)
     if (item.event) {
         m_model.selectEvent(*item.event, item.day);
         Q_EMIT eventActivated(*item.event, item.day);
-    } else if (item.task && m_model.callbacks().onSelectTask) {
-        m_model.callbacks().onSelectTask(item.task->id);
+    } else if (m_model.callbacks().onSelectTask) {
+        // A session selects its task by its own task id: the task need not be among those shown.
+        if (item.session)
+            m_model.callbacks().onSelectTask(item.session->taskID);
+        else if (item.task)
+            m_model.callbacks().onSelectTask(item.task->id);
     }
 }
 

@@ -975,6 +975,45 @@ TEST_F(DragFixture, EscapeAfterPressingASessionDeselectsItsTask)
     EXPECT_EQ(deselected, 1) << "the press went elsewhere";
 }
 
+// A session block selects its task by the session's task id, by click and by the press action,
+// also when that task is not among the calendar's tasks (a list not shown, say).
+TEST_F(DragFixture, ASessionBlockSelectsItsTaskEvenWhenTheTaskIsNotShown)
+{
+    std::vector<QString> selected;
+    TasksCalendarModel::Callbacks callbacks = model->callbacks();
+    callbacks.onSelectTask = [&](const QString &id) { selected.push_back(id); };
+    model->setCallbacks(callbacks);
+    planning.all = {session(QStringLiteral("s1"), QStringLiteral("write"), t(10, 10), t(10, 11)),
+                    session(QStringLiteral("s2"), QStringLiteral("elsewhere"), t(11, 14), t(11, 15))};
+    model->setTasks({task(QStringLiteral("write"), t(12, 17))});
+    TasksCalendarView view(*model);
+    view.resize(54 + 7 * 100 + 30, 700);
+    view.show();
+    QTest::qWait(0);
+    TimeGridCanvas &canvas = *view.canvas();
+    canvas.rebuild();
+    std::optional<QRectF> block;
+    for (const GridItemSpec &item : canvas.spec().items)
+        if (item.session && item.session->id == QStringLiteral("s2"))
+            block = item.frame;
+    ASSERT_TRUE(block);
+    QTest::mouseClick(&canvas, Qt::LeftButton, {}, block->center().toPoint());
+    EXPECT_EQ(selected, std::vector<QString>{QStringLiteral("elsewhere")}) << "a click";
+
+    selected.clear();
+    QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(&canvas);
+    ASSERT_TRUE(grid);
+    QAccessibleInterface *shown = nullptr;
+    for (int i = 0; i < grid->childCount(); ++i)
+        if (QAccessibleInterface *child = grid->child(i); child && child->text(QAccessible::Name).startsWith(Strings::App::workSession())
+            && child->rect().contains(canvas.mapToGlobal(block->center().toPoint())))
+            shown = child;
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(shown->actionInterface());
+    shown->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(selected, std::vector<QString>{QStringLiteral("elsewhere")}) << "the press action";
+}
+
 // A dragged session's landing block: its dashed border lies inside its edge, so the column's
 // background just outside the block stays as it is.
 TEST_F(DragFixture, TheSessionDropBorderLiesInsideTheBlock)

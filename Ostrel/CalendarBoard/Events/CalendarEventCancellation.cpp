@@ -23,6 +23,9 @@ namespace ostrel::calendar {
 
 namespace {
 
+constexpr int kSheetWidth = 420;
+constexpr int kSheetPadding = 24;
+
 // Body or caption type of the house; captions in the contrast foreground of secondary text.
 QLabel *sheetLabel(const QString &text, bool caption, bool medium, QWidget *parent)
 {
@@ -55,7 +58,7 @@ CalendarEventCancellation::CalendarEventCancellation(CalendarEventCancellationMo
 {
     setPanelHooks({[this] { m_model->appear(); }, [this] { m_model->disappear(); }, [this] { m_model->close(); }});
     setObjectName(QStringLiteral("calendar.event.cancellation"));
-    setFixedWidth(420);
+    setFixedWidth(kSheetWidth);
     setFocusPolicy(Qt::StrongFocus);
     AppSurface::applyPopup(this);
     auto *outer = new QVBoxLayout(this);
@@ -65,7 +68,7 @@ CalendarEventCancellation::CalendarEventCancellation(CalendarEventCancellationMo
 
     m_sheet = new QWidget(m_stack);
     auto *column = new QVBoxLayout(m_sheet);
-    column->setContentsMargins(24, 24, 24, 24);
+    column->setContentsMargins(kSheetPadding, kSheetPadding, kSheetPadding, kSheetPadding);
     column->setSpacing(16);
     CalendarEventCancellationModel &model = *m_model;
     column->addLayout(panelHeader(model.title(), m_sheet));
@@ -73,6 +76,9 @@ CalendarEventCancellation::CalendarEventCancellation(CalendarEventCancellationMo
     auto *eventTitle = new LineLimitedLabel(model.context().draft.title, 3, m_sheet);
     eventTitle->setObjectName(QStringLiteral("calendar.event.cancellation.event-title"));
     eventTitle->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Medium)));
+    // Never asks for more than the column: a title's one-line width would make the sheet lay out
+    // its texts for a wider column than it has, and clip them.
+    eventTitle->setMaximumWidth(kSheetWidth - 2 * kSheetPadding);
     column->addWidget(eventTitle);
 
     m_confirm = new QWidget(m_sheet);

@@ -263,9 +263,33 @@ TEST(CalendarEventCancellationWidget, ALongTitleStopsAtThreeLinesAndTheFollowing
     CalendarEventEditContext context = formsContext();
     context.draft.title = QStringLiteral("Quarterly planning review with the whole product group").repeated(6).trimmed();
     int closes = 0;
-    CalendarEventCancellation sheet({.context = context, .onClose = [&] { ++closes; }}, cancelServices(f));
-    sheet.show();
+    QWidget window;
+    auto *sheetPointer = new CalendarEventCancellation({.context = context, .onClose = [&] { ++closes; }}, cancelServices(f));
+    CalendarEventCancellation &sheet = *sheetPointer;
+    AppDialogSheet dialog(sheetPointer, &window);
+    window.show();
+    dialog.open();
     QCoreApplication::processEvents();
+    // Sized as a dialog presents it, or on its own, every wrapped text gets the height its lines
+    // need: the long title must not make the sheet lay its texts out for a wider column.
+    const auto textsFit = [](QWidget &root) {
+        for (QLabel *label : root.findChildren<QLabel *>()) {
+            if (!label->isVisible() || !label->wordWrap())
+                continue;
+            SCOPED_TRACE(label->text().left(40).toStdString());
+            EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+        }
+    };
+    textsFit(sheet);
+    {
+        CancelFake idle;
+        CalendarEventCancellation alone({.context = context, .onClose = [] {}}, cancelServices(idle));
+        alone.show();
+        QCoreApplication::processEvents();
+        alone.adjustSize();
+        QCoreApplication::processEvents();
+        textsFit(alone);
+    }
 
     auto *title = sheet.findChild<LineLimitedLabel *>(QStringLiteral("calendar.event.cancellation.event-title"));
     EXPECT_TRUE(title) << "the event's title is a label of at most three lines";

@@ -6,7 +6,8 @@
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/Dialogs.h"
-#include "Ostrel/Design/QuietControls.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/LineLimitedLabel.h"
 #include "OstrelKit/Calendar/CalendarEventEditingPolicy.h"
 #include "OstrelKit/Strings/Strings.h"
 
@@ -22,6 +23,9 @@ namespace ostrel::calendar {
 
 namespace {
 
+constexpr int kSheetWidth = 420;
+constexpr int kSheetPadding = 24;
+
 // Body or caption type of the house; captions in the contrast foreground of secondary text.
 QLabel *sheetLabel(const QString &text, bool caption, bool medium, QWidget *parent)
 {
@@ -35,6 +39,17 @@ QLabel *sheetLabel(const QString &text, bool caption, bool medium, QWidget *pare
     return label;
 }
 
+// A button of the following form: the subtle solid look at the quiet-state size, its title in
+// body type beside its symbol.
+DetailActionButton *followingButton(const QString &title, const QString &icon, QWidget *parent)
+{
+    auto *button = new DetailActionButton(icon, title, parent);
+    button->setTitle(title);
+    button->setStyle(HeaderActionStyle::subtleSolid);
+    Environment::set(button, Environment::quietStateAction, true);
+    return button;
+}
+
 } // namespace
 
 CalendarEventCancellation::CalendarEventCancellation(CalendarEventCancellationModel::Inputs inputs,
@@ -43,7 +58,7 @@ CalendarEventCancellation::CalendarEventCancellation(CalendarEventCancellationMo
 {
     setPanelHooks({[this] { m_model->appear(); }, [this] { m_model->disappear(); }, [this] { m_model->close(); }});
     setObjectName(QStringLiteral("calendar.event.cancellation"));
-    setFixedWidth(420);
+    setFixedWidth(kSheetWidth);
     setFocusPolicy(Qt::StrongFocus);
     AppSurface::applyPopup(this);
     auto *outer = new QVBoxLayout(this);
@@ -53,12 +68,17 @@ CalendarEventCancellation::CalendarEventCancellation(CalendarEventCancellationMo
 
     m_sheet = new QWidget(m_stack);
     auto *column = new QVBoxLayout(m_sheet);
-    column->setContentsMargins(24, 24, 24, 24);
+    column->setContentsMargins(kSheetPadding, kSheetPadding, kSheetPadding, kSheetPadding);
     column->setSpacing(16);
     CalendarEventCancellationModel &model = *m_model;
     column->addLayout(panelHeader(model.title(), m_sheet));
-    auto *eventTitle = sheetLabel(model.context().draft.title, false, true, m_sheet);
-    eventTitle->setMaximumHeight(eventTitle->fontMetrics().lineSpacing() * 3 + 4);
+    // Three lines at most, the rest cut with an ellipsis rather than clipped mid-line.
+    auto *eventTitle = new LineLimitedLabel(model.context().draft.title, 3, m_sheet);
+    eventTitle->setObjectName(QStringLiteral("calendar.event.cancellation.event-title"));
+    eventTitle->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Medium)));
+    // Never asks for more than the column: a title's one-line width would make the sheet lay out
+    // its texts for a wider column than it has, and clip them.
+    eventTitle->setMaximumWidth(kSheetWidth - 2 * kSheetPadding);
     column->addWidget(eventTitle);
 
     m_confirm = new QWidget(m_sheet);
@@ -91,11 +111,13 @@ CalendarEventCancellation::CalendarEventCancellation(CalendarEventCancellationMo
     m_status = sheetLabel(QString(), false, false, m_following);
     m_status->setObjectName(QStringLiteral("calendar.event.cancel.status"));
     following->addWidget(m_status);
-    auto *changes = new QuietActionButton(Strings::App::calendarChanges(), QStringLiteral("arrow.clockwise"), ActionTone::neutral, m_following);
+    auto *changes = followingButton(Strings::App::calendarChanges(), QStringLiteral("arrow.clockwise"), m_following);
+    changes->setObjectName(QStringLiteral("calendar.event.cancel.changes"));
     connect(changes, &QAbstractButton::clicked, this, [this] { m_model->setChanges(true); });
     m_changesButton = changes;
     following->addWidget(changes, 0, Qt::AlignLeft);
-    auto *done = new QuietActionButton(QStringLiteral("Done"), QStringLiteral("checkmark"), ActionTone::neutral, m_following);
+    auto *done = followingButton(QStringLiteral("Done"), QStringLiteral("checkmark"), m_following);
+    done->setObjectName(QStringLiteral("calendar.event.cancel.done"));
     connect(done, &QAbstractButton::clicked, this, [this] { m_model->close(); });
     following->addWidget(done, 0, Qt::AlignLeft);
     column->addWidget(m_following);

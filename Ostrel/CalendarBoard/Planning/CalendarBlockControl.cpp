@@ -4,6 +4,7 @@
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ContrastForeground.h"
+#include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/LineLimitedLabel.h"
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Base/NotificationCenter.h"
@@ -62,11 +63,12 @@ DetailActionButton *actionButton(const QString &icon, const QString &title, Head
     return button;
 }
 
-// A notice's button: plain, in the subtle solid look, with its symbol.
+// A notice's button: plain, in the subtle solid look at the quiet-state size, with its symbol.
 DetailActionButton *noticeButton(const QString &title, const QString &symbol, QWidget *parent)
 {
     auto *button = actionButton(symbol, title, HeaderActionStyle::subtleSolid, parent);
     button->setFont(bodyFont());
+    Environment::set(button, Environment::quietStateAction, true);
     return button;
 }
 
@@ -184,9 +186,7 @@ WorkCalendarBlockIntent CalendarBlockEditorState::removalIntent()
 
 QString CalendarBlockEditorState::sourceLabel(const CalendarSourceOut &source)
 {
-    // The dot separates the name from the account's address; without an address it would trail.
-    const QString email = source.connection ? source.connection->email : QString();
-    return email.isEmpty() ? source.name : source.name + QStringLiteral(" \u00B7 ") + email;
+    return source.name + QStringLiteral(" \u00B7 ") + (source.connection ? source.connection->email : QString());
 }
 
 // Editor -----------------------------------------------------------------------------------------

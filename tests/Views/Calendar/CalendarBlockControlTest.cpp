@@ -171,8 +171,8 @@ TEST(CalendarBlockEditorState, FormSeedsSavingRulesAndIntents)
 
     EXPECT_EQ(CalendarBlockEditorState::sourceLabel(source(7)), QStringLiteral("Cal 7 \u00B7 me@example.com"));
     EXPECT_EQ(CalendarBlockEditorState::sourceLabel(source(8, CalendarKind::google, true, false, true, std::nullopt)),
-              QStringLiteral("Cal 8"))
-        << "no dot without an address";
+              QStringLiteral("Cal 8 \u00B7 "))
+        << "a calendar without a connection keeps the dot, with nothing after it";
 }
 
 // A long calendar title shows on two lines at most, cut with an ellipsis; its text stays whole.
@@ -265,6 +265,11 @@ TEST(CalendarBlockEditorWidget, EnabledBlockLocksTheCalendarAndOffersRemoval)
     EXPECT_FALSE(bare.findChild<DetailActionButton *>(QStringLiteral("calendar.block.remove")));
     auto *settings = bare.findChild<DetailActionButton *>(QStringLiteral("calendar.block.open-settings"));
     ASSERT_TRUE(settings);
+    // A notice button: the subtle solid look at the quiet-state size, taller than a plain action.
+    const auto *look = std::get_if<HeaderActionStyle>(&settings->look());
+    EXPECT_TRUE(look && *look == HeaderActionStyle::subtleSolid);
+    EXPECT_TRUE(settings->currentState().quietStateAction);
+    EXPECT_GE(settings->sizeHint().height(), 36);
     settings->click();
     EXPECT_EQ(opened, 1);
 }

@@ -11,6 +11,8 @@
 #include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/LineLimitedLabel.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/Typography.h"
@@ -250,6 +252,76 @@ TEST(CalendarEventCancellation, FollowsTheCancellationUntilDeletedOrSettled)
     switching.appear();
     switching.confirmCancellation();
     ASSERT_TRUE(settleForms([&] { return closes == 1; }));
+}
+
+// The sheet as a person meets it: a long event title stops at three lines, cut with an ellipsis
+// (its whole text still read out), and the following form's two buttons are quiet-state buttons
+// in the subtle solid look that take the keyboard and answer Return.
+TEST(CalendarEventCancellationWidget, ALongTitleStopsAtThreeLinesAndTheFollowingButtonsAreQuietStateButtons)
+{
+    CancelFake f;
+    CalendarEventEditContext context = formsContext();
+    context.draft.title = QStringLiteral("Quarterly planning review with the whole product group").repeated(6).trimmed();
+    int closes = 0;
+    QWidget window;
+    auto *sheetPointer = new CalendarEventCancellation({.context = context, .onClose = [&] { ++closes; }}, cancelServices(f));
+    CalendarEventCancellation &sheet = *sheetPointer;
+    AppDialogSheet dialog(sheetPointer, &window);
+    window.show();
+    dialog.open();
+    QCoreApplication::processEvents();
+    // Sized as a dialog presents it, or on its own, every wrapped text gets the height its lines
+    // need: the long title must not make the sheet lay its texts out for a wider column.
+    const auto textsFit = [](QWidget &root) {
+        for (QLabel *label : root.findChildren<QLabel *>()) {
+            if (!label->isVisible() || !label->wordWrap())
+                continue;
+            SCOPED_TRACE(label->text().left(40).toStdString());
+            EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+        }
+    };
+    textsFit(sheet);
+    {
+        CancelFake idle;
+        CalendarEventCancellation alone({.context = context, .onClose = [] {}}, cancelServices(idle));
+        alone.show();
+        QCoreApplication::processEvents();
+        alone.adjustSize();
+        QCoreApplication::processEvents();
+        textsFit(alone);
+    }
+
+    auto *title = sheet.findChild<LineLimitedLabel *>(QStringLiteral("calendar.event.cancellation.event-title"));
+    EXPECT_TRUE(title) << "the event's title is a label of at most three lines";
+    if (title) {
+        EXPECT_EQ(title->maximumLines(), 3);
+        const QStringList lines = title->shownLines();
+        EXPECT_EQ(lines.size(), 3);
+        EXPECT_TRUE(!lines.isEmpty() && lines.last().endsWith(QChar(0x2026)));
+        EXPECT_EQ(title->text(), context.draft.title);
+        EXPECT_EQ(title->font().weight(), QFont::Medium);
+    }
+
+    // A settled state ends the polling, so no read is left running past the test.
+    f.states = {std::nullopt, QStringLiteral("conflict")};
+    sheet.model().confirmCancellation();
+    ASSERT_TRUE(settleForms([&] { return sheet.model().state() == QStringLiteral("conflict"); }));
+    for (const char *name : {"calendar.event.cancel.changes", "calendar.event.cancel.done"}) {
+        SCOPED_TRACE(name);
+        auto *button = sheet.findChild<StyledButton *>(QString::fromLatin1(name));
+        ASSERT_TRUE(button);
+        EXPECT_TRUE(button->isVisible());
+        const auto *look = std::get_if<HeaderActionStyle>(&button->look());
+        EXPECT_TRUE(look && *look == HeaderActionStyle::subtleSolid);
+        EXPECT_TRUE(button->currentState().quietStateAction);
+        EXPECT_GE(button->sizeHint().height(), 36);
+        EXPECT_NE(button->focusPolicy() & Qt::TabFocus, 0);
+    }
+    auto *done = sheet.findChild<StyledButton *>(QStringLiteral("calendar.event.cancel.done"));
+    EXPECT_EQ(done->accessibleName(), QStringLiteral("Done"));
+    done->setFocus();
+    QTest::keyClick(done, Qt::Key_Return);
+    EXPECT_EQ(closes, 1);
 }
 
 TEST(CalendarEventChanges, ListsLocalChangesAndUnfinishedWrites)

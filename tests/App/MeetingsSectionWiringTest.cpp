@@ -130,6 +130,46 @@ TEST(MeetingsSectionWiring, TheListComesFromTheServiceFollowsTheCaptureAndAnAcco
     EXPECT_EQ(bed.received("GET", QStringLiteral("/api/meetings")), beforeSettle);
 }
 
+// A capture start that began while the window was hidden and ends, having made nothing, once the
+// window shows again takes the detail column out of the recording view; an end seen while hidden
+// changes nothing.
+TEST(MeetingsSectionWiring, AStartBegunWhileHiddenAndEndedOnScreenLeavesTheRecordingView)
+{
+    TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("defaults.json")));
+    NotificationCenter center;
+    WindowContent::Options options;
+    options.environment.signedIn = [] { return false; };
+    options.environment.defaults = &defaults;
+    options.center = &center;
+    QMainWindow window;
+    auto *shell = new WindowContent(options);
+    window.setCentralWidget(shell);
+    MeetingsSectionSources sources;
+    sources.signedIn = [] { return false; };
+    sources.accountUserID = [] { return std::optional<QString>(); };
+    sources.center = &center;
+    WindowRequests requests;
+    AppState app({}, {}, nullptr, nullptr, requests);
+    connectMeetingsSection(shell->meetings(), *shell, app, requests, sources);
+    MeetingsSection &section = shell->meetings();
+    using Mode = MeetingsSection::DetailMode;
+
+    struct Case {
+        bool shownWhenStarted, shownWhenEnded;
+        Mode after;
+    };
+    for (const Case c : {Case{false, true, Mode::meeting}, Case{true, true, Mode::meeting}, Case{true, false, Mode::recording}}) {
+        window.setVisible(c.shownWhenStarted);
+        section.setMode(Mode::recording);
+        app.setIsStarting(true);
+        window.setVisible(c.shownWhenEnded);
+        section.setMode(Mode::recording);
+        app.setIsStarting(false);
+        EXPECT_EQ(section.mode(), c.after) << c.shownWhenStarted << c.shownWhenEnded;
+    }
+}
+
 // The calendar's request to open an event's meeting is taken once: an event the service tied to
 // its occurrence opens among the upcoming meetings with the way back to the calendar; one it
 // has not tied is declined and nothing moves.

@@ -5,6 +5,7 @@
 #include "Ostrel/Recording/AppState.h"
 #include "Ostrel/Meetings/MeetingsSectionWiring.h"
 #include "Ostrel/App/WindowContent.h"
+#include "Ostrel/Capture/MeetingSessionControl.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Calendar/UpcomingMeetingStore.h"
@@ -168,6 +169,44 @@ TEST(MeetingsSectionWiring, AStartBegunWhileHiddenAndEndedOnScreenLeavesTheRecor
         app.setIsStarting(false);
         EXPECT_EQ(section.mode(), c.after) << c.shownWhenStarted << c.shownWhenEnded;
     }
+}
+
+// A sign-out under way closes quick open and both recording-controls popovers, the toolbar's and
+// the sidebar's; its return to idle reopens none of them.
+TEST(WindowContent, ASignOutStepClosesQuickOpenAndTheRecordingControls)
+{
+    TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("defaults.json")));
+    NotificationCenter center;
+    WindowContent::Options options;
+    options.environment.signedIn = [] { return true; };
+    options.environment.defaults = &defaults;
+    options.center = &center;
+    QMainWindow window;
+    auto *shell = new WindowContent(options);
+    window.setCentralWidget(shell);
+    auto *toolbar = new capture::MeetingSessionControl(capture::MeetingSessionControl::Placement::toolbar, &window);
+    auto *sidebar = new capture::MeetingSessionControl(capture::MeetingSessionControl::Placement::sidebar, shell);
+    window.show();
+    capture::MeetingSessionStatus status;
+    status.kind = capture::MeetingSessionStatus::Kind::capture;
+    status.label = QStringLiteral("Recording");
+    for (capture::MeetingSessionControl *control : {toolbar, sidebar}) {
+        control->setStatus(status);
+        control->setPresented(true);
+        ASSERT_TRUE(control->presented());
+    }
+    shell->state().setShowQuickOpen(true);
+
+    shell->signOutPhaseChanged(true);
+    EXPECT_FALSE(shell->state().showQuickOpen());
+    EXPECT_FALSE(toolbar->presented());
+    EXPECT_FALSE(sidebar->presented());
+
+    shell->signOutPhaseChanged(false);
+    EXPECT_FALSE(shell->state().showQuickOpen());
+    EXPECT_FALSE(toolbar->presented());
+    EXPECT_FALSE(sidebar->presented());
 }
 
 // The calendar's request to open an event's meeting is taken once: an event the service tied to

@@ -1108,7 +1108,7 @@ TEST_F(ImportViewModelTest, Gallery)
         ImportViewModel::Environment env = environment();
         std::vector<DesktopNotebook> lists;
         for (int i = 0; i < 500; ++i)
-            lists.push_back({QStringLiteral("l%1").arg(i), QStringLiteral("List %1 \u2014 Personal").arg(i)});
+            lists.push_back({QStringLiteral("l%1").arg(i), QStringLiteral("List %1").arg(i), QStringLiteral("Personal")});
         env.desktopTaskLists = [lists] { return lists; };
         env.desktopNotebooks = []() -> std::vector<DesktopNotebook> {
             throw ImportCSV::Failure(QStringLiteral("Gnote didn\u2019t answer. Install the gnote package, then try again."));

@@ -305,7 +305,7 @@ void ImportRun::retryImport()
 
 GuidedImportStatus ImportRun::importStatus() const
 {
-    if (m_model.m_busy || m_model.m_desktop.checking())
+    if (m_model.m_busy || m_model.loadingSource())
         return GuidedImportStatus::preparing;
     if (m_model.m_plan && m_model.m_plan->cancelling())
         return GuidedImportStatus::stopping;

@@ -206,8 +206,13 @@ QCoro::Task<std::optional<TaskOut>> TaskChanges::patchTask(QString id, OpFields 
     // made inside the co_await expression twice (use after free under the sanitizer).
     const OpHub::SendStep<TaskOut> send = [this, id, fields] { return sendTaskPatch(m_hub, id, fields); };
     auto outcome = co_await m_hub.deliverLive<TaskOut>(op, send);
-    if (outcome.delivered())
+    if (outcome.delivered()) {
+        // Taken at once, the change waits in no outbox entry the cached lists are read with: they
+        // take it themselves, or a row read back from them (Today's planned rows come from the
+        // list of all tasks) would show the task as it was before.
+        m_hub.applyLocally(op);
         co_return *outcome.result;
+    }
     if (outcome.kind == OpHub::LiveOutcome<TaskOut>::Kind::notAttempted)
         m_hub.queueOpStrictly(SyncOp::TaskPatch{id, encodeFields(fields)});
     co_return cachedTask(id);

@@ -420,3 +420,25 @@ TEST_F(EntryPoints, AReorderTheServiceTookLeavesTheCachedListsInItsOrder)
         EXPECT_EQ(cachedOrder(QStringLiteral("today")), QStringList({"t2", "t1", "t3"}));
     }
 }
+
+// A task change the service took at once is in the cached lists too: a row read back from them
+// (Today's planned rows come from the list of all tasks) never shows the task as it was.
+TEST_F(EntryPoints, ATaskChangeTheServiceTookIsInTheCachedLists)
+{
+    const auto cachedTitle = [&](const QString &key) {
+        const std::optional<QByteArray> bytes = cache.data(ReadCache::Kind::tasks, key);
+        if (!bytes)
+            return QString();
+        const QJsonArray rows = QJsonDocument::fromJson(hub->foldPending(*bytes, ReadCache::Kind::tasks, key)).array();
+        return rows.isEmpty() ? QString() : rows.first().toObject().value(QStringLiteral("title")).toString();
+    };
+    for (const bool live : {true, false}) {
+        SCOPED_TRACE(live ? "taken at once" : "queued");
+        cache.write(R"([{"id":"t1","title":"Old","list_id":1}])", ReadCache::Kind::tasks, QStringLiteral("all"));
+        begin(live ? std::vector<SyncOp>{} : std::vector<SyncOp>{waiting});
+        runTask(hub->taskChanges().patchTask(QStringLiteral("t1"), titled()));
+        ASSERT_EQ(transport.calls.size(), live ? 1 : 0) << transport.calls.join(", ").toStdString();
+        EXPECT_TRUE(live ? hub->queue().empty() : !hub->queue().empty());
+        EXPECT_EQ(cachedTitle(QStringLiteral("all")), QStringLiteral("New"));
+    }
+}

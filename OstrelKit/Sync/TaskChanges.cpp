@@ -187,6 +187,8 @@ QCoro::Task<TaskOut> TaskChanges::createTask(QString title, std::int64_t listID,
     };
     auto outcome = co_await m_hub.deliverLiveOrQueue<TaskOut>(create, send);
     if (outcome.delivered()) {
+        // As for a patch: no outbox entry holds it, so the cached lists take the new row themselves.
+        m_hub.applyLocally(create);
         if (SaveHub *saves = m_hub.saveHub(); saves && saves->adoptBaseVersion(outcome.result->updatedAtRaw, server::SaveKind::taskDetail, id))
             saves->persistBases();
         co_return *outcome.result;
@@ -229,6 +231,8 @@ QCoro::Task<TaskChanges::DeleteAcceptance> TaskChanges::deleteTask(QString id)
         auto outcome = co_await m_hub.deliverLive<OpHub::Nothing>(op, send);
         switch (outcome.kind) {
         case OpHub::LiveOutcome<OpHub::Nothing>::Kind::delivered:
+            // Or the deleted row comes back in anything read from the cached lists.
+            m_hub.applyLocally(op);
             forgetWorkSessions(id);
             co_return DeleteAcceptance::delivered;
         case OpHub::LiveOutcome<OpHub::Nothing>::Kind::queuedByJournal:
@@ -240,6 +244,7 @@ QCoro::Task<TaskChanges::DeleteAcceptance> TaskChanges::deleteTask(QString id)
     } catch (const std::exception &error) {
         if (!isGone(error))
             throw;
+        m_hub.applyLocally(op);
         forgetWorkSessions(id);
         co_return DeleteAcceptance::delivered;
     }

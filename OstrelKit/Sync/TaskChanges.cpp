@@ -187,6 +187,8 @@ QCoro::Task<TaskOut> TaskChanges::createTask(QString title, std::int64_t listID,
     };
     auto outcome = co_await m_hub.deliverLiveOrQueue<TaskOut>(create, send);
     if (outcome.delivered()) {
+        // As for a patch: no outbox entry holds it, so the cached lists take the new row themselves.
+        m_hub.applyLocally(create);
         if (SaveHub *saves = m_hub.saveHub(); saves && saves->adoptBaseVersion(outcome.result->updatedAtRaw, server::SaveKind::taskDetail, id))
             saves->persistBases();
         co_return *outcome.result;
@@ -206,8 +208,13 @@ QCoro::Task<std::optional<TaskOut>> TaskChanges::patchTask(QString id, OpFields 
     // made inside the co_await expression twice (use after free under the sanitizer).
     const OpHub::SendStep<TaskOut> send = [this, id, fields] { return sendTaskPatch(m_hub, id, fields); };
     auto outcome = co_await m_hub.deliverLive<TaskOut>(op, send);
-    if (outcome.delivered())
+    if (outcome.delivered()) {
+        // Taken at once, the change waits in no outbox entry the cached lists are read with: they
+        // take it themselves, or a row read back from them (Today's planned rows come from the
+        // list of all tasks) would show the task as it was before.
+        m_hub.applyLocally(op);
         co_return *outcome.result;
+    }
     if (outcome.kind == OpHub::LiveOutcome<TaskOut>::Kind::notAttempted)
         m_hub.queueOpStrictly(SyncOp::TaskPatch{id, encodeFields(fields)});
     co_return cachedTask(id);
@@ -224,6 +231,8 @@ QCoro::Task<TaskChanges::DeleteAcceptance> TaskChanges::deleteTask(QString id)
         auto outcome = co_await m_hub.deliverLive<OpHub::Nothing>(op, send);
         switch (outcome.kind) {
         case OpHub::LiveOutcome<OpHub::Nothing>::Kind::delivered:
+            // Or the deleted row comes back in anything read from the cached lists.
+            m_hub.applyLocally(op);
             forgetWorkSessions(id);
             co_return DeleteAcceptance::delivered;
         case OpHub::LiveOutcome<OpHub::Nothing>::Kind::queuedByJournal:
@@ -235,6 +244,7 @@ QCoro::Task<TaskChanges::DeleteAcceptance> TaskChanges::deleteTask(QString id)
     } catch (const std::exception &error) {
         if (!isGone(error))
             throw;
+        m_hub.applyLocally(op);
         forgetWorkSessions(id);
         co_return DeleteAcceptance::delivered;
     }

@@ -420,3 +420,89 @@ TEST_F(EntryPoints, AReorderTheServiceTookLeavesTheCachedListsInItsOrder)
         EXPECT_EQ(cachedOrder(QStringLiteral("today")), QStringList({"t2", "t1", "t3"}));
     }
 }
+
+// A task change the service took at once is in the cached lists too: a row read back from them
+// (Today's planned rows come from the list of all tasks) never shows the task as it was.
+TEST_F(EntryPoints, ATaskChangeTheServiceTookIsInTheCachedLists)
+{
+    const auto cachedTitle = [&](const QString &key) {
+        const std::optional<QByteArray> bytes = cache.data(ReadCache::Kind::tasks, key);
+        if (!bytes)
+            return QString();
+        const QJsonArray rows = QJsonDocument::fromJson(hub->foldPending(*bytes, ReadCache::Kind::tasks, key)).array();
+        return rows.isEmpty() ? QString() : rows.first().toObject().value(QStringLiteral("title")).toString();
+    };
+    for (const bool live : {true, false}) {
+        SCOPED_TRACE(live ? "taken at once" : "queued");
+        cache.write(R"([{"id":"t1","title":"Old","list_id":1}])", ReadCache::Kind::tasks, QStringLiteral("all"));
+        begin(live ? std::vector<SyncOp>{} : std::vector<SyncOp>{waiting});
+        runTask(hub->taskChanges().patchTask(QStringLiteral("t1"), titled()));
+        ASSERT_EQ(transport.calls.size(), live ? 1 : 0) << transport.calls.join(", ").toStdString();
+        EXPECT_TRUE(live ? hub->queue().empty() : !hub->queue().empty());
+        EXPECT_EQ(cachedTitle(QStringLiteral("all")), QStringLiteral("New"));
+    }
+}
+
+// Every kind of task change the service takes at once leaves the cached lists as a queued one
+// does: a deleted, moved, completed or new task is read back from them as it is now.
+TEST_F(EntryPoints, EveryTaskChangeTheServiceTookIsInTheCachedLists)
+{
+    const auto rowsOf = [&](const QString &key) {
+        std::map<QString, QJsonObject> rows;
+        const std::optional<QByteArray> bytes = cache.data(ReadCache::Kind::tasks, key);
+        if (!bytes)
+            return rows;
+        for (const QJsonValue &row : QJsonDocument::fromJson(hub->foldPending(*bytes, ReadCache::Kind::tasks, key)).array())
+            rows[row.toObject().value(QStringLiteral("id")).toString()] = row.toObject();
+        return rows;
+    };
+    struct Case {
+        const char *name;
+        std::function<QCoro::Task<>(OpHub &)> run;
+        std::function<void(const std::map<QString, QJsonObject> &all, const std::map<QString, QJsonObject> &inList)> check;
+    };
+    const std::vector<Case> cases{
+        {"delete", [](OpHub &h) { return discard(h.taskChanges().deleteTask("t1")); },
+         [](const auto &all, const auto &inList) {
+             EXPECT_FALSE(all.count("t1"));
+             EXPECT_FALSE(inList.count("t1"));
+         }},
+        {"move to another list", [](OpHub &h) { return discard(h.taskChanges().patchTask("t1", OpFields{{"list_id", 2}})); },
+         [](const auto &all, const auto &inList) {
+             ASSERT_TRUE(all.count("t1"));
+             EXPECT_EQ(all.at("t1").value("list_id").toInt(), 2);
+             EXPECT_FALSE(inList.count("t1"));
+         }},
+        {"complete", [](OpHub &h) { return discard(h.taskChanges().patchTask("t1", OpFields{{"done", true}})); },
+         [](const auto &all, const auto &) {
+             ASSERT_TRUE(all.count("t1"));
+             EXPECT_TRUE(all.at("t1").value("done").toBool());
+         }},
+        {"create",
+         [](OpHub &h) {
+             return discard(h.taskChanges().createTask("Fresh", 1, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                                       std::nullopt, std::nullopt, std::nullopt, QStringLiteral("t9"),
+                                                       std::nullopt));
+         },
+         [](const auto &all, const auto &inList) {
+             ASSERT_TRUE(all.count("t9"));
+             EXPECT_EQ(all.at("t9").value("title").toString(), QStringLiteral("Fresh"));
+             EXPECT_TRUE(inList.count("t9"));
+             EXPECT_TRUE(all.count("t1"));
+         }},
+    };
+    for (const Case &c : cases) {
+        for (const bool live : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (live ? ", taken at once" : ", queued"));
+            const QByteArray rows = R"([{"id":"t1","title":"Old","list_id":1,"done":false}])";
+            cache.write(rows, ReadCache::Kind::tasks, QStringLiteral("all"));
+            cache.write(rows, ReadCache::Kind::tasks, QStringLiteral("1"));
+            cache.write("[]", ReadCache::Kind::tasks, QStringLiteral("2"));
+            begin(live ? std::vector<SyncOp>{} : std::vector<SyncOp>{waiting});
+            runTask(c.run(*hub));
+            ASSERT_EQ(transport.calls.size(), live ? 1 : 0) << transport.calls.join(", ").toStdString();
+            EXPECT_TRUE(live ? hub->queue().empty() : !hub->queue().empty());
+            c.check(rowsOf(QStringLiteral("all")), rowsOf(QStringLiteral("1")));
+        }
+    }
+}

@@ -1,4 +1,5 @@
 #include "Ostrel/Meetings/MeetingQuestionDock.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/Spacing.h"
 
@@ -469,6 +470,9 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     chevron->setObjectName(QStringLiteral("meetings.dock.resume.chevron"));
     hint->addWidget(chevron, 0, Qt::AlignVCenter);
     launcherRow->addLayout(hint);
+    // The button's name says what the symbol and the chevron show.
+    DesignAccessibility::setDecorative(m_launcherSymbol);
+    DesignAccessibility::setDecorative(m_chevron);
     for (QLabel *part : {m_launcherSymbol, m_launcherPrompt, m_resume, m_chevron}) {
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
         // Their own colours, not the button text colour a button's children draw in.

@@ -1,4 +1,5 @@
 #include "Ostrel/Settings/AudioTestWindow.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 
 #include "Ostrel/Capture/PermissionsService.h"
 #include "Ostrel/Design/Dialogs.h"
@@ -47,13 +48,17 @@ QPointer<AudioTestPanel> &current()
 } // namespace
 
 AudioTestPanel::AudioTestPanel(capture::PermissionsService &service, std::function<void()> openSoundSettings, QWidget *parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint), m_service(service)
+    // A floating utility panel: a title and a close button, nothing to minimise or maximise.
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
+      m_service(service)
 {
     setObjectName(QStringLiteral("ostrel.settings.audio-test"));
     setWindowTitle(TextLookup::localizedText("Testing audio"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedWidth(320);
+    // Read as the panel window it is, named by its title.
+    DesignAccessibility::setRole(this, QAccessible::Window);
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(16, 16, 16, 16);
     stack->setSpacing(14);

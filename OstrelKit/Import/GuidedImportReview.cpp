@@ -239,7 +239,12 @@ QString GuidedImportFocusSummary::previewTextOf(const ImportItem &item)
             continue;
         if (trimmed != item.title)
             return plain;
-        return lines.mid(i + 1).join(QLatin1Char('\n')).trimmed();
+        QStringList rest = lines.mid(i + 1);
+        // A title written as an underlined heading: its "=" line is part of the title line.
+        static const QRegularExpression underline(QStringLiteral("^=+$"));
+        if (!rest.isEmpty() && underline.match(spacesAndTabs(rest.first())).hasMatch())
+            rest.removeFirst();
+        return rest.join(QLatin1Char('\n')).trimmed();
     }
     return plain;
 }

@@ -26,6 +26,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QDir>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
@@ -198,6 +199,11 @@ TEST_F(KilledCapture, AKilledProgramsCaptureIsRecoveredOnTheNextStartAndItsMeeti
     test::TempFolder folder;
     const QString recordings = folder.file(QStringLiteral("recordings"));
     QProcessEnvironment environment = test::childTestEnvironment();
+    // The program is killed, so it removes nothing it made: its temporary folders go in this
+    // test's own, which goes when the test ends.
+    const QString programTemp = folder.file(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(programTemp));
+    environment.insert(QStringLiteral("TMPDIR"), programTemp);
     environment.insert(QString::fromLatin1(kRecordingProgram),
                        QStringList{service, bed.account.accessToken, bed.account.email, recordings, certificates.authorityFile}
                            .join(QLatin1Char('\n')));

@@ -180,6 +180,9 @@ TEST(GuidedImportFocusSummary, PreviewTextIsPlainWithoutTheTitleLine)
         {"Plan", "\n\n  Plan\t\n\n\nFirst **step**\n\nthen more\n\n", "First step\n\nthen more"},
         {"Plan", "# Plan\r\n\r\nSteps", "Steps"},
         {"Plan", "Plan", ""},
+        // An underlined title goes with its underline; a later "=" line stays.
+        {"Plan", "Plan\n===\n\nSteps\n===", "Steps\n==="},
+        {"Plan", "Plan\n\n===\nSteps", "===\nSteps"},
         // Only the exact title goes: another case or more words stay.
         {"Plan", "plan\nSteps", "plan\nSteps"},
         {"Plan", "Plan B\nSteps", "Plan B\nSteps"},

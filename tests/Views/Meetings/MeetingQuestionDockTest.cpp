@@ -1,6 +1,7 @@
 // The question dock: asking, answers, conversations, opening and closing.
 
 #include "tests/Views/Meetings/MeetingQuestionDockTestBed.h"
+#include <QtGui/QAccessible>
 
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -273,6 +274,24 @@ TEST(MeetingQuestionDock, TheClosedBarOffersResumingOnlyAConversationThatHasSome
     EXPECT_TRUE(b.store->conversation(QStringLiteral("M1")).messages.empty());
     EXPECT_TRUE(resume->isVisibleTo(b.dock.get())) << "a failed first question can be resumed";
     EXPECT_EQ(resume->text(), QStringLiteral("Resume chat"));
+}
+
+// The closed bar is read as its button alone: no unnamed pictures inside it.
+TEST(MeetingQuestionDock, TheBarHoldsNoUnnamedPictures)
+{
+    DockBed b;
+    b.dock->setTarget(dockTarget(QStringLiteral("M1"), std::nullopt, false));
+    auto *launcher = b.dock->findChild<QPushButton *>(QStringLiteral("meeting.chat.launcher"));
+    ASSERT_TRUE(launcher);
+    QCoreApplication::processEvents();
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(launcher);
+    ASSERT_TRUE(face);
+    EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("Ask about this meeting"));
+    for (int i = 0; i < face->childCount(); ++i) {
+        QAccessibleInterface *child = face->child(i);
+        ASSERT_TRUE(child);
+        EXPECT_FALSE(child->text(QAccessible::Name).isEmpty()) << "child " << i << " role " << int(child->role());
+    }
 }
 
 TEST(MeetingQuestionDock, TheBarReadingBackToAnswerGoesBackToTheAnswer)

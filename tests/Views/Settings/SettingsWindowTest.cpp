@@ -2397,6 +2397,29 @@ TEST(AudioTestPanel, TheInputsDescriptionIsPlainText)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// A floating utility panel: title and close button only, read as a window.
+TEST(AudioTestPanel, IsAPanelWindowWithOnlyAClose)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    capture::PermissionsService::System system;
+    system.microphoneAccess = [] { return capture::PermissionsService::Access::granted; };
+    system.accessibilityAllowed = [] { return false; };
+    capture::PermissionsService permissions({}, {}, &defaults, system);
+    auto *panel = new AudioTestPanel(permissions, {});
+    panel->show();
+    const Qt::WindowFlags flags = panel->windowFlags();
+    EXPECT_TRUE(flags & Qt::CustomizeWindowHint) << "the window manager's default buttons are not asked for";
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(panel);
+    ASSERT_TRUE(face);
+    EXPECT_EQ(face->role(), QAccessible::Window);
+    EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("Testing audio"));
+    panel->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // The panel's meters draw no label; their accessible names still tell the two sources apart.
 TEST(AudioTestPanel, EachMeterIsNamedByItsSource)
 {

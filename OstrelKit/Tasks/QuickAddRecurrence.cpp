@@ -69,6 +69,20 @@ struct Unit {
 constexpr Unit kUnits[] = {{"day", "DAILY", "daily"}, {"week", "WEEKLY", "weekly"},
                            {"month", "MONTHLY", "monthly"}, {"year", "YEARLY", "yearly"}};
 
+// A signed run of ASCII digits and nothing else: Qt's own reading also takes surrounding spaces.
+std::optional<std::int64_t> decimalInteger(const QString &text)
+{
+    const qsizetype first = text.startsWith(QLatin1Char('+')) || text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    if (text.size() == first)
+        return std::nullopt;
+    for (qsizetype i = first; i < text.size(); ++i)
+        if (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9'))
+            return std::nullopt;
+    bool ok = false;
+    const std::int64_t value = text.toLongLong(&ok);
+    return ok ? std::optional<std::int64_t>(value) : std::nullopt;
+}
+
 QString captured(const QString &text, const std::optional<Range> &range)
 {
     return range ? text.mid(range->start, range->end - range->start) : QString();
@@ -133,10 +147,8 @@ std::optional<RecurrenceMatch> matchRecurrence(const QString &text)
     };
     const QString prefix = QStringLiteral("(?i)\\b");
     for (const RegexMatch &m : matches(prefix + QStringLiteral("every\\s+(\\d{1,3})\\s+(day|week|month|year)s?\\b"), text)) {
-        bool ok = false;
-        const std::int64_t n = captured(text, m.captures[0]).toLongLong(&ok);
-        if (ok)
-            fromRule(m, captured(text, m.captures[1]).toLower(), n);
+        if (const auto n = decimalInteger(captured(text, m.captures[0])))
+            fromRule(m, captured(text, m.captures[1]).toLower(), *n);
     }
     for (const RegexMatch &m : matches(prefix + QStringLiteral("every\\s+other\\s+(day|week|month|year)\\b"), text))
         fromRule(m, captured(text, m.captures[0]).toLower(), 2);
@@ -169,10 +181,7 @@ QString describe(const QString &rrule)
         if (name == QLatin1String("FREQ")) {
             frequency = value;
         } else if (name == QLatin1String("INTERVAL")) {
-            bool ok = false;
-            interval = value.toLongLong(&ok);
-            if (!ok)
-                interval = 1;
+            interval = decimalInteger(value).value_or(1);
         } else if (name == QLatin1String("BYDAY")) {
             day = value;
         }

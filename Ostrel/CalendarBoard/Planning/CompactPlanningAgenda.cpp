@@ -60,17 +60,18 @@ private:
     QString m_title;
 };
 
-// The Tab stop just before the first one inside `content`, outside it; none when there is none.
+// The last Tab stop outside `content` before the first one inside it; none when there is none.
+// A stop, not any widget: Qt's setTabOrder puts nothing after a widget that takes no focus.
 QWidget *stopBefore(QWidget *content)
 {
     QWidget *window = content->window();
     QWidget *last = nullptr;
     for (QWidget *w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
-        const bool inside = w == content || content->isAncestorOf(w);
-        if (inside && (w->focusPolicy() & Qt::TabFocus))
+        if (!(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        if (w == content || content->isAncestorOf(w))
             return last;
-        if (!inside)
-            last = w;
+        last = w;
     }
     return nullptr;
 }
@@ -272,6 +273,9 @@ void CompactPlanningAgenda::rebuild()
     // The layout would show the new content a turn later; shown now, its buttons can take the focus.
     if (isVisible())
         m_content->show();
+    focus.restore(old, m_content);
+    // After the restore, which places them by the agenda's own place in the chain: a host may have
+    // put the agenda's stops elsewhere, where it draws it.
     if (before) {
         // As drawn: the header's buttons, the group's header, then what the group holds.
         std::vector<QWidget *> stops{previous, next, show};
@@ -282,7 +286,6 @@ void CompactPlanningAgenda::rebuild()
             before = stop;
         }
     }
-    focus.restore(old, m_content);
 }
 
 QWidget *CompactPlanningAgenda::row(const Item &item, QWidget *parent) const

@@ -43,6 +43,8 @@ void TaskPlacementAvailability::follow(const std::optional<CalendarPlacementDraf
 {
     const std::optional<Request> wanted = draft ? request(*draft) : std::nullopt;
     if (!wanted) {
+        // A retry asked for one placement's read; a later placement keeps to the freshness rule.
+        m_forceRefresh = false;
         if (!m_running && !m_availability.request() && !m_availability.loading())
             return;
         if (m_running)

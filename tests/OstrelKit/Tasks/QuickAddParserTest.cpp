@@ -317,6 +317,11 @@ TEST(QuickAddRecurrence, PhrasesToRulesAndBack)
         {"FREQ=DAILY;INTERVAL=0", "every 0 days"},
         {"FREQ=MONTHLY;FREQ=DAILY", "daily"},
         {";;FREQ=MONTHLY;=x;INTERVAL=;", "monthly"},
+        // Only a plain decimal number is an interval: spaced or fractional text counts as none.
+        {"FREQ=DAILY;INTERVAL= 3", "daily"},
+        {"FREQ=DAILY;INTERVAL=3 ", "daily"},
+        {"FREQ=DAILY;INTERVAL=3.0", "daily"},
+        {"FREQ=DAILY;INTERVAL=+3", "every 3 days"},
     };
     for (const auto &[rule, words] : described)
         EXPECT_EQ(describe(QString::fromLatin1(rule)), QString::fromLatin1(words)) << rule;

@@ -8,6 +8,7 @@
 #include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/RebuildFocus.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "tests/Views/Calendar/CalendarFakes.h"
 
@@ -200,16 +201,19 @@ TEST(CompactPlanningAgenda, DayStepsFromTheKeyboardKeepTheFocus)
 
 // Tab goes through the agenda where it is drawn, between what stands above and below it, also
 // after new inputs and a day step have built its controls again. Its host places its stops in the
-// window's order, which need not be where the agenda itself was made.
+// window's order, which need not be where the agenda itself is in it.
 TEST(CompactPlanningAgenda, TabGoesThroughItWhereItIsDrawnAfterARebuild)
 {
     QWidget window;
+    auto *above = new QPushButton(QStringLiteral("Above"), &window);
+    auto *gap = new QLabel(QStringLiteral("Takes no focus"), &window);
+    auto *below = new QPushButton(QStringLiteral("Below"), &window);
+    // Made last, so the agenda itself lies after both buttons in the chain.
     auto *agenda = new CompactPlanningAgenda(&window);
     agenda->setCalendar([] { return cal; });
-    auto *above = new QPushButton(QStringLiteral("Above"), &window);
-    auto *below = new QPushButton(QStringLiteral("Below"), &window);
     auto *column = new QVBoxLayout(&window);
     column->addWidget(above);
+    column->addWidget(gap);
     column->addWidget(agenda);
     column->addWidget(below);
     window.resize(420, 400);
@@ -240,17 +244,14 @@ TEST(CompactPlanningAgenda, TabGoesThroughItWhereItIsDrawnAfterARebuild)
     in.coverage = QStringLiteral("Using cached calendar data. Availability may have changed.");
     in.events = {event("standup", t(10, 9), t(10, 10)), event("holiday", t(10, 0), t(11, 0), true)};
     agenda->setInputs(in);
-    // As the host does: the agenda's stops go between the two buttons, the agenda stays first.
-    std::vector<QWidget *> stops;
+    // As the host does: the agenda's stops go between the two buttons, behind a widget that takes
+    // no focus; the agenda itself stays where it is in the chain.
+    std::vector<QWidget *> placed{gap};
     for (QWidget *w = window.nextInFocusChain(); w != &window; w = w->nextInFocusChain())
         if (agenda->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
-            stops.push_back(w);
-    QWidget *last = above;
-    for (QWidget *stop : stops) {
-        QWidget::setTabOrder(last, stop);
-        last = stop;
-    }
-    QWidget::setTabOrder(last, below);
+            placed.push_back(w);
+    placed.push_back(below);
+    placeInTabOrder(above, placed);
     ASSERT_EQ(tabOrder(), drawn) << "as the host placed it";
 
     in.coverage = QStringLiteral("Calendar data may be incomplete. Refresh to check for changes.");

@@ -602,6 +602,27 @@ TEST_F(AvailabilityFixture, AFreshCacheIsReadWithoutTheServiceAndTheRefreshForce
     EXPECT_EQ(loads.size(), 1u) << "a later request of the same day uses the freshness rule again";
 }
 
+TEST_F(AvailabilityFixture, ARetryLeftUnusedWhenThePlacementClosesForcesNoLaterRead)
+{
+    fresh = true;
+    const CalendarPlacementDraft d = draft(t(20, 10), 30);
+    for (bool held : {true, false}) {
+        SCOPED_TRACE(held ? "closed while its events were held" : "closed with nothing held");
+        loads.clear();
+        if (held) {
+            loader->follow(d);
+            ASSERT_TRUE(loader->ready(d));
+        }
+        loader->refresh();
+        loader->follow(std::nullopt);
+        EXPECT_FALSE(loader->availability().request());
+        loader->follow(d);
+        ASSERT_TRUE(loader->ready(d));
+        EXPECT_TRUE(loads.empty()) << "the next placement reads the fresh copy, not the service";
+        loader->follow(std::nullopt);
+    }
+}
+
 // What the calendar's own re-read brought for the held days is taken in without a load: the
 // submit stays possible throughout; while a load runs, or under another account, nothing changes.
 TEST_F(AvailabilityFixture, EventsReadByTheCalendarMeanwhileAreTakenInWithoutALoad)

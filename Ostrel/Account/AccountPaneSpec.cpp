@@ -189,7 +189,12 @@ AccountPaneSpec spec(const AccountPaneInput &input)
         row.id = d.id;
         row.title = d.deviceName.isEmpty() ? text("Signed-in device") : d.deviceName;
         row.current = d.isCurrent;
-        row.caption = d.isCurrent ? text("This device") : TextLookup::fill(text("Last active %@"), {relativeTime(d.lastUsedAt, input.now)});
+        // A device the service gave no date for (the distant past) has no last activity to tell.
+        const bool undated = d.lastUsedAt.timeIntervalSinceReferenceDate() <= Date::distantPast().timeIntervalSinceReferenceDate();
+        if (d.isCurrent)
+            row.caption = text("This device");
+        else if (!undated)
+            row.caption = TextLookup::fill(text("Last active %@"), {relativeTime(d.lastUsedAt, input.now)});
         row.icon = QLocale().toLower(d.deviceName).contains(QLatin1String("iphone")) ? QStringLiteral("iphone") : QStringLiteral("laptopcomputer");
         row.offersSignOut = AccountSettingsModel::canSignOut(d);
         row.signOutEnabled = row.offersSignOut && !busy;

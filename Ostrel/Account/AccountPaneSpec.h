@@ -35,7 +35,7 @@ struct UsageMeterSpec {
 struct DeviceRowSpec {
     QString id;
     QString title;
-    QString caption;
+    QString caption; // empty: no line
     QString icon;
     bool current = false;
     bool signOutEnabled = false;  // no button at all for the current device or an id that names no path segment

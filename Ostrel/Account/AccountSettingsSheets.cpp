@@ -470,7 +470,9 @@ AccountEmailSheet::AccountEmailSheet(AccountSettingsModel *model, std::function<
     code->setSpacing(18);
     m_pendingAddress = new QLabel(m_codeStep);
     m_pendingAddress->setWordWrap(true);
-    m_pendingAddress->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Selected and copied by keyboard too: Tab reaches it, Ctrl+A and Ctrl+C work.
+    m_pendingAddress->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_pendingAddress->setFocusPolicy(Qt::StrongFocus);
     code->addWidget(m_pendingAddress);
     m_code = addField(code, sheetText("Verification code"), false, QStringLiteral("ostrel.account.email-code"));
     auto *hint = new QLabel(sheetText("Didn't receive it, or the code expired? Go back to check the address and request another code. Wait at least a "

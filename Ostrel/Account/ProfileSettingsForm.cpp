@@ -514,7 +514,7 @@ QWidget *ProfileSettingsForm::buildDevices(const AccountOverview &o)
         } else {
             control = new QWidget();
         }
-        auto *deviceRow = new SettingsGroupRow(row.title, row.caption, row.icon, control, group);
+        auto *deviceRow = new SettingsGroupRow(row.title, row.caption.isEmpty() ? std::nullopt : std::optional(row.caption), row.icon, control, group);
         deviceRow->setObjectName(QStringLiteral("ostrel.account.device"));
         group->add(deviceRow);
     }

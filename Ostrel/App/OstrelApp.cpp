@@ -1002,12 +1002,7 @@ WindowContent *OstrelApp::makeShell()
         });
         // While a sign-out runs only its card takes input: nothing may start against the account
         // being signed out.
-        connect(coordinator, &SignOutCoordinator::phaseChanged, shell, [shell] {
-            const bool running = SharedSignOut::running();
-            shell->setContentEnabled(!running);
-            if (running)
-                shell->state().setShowQuickOpen(false);
-        });
+        connect(coordinator, &SignOutCoordinator::phaseChanged, shell, [shell] { shell->signOutPhaseChanged(SharedSignOut::running()); });
     }
     installUpdateItem(*shell);
     followAccount(shell);

@@ -3,6 +3,7 @@
 #include "Ostrel/Design/DesignAccessibility.h"
 
 #include "Ostrel/Window/AppSections.h"
+#include "Ostrel/Capture/MeetingSessionControl.h"
 
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppSurface.h"
@@ -363,6 +364,17 @@ void WindowContent::setContentEnabled(bool enabled)
         m_signIn->setEnabled(enabled);
         DesignAccessibility::setConcealed(m_signIn, !enabled);
     }
+}
+
+void WindowContent::signOutPhaseChanged(bool running)
+{
+    setContentEnabled(!running);
+    if (!running)
+        return;
+    m_state->setShowQuickOpen(false);
+    QWidget *top = window() ? window() : this;
+    for (capture::MeetingSessionControl *control : top->findChildren<capture::MeetingSessionControl *>())
+        control->setPresented(false);
 }
 
 void WindowContent::render()

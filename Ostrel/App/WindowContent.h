@@ -90,6 +90,9 @@ public:
     void refreshGate();
     // The sections and the sign-in or setup pages take input; a card laid over them is apart.
     void setContentEnabled(bool enabled);
+    // A sign-out step other than idle closes quick open and the recording controls' popovers
+    // (the toolbar's and the sidebar's); back to idle reopens nothing.
+    void signOutPhaseChanged(bool running);
 
 Q_SIGNALS:
     // The sign-in screen or the first-run setup came or went.

@@ -325,11 +325,9 @@ void TaskCalendarPage::connectBoardCallbacks()
             block.created = [state, board] {
                 if (state)
                     state->setCaptureDate(std::nullopt);
-                if (board) {
+                // The planning is read again after every creation, by the panel's commands.
+                if (board)
                     board->model().setCapture(std::nullopt, 30);
-                    if (calendar::CalendarPlanningModel *planning = board->model().planning())
-                        planning->reload();
-                }
             };
             m_model->quickAdd().setCaptureBlock(std::move(block));
         };

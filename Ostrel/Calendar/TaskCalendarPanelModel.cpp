@@ -24,6 +24,7 @@ TaskCalendarPanelModel::TaskCalendarPanelModel(Parts parts, CalendarPageState *s
     connect(&m_parts.commands, &TaskCommandModel::changed, this, &TaskCalendarPanelModel::changed);
     connect(&m_parts.submit, &TaskQuickAddSubmit::submittedOnCalendar, this, [this](const QString &taskID, std::int64_t listID) {
         announceCreated(taskID, listID);
+        m_parts.commands.taskCreated();
         Q_EMIT changed();
         Q_EMIT quickAddCreated(taskID);
     });

@@ -119,7 +119,9 @@ ContactSupportSheet::ContactSupportSheet(std::optional<QString> articleTitle, Op
     rowLayout->setContentsMargins(14, 8, 8, 8);
     rowLayout->setSpacing(8);
     auto *address = new QLabel(supportEmailAddress(), row);
-    address->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Selected and copied by keyboard too: Tab reaches it, Ctrl+A and Ctrl+C work.
+    address->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    address->setFocusPolicy(Qt::StrongFocus);
     rowLayout->addWidget(address, 1);
     m_copy = new QuietActionButton(Strings::TextLookup::localizedText("Copy"), QStringLiteral("doc.on.doc"), ActionTone::neutral, row);
     m_copy->setObjectName(QStringLiteral("ostrel.contact.copy"));

@@ -29,6 +29,8 @@ double effectiveAmount(const QWidget *view, const AppContrast *source)
 {
     if (view && (!view->isEnabled() || !Environment::flag(view, Environment::appActive, true)))
         return 0;
+    if (!source)
+        source = Environment::contrastSource(view);
     return (source ? *source : AppContrast::shared()).amount();
 }
 

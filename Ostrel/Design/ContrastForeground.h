@@ -28,7 +28,7 @@ struct Input {
 DynamicColor neutralIconColor();
 
 // 0 while the view is disabled or its window's program is not the active one; else the amount of
-// `source`, or of the program's model when none is given.
+// `source`, else of the model its containers set (Environment::contrastSource), else the program's.
 double effectiveAmount(const QWidget *view, const AppContrast *source = nullptr);
 
 // `appearance.increasedContrast` picks the high-contrast appearance of the scheme.

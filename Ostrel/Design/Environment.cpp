@@ -1,6 +1,9 @@
 #include "Ostrel/Design/Environment.h"
 
+#include "Ostrel/Design/AppContrast.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+
+#include <QtCore/QPointer>
 
 #include <QtWidgets/QWidget>
 
@@ -16,6 +19,7 @@ const char *const rowHoverEnabled = "ostrel.rowHoverEnabled";
 const char *const appColorIdentity = "ostrel.appColorIdentity";
 const char *const appActive = "ostrel.appActive";
 const char *const contrastRole = "ostrel.contrastRole";
+const char *const contrastSourceKey = "ostrel.contrastSource";
 const char *const quietStateAction = "ostrel.quietStateAction";
 const char *const forcedDark = "ostrel.forcedDark";
 const char *const controlAlwaysActive = "ostrel.controlAlwaysActive";
@@ -78,6 +82,17 @@ std::optional<ContrastRole> role(const QWidget *widget)
     if (!v.isValid())
         return std::nullopt;
     return ContrastRole(v.toInt());
+}
+
+void setContrastSource(QWidget *container, AppContrast *source)
+{
+    set(container, contrastSourceKey, QVariant::fromValue(QPointer<QObject>(source)));
+}
+
+const AppContrast *contrastSource(const QWidget *widget)
+{
+    const QVariant v = lookup(widget, contrastSourceKey);
+    return v.isValid() ? qobject_cast<const AppContrast *>(v.value<QPointer<QObject>>().data()) : nullptr;
 }
 
 Action dismissAction(const QWidget *widget)

@@ -11,6 +11,8 @@ class QWidget;
 
 namespace ostrel {
 
+class AppContrast;
+
 enum class AppColorIdentity { notes, tasks, meetings, calendar };
 
 // Values a container hands down to the design system's controls inside it. A container writes a
@@ -33,6 +35,9 @@ extern const char *const rowHoverEnabled;
 extern const char *const appColorIdentity;
 extern const char *const appActive;
 extern const char *const contrastRole;
+// The contrast model of the views inside, when a page wants another than the program's (set with
+// setContrastSource; none: the program's model).
+extern const char *const contrastSourceKey;
 extern const char *const quietStateAction;
 // Bool: the content is drawn in the dark appearance whatever the desktop asks (overlays on a
 // dimmed backdrop).
@@ -52,6 +57,9 @@ std::optional<double> number(const QWidget *widget, const char *key);
 std::optional<bool> optionalFlag(const QWidget *widget, const char *key);
 std::optional<AppColorIdentity> colorIdentity(const QWidget *widget);
 std::optional<ContrastRole> role(const QWidget *widget);
+// Held weakly: a model deleted before the container counts as none.
+void setContrastSource(QWidget *container, AppContrast *source);
+const AppContrast *contrastSource(const QWidget *widget);
 Action dismissAction(const QWidget *widget);
 void setDismissAction(QWidget *container, Action action);
 

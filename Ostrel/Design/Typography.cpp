@@ -7,6 +7,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <algorithm>
+#include <cmath>
 
 namespace ostrel::Typography {
 
@@ -117,7 +118,8 @@ FontSpec contrastFont(ContrastTextStyle style, QFont::Weight weight, std::option
     const int w = style == ContrastTextStyle::metadata ? 400 : numericWeight(weight);
     spec.weight = w;
     const ContrastRole role = effectiveRole(style, explicitRole, inherited);
-    if (amount > 0 && role != ContrastRole::reading) {
+    // An amount that is no number, or no finite one, leaves the plain weight.
+    if (std::isfinite(amount) && amount > 0 && role != ContrastRole::reading) {
         int step = 50;
         if (role == ContrastRole::metadata)
             step = 25;

@@ -76,7 +76,7 @@ GuidedImportNotePreviewPanel::GuidedImportNotePreviewPanel(const GuidedImportNot
         text->setObjectName(QStringLiteral("import.review.preview.text"));
         text->setFlags({.basic = false, .callouts = false, .reading = true, .help = false});
         // Checklist items show their boxes, not their brackets.
-        text->setMarkdown(MarkdownRenderer::replacingTaskCheckboxes(preview.markdown));
+        text->setMarkdown(MarkdownRenderer::replacingTaskCheckboxes(preview.text));
         column->addWidget(text);
     }
     column->addStretch(1);

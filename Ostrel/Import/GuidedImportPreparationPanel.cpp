@@ -1,12 +1,12 @@
 #include "Ostrel/Import/GuidedImportPreparationPanel.h"
 
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/SettingsControls.h"
 #include "Ostrel/Design/Spacing.h"
-#include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Strings/AppTexts.h"
@@ -26,7 +26,8 @@ GuidedImportPreparationPanel::GuidedImportPreparationPanel(std::function<void()>
     auto *group = new SettingsGroup(this);
     outer->addWidget(group);
     auto *body = new QWidget(group);
-    body->setFixedHeight(480);
+    m_body = body;
+    setOnboarding(false);
     auto *stack = new QVBoxLayout(body);
     stack->setSpacing(Spacing::large);
     stack->addStretch(1);
@@ -46,7 +47,7 @@ GuidedImportPreparationPanel::GuidedImportPreparationPanel(std::function<void()>
     texts->addWidget(m_heading);
     m_source = new QLabel(body);
     m_source->setObjectName(QStringLiteral("import.preparing.source"));
-    m_source->setFont(Typography::font(13, QFont::Normal));
+    m_source->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal)));
     m_source->setAlignment(Qt::AlignHCenter);
     texts->addWidget(m_source);
     stack->addLayout(texts);
@@ -59,8 +60,26 @@ GuidedImportPreparationPanel::GuidedImportPreparationPanel(std::function<void()>
     stack->addWidget(m_cancel, 0, Qt::AlignHCenter);
     stack->addStretch(1);
     group->add(body);
+    // Stronger with increased contrast and the interface-contrast amount, like every secondary text.
+    followContrastForeground(m_source);
     recolour();
     connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &GuidedImportPreparationPanel::recolour);
+}
+
+void GuidedImportPreparationPanel::setOnboarding(bool onboarding)
+{
+    // In the setup the panel grows with the column, as the import's lists do; in settings it
+    // keeps the lists' fixed height.
+    if (onboarding) {
+        m_body->setMinimumHeight(0);
+        m_body->setMaximumHeight(QWIDGETSIZE_MAX);
+        m_body->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    } else {
+        m_body->setFixedHeight(kHeight);
+        m_body->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
 }
 
 void GuidedImportPreparationPanel::setSource(GuidedImportSource source)
@@ -82,9 +101,6 @@ void GuidedImportPreparationPanel::recolour()
     QPalette heading = m_heading->palette();
     heading.setColor(QPalette::WindowText, SystemColors::color(SystemColor::label, a));
     m_heading->setPalette(heading);
-    QPalette source = m_source->palette();
-    source.setColor(QPalette::WindowText, SystemAppearance::secondaryLabel().resolve(a));
-    m_source->setPalette(source);
 }
 
 } // namespace ostrel

@@ -18,7 +18,10 @@ class GuidedImportPreparationPanel : public QWidget {
     Q_OBJECT
 public:
     explicit GuidedImportPreparationPanel(std::function<void()> cancel, QWidget *parent = nullptr);
+    static constexpr int kHeight = 480;
     void setSource(GuidedImportSource source);
+    // Inside the first-run setup the panel takes the column's height instead of its own.
+    void setOnboarding(bool onboarding);
     QLabel *heading() const { return m_heading; }
     QLabel *sourceName() const { return m_source; }
     QuietActionButton *cancelButton() const { return m_cancel; }
@@ -29,6 +32,7 @@ protected:
 private:
     void recolour();
 
+    QWidget *m_body = nullptr;
     QLabel *m_heading = nullptr;
     QLabel *m_source = nullptr;
     QuietActionButton *m_cancel = nullptr;

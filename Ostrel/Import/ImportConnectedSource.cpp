@@ -145,8 +145,7 @@ QCoro::Task<> ImportConnectedSource::runConnection(GuidedImportSource source)
     m_recoveryRequired = false;
     std::vector<DesktopNotebook> listed;
     for (const ImportSourceContainer &container : session->containers())
-        listed.push_back({container.id, container.context.isEmpty() ? container.title
-                                                                    : container.title + QStringLiteral(" \u2014 ") + container.context});
+        listed.push_back({container.id, container.title, container.context});
     m_model.m_scopeStep.setListing(std::move(listed), session->selected());
     m_model.m_step = GuidedImportStep::scope;
     m_model.m_scopeStep.dropImportedChoices();

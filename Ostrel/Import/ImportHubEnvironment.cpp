@@ -55,7 +55,7 @@ ImportViewModel::Environment importHubEnvironment(OpHub &hub, ReadCache &cache)
         const DesktopTaskListsReader::Backend store = DesktopTaskListsReader::open();
         std::vector<DesktopNotebook> scope;
         for (const DesktopTaskListsReader::TaskList &list : DesktopTaskListsReader::lists(*store))
-            scope.push_back({list.id, list.path.isEmpty() ? list.title : list.title + QStringLiteral(" \u2014 ") + list.path});
+            scope.push_back({list.id, list.title, list.path});
         return scope;
     };
     env.readDesktopTaskLists = [](const QSet<QString> &ids, bool includeCompleted) {

@@ -1117,6 +1117,7 @@ void ImportPage::setInOnboarding(bool onboarding)
 {
     m_onboarding = onboarding;
     m_sourcePicker->setOnboarding(onboarding);
+    m_preparing->setOnboarding(onboarding);
     for (GuidedImportActionButton *action : findChildren<GuidedImportActionButton *>())
         action->setOnboarding(onboarding);
     // A review listed before the page joined the setup (the step opening on the review it left)

@@ -217,8 +217,12 @@ void ImportPage::makeReviewRows(QWidget *reviewContent)
                  [this]() -> QWidget * { return m_previewButton; }});
     // The row the keyboard moved to stands in the middle of the list.
     connect(m_list, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *current) {
-        if (current && !m_filling)
+        if (current && !m_filling) {
             m_list->scrollToItem(current, QAbstractItemView::PositionAtCenter);
+            // The candidate shown in detail is the one the keys or the mouse reached.
+            if (const QString id = current->data(idRole).toString(); m_model && !id.isEmpty())
+                m_model->review().focus(id);
+        }
         placePreviewButton();
     });
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placePreviewButton(); });
@@ -584,8 +588,10 @@ void ImportPage::refreshPreview()
     if (!candidate)
         return;
     m_previewShown = *wanted;
+    if (m_model->review().focusID() != wanted)
+        m_model->review().focus(*wanted);
     // Closing clears the id only while it is still this entry's: another row may have opened meanwhile.
-    auto *panel = new GuidedImportNotePreviewPanel(GuidedImportNotePreview::make(*candidate, parentTitle), [this, id = *wanted] {
+    auto *panel = new GuidedImportNotePreviewPanel(GuidedImportNotePreview::make(*candidate, parentTitle, m_model->review().focusSummary()), [this, id = *wanted] {
         if (m_model && m_model->review().previewID() == id)
             m_model->review().setPreviewID(std::nullopt);
     }, this);

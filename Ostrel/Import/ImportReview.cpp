@@ -225,24 +225,41 @@ void ImportReview::setReviewQuery(const QString &query)
     emit m_model.changed();
 }
 
+void ImportReview::focus(std::optional<QString> candidateID)
+{
+    m_focusID = std::move(candidateID);
+    m_focused.reset();
+    m_focusSummary = {};
+    if (!m_focusID || !m_model.m_draft)
+        return;
+    const auto &candidates = m_model.m_draft->candidates;
+    const auto found = std::find_if(candidates.cbegin(), candidates.cend(), [&](const ImportCandidate &c) { return c.item.id == *m_focusID; });
+    if (found == candidates.cend())
+        return;
+    m_focused = *found;
+    m_focusSummary = GuidedImportFocusSummary::make(found->item);
+}
+
 void ImportReview::focusFirstCandidate()
 {
-    m_focusID.reset();
-    if (!m_model.m_draft)
+    if (!m_model.m_draft) {
+        focus(std::nullopt);
         return;
+    }
     const ReviewList review = reviewList(m_reviewQuery);
     for (const auto *section : {&review.sections.available, &review.sections.imported})
         if (!section->empty()) {
-            m_focusID = review.candidate(section->front()).item.id;
+            focus(review.candidate(section->front()).item.id);
             return;
         }
+    focus(std::nullopt);
 }
 
 void ImportReview::leave(bool clearQuery)
 {
     m_selectionNotice.reset();
     m_previewID.reset();
-    m_focusID.reset();
+    focus(std::nullopt);
     if (clearQuery)
         m_reviewQuery.clear();
 }

@@ -57,10 +57,20 @@ public:
     // search when `clearQuery`.
     void leave(bool clearQuery);
     void clearNotice() { m_selectionNotice.reset(); }
-    // The candidate the review comes back on (a restored import's first one), by item id; the
-    // page makes its row the current one.
+    // The candidate shown in detail, by item id: the id last asked for (kept when no candidate
+    // has it), the draft's first candidate with that id, and what the review shows of it. The
+    // page makes its row the current one and follows the row the keyboard moves to.
+    void focus(std::optional<QString> candidateID);
     const std::optional<QString> &focusID() const { return m_focusID; }
+    const std::optional<ImportCandidate> &focused() const { return m_focused; }
+    const QString &previewText() const { return m_focusSummary.previewText; }
+    const std::optional<QString> &dueSummary() const { return m_focusSummary.dueSummary; }
+    const std::optional<QString> &sourceDateSummary() const { return m_focusSummary.sourceDateSummary; }
+    const GuidedImportFocusSummary &focusSummary() const { return m_focusSummary; }
+    // The first of the review's candidates, or none.
     void focusFirstCandidate();
+    // The draft changed under the same id: its candidate is read again.
+    void refocus() { focus(m_focusID); }
 
 private:
     // What the review lists, apart from the query: made once per draft, plan choice and record
@@ -78,6 +88,8 @@ private:
     std::optional<QString> m_selectionNotice;
     std::optional<QString> m_previewID;
     std::optional<QString> m_focusID;
+    std::optional<ImportCandidate> m_focused;
+    GuidedImportFocusSummary m_focusSummary;
     QString m_reviewQuery;
     mutable ReviewBasis m_reviewBasis;
 };

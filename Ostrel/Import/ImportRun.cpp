@@ -305,7 +305,7 @@ void ImportRun::retryImport()
 
 GuidedImportStatus ImportRun::importStatus() const
 {
-    if (m_model.m_busy || m_model.m_desktop.checking())
+    if (m_model.m_busy || m_model.loadingSource())
         return GuidedImportStatus::preparing;
     if (m_model.m_plan && m_model.m_plan->cancelling())
         return GuidedImportStatus::stopping;
@@ -462,6 +462,7 @@ void ImportRun::finishImportIfComplete()
     m_model.m_plan.reset();
     m_model.m_scopeStep.resetDestination();
     m_model.m_draft.reset();
+    m_model.m_review.focus(std::nullopt);
     m_model.m_review.clearNotice();
     m_model.removeSnapshot(*scope);
     m_model.m_message.reset();

@@ -68,18 +68,10 @@ std::vector<ImportScopeStep::ScopeChoice> ImportScopeStep::sessionChoices() cons
     std::vector<ScopeChoice> out;
     if (m_model.m_step != GuidedImportStep::scope)
         return out;
-    const bool tasks = m_model.m_source == GuidedImportSource::reminders || m_model.m_source == GuidedImportSource::todoist;
     out.reserve(m_notebooks.size());
-    for (const DesktopNotebook &notebook : m_notebooks) {
-        // Listed as "title — context" where the source has one (the account of a list, a page's path).
-        const qsizetype cut = notebook.title.indexOf(QStringLiteral(" \u2014 "));
-        ScopeChoice choice;
-        choice.id = notebook.id;
-        choice.title = cut < 0 ? notebook.title : notebook.title.left(cut);
-        choice.context = cut < 0 ? QString() : notebook.title.mid(cut + 3);
-        choice.kind = tasks ? QStringLiteral("task") : QString();
-        out.push_back(std::move(choice));
-    }
+    // A listed notebook, list or container has no kind: whether it holds tasks follows the source.
+    for (const DesktopNotebook &notebook : m_notebooks)
+        out.push_back({notebook.id, notebook.title, notebook.context, QString(), std::nullopt, false});
     return out;
 }
 

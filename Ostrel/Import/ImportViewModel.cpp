@@ -492,6 +492,8 @@ void ImportViewModel::adoptRead(std::optional<ImportDraft> draft, const QString 
         discard(*replacedDraft);
     m.m_busy = false;
     m.m_earlier.refresh();
+    if (m.m_step == GuidedImportStep::review)
+        m.m_review.focusFirstCandidate();
     emit m.changed();
     // The service may know of imports the cached record does not.
     m.m_earlier.load();
@@ -525,6 +527,7 @@ void ImportViewModel::reviewDraft()
     }
     m_step = GuidedImportStep::review;
     m_review.leave(firstReview);
+    m_review.focusFirstCandidate();
     m_message.reset();
     emit changed();
 }
@@ -684,6 +687,7 @@ void ImportViewModel::reapplyPreviousSelection()
     }
     m_draft = std::move(draft);
     m_plan = std::move(plan);
+    m_review.refocus();
     emit changed();
 }
 
@@ -733,6 +737,7 @@ bool ImportViewModel::adopt(ImportDraft draft, GuidedImportPlan plan)
     }
     m_draft = std::move(draft);
     m_plan = std::move(plan);
+    m_review.refocus();
     return true;
 }
 
@@ -788,6 +793,7 @@ void ImportViewModel::normalizeRestoredSelection()
     }
     m_draft = std::move(draft);
     m_plan = std::move(plan);
+    m_review.refocus();
 }
 
 void ImportViewModel::restoreSnapshot()
@@ -800,6 +806,7 @@ void ImportViewModel::restoreSnapshot()
         m_earlier.clear();
         m_completedInSession = false;
         m_draft.reset();
+        m_review.focus(std::nullopt);
         m_plan.reset();
         m_savedCandidates.clear();
         m_savedCandidatesText.clear();

@@ -111,19 +111,35 @@ InvitationSharingControl::InvitationSharingControl(QWidget *parent, IconSource i
     });
     // The menu opens on the press; opened from the keys it starts on its first entry, so the
     // first Return chooses.
-    connect(this, &QPushButton::pressed, this, [this] {
-        if (!m_payload || !m_allowed)
-            return;
-        const bool fromKeys = QGuiApplication::mouseButtons() == Qt::NoButton;
-        m_menu->popup(mapToGlobal(QPoint(0, height())));
-        if (fromKeys)
-            for (QAction *action : m_menu->actions())
-                if (action->isEnabled() && !action->isSeparator()) {
-                    m_menu->setActiveAction(action);
-                    break;
-                }
-    });
+    connect(this, &QPushButton::pressed, this, &InvitationSharingControl::openMenu);
     refresh();
+}
+
+void InvitationSharingControl::openMenu()
+{
+    if (!m_payload || !m_allowed)
+        return;
+    const bool fromKeys = QGuiApplication::mouseButtons() == Qt::NoButton;
+    m_menu->popup(mapToGlobal(QPoint(0, height())));
+    if (fromKeys)
+        for (QAction *action : m_menu->actions())
+            if (action->isEnabled() && !action->isSeparator()) {
+                m_menu->setActiveAction(action);
+                break;
+            }
+}
+
+void InvitationSharingControl::keyPressEvent(QKeyEvent *event)
+{
+    // Not the sheet's default button (Return belongs to the e-mail field there), yet Return on the
+    // focused button opens the menu as Space does.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()
+        && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        event->accept();
+        openMenu();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
 }
 
 void InvitationSharingControl::setPayload(std::optional<InvitesModel::SharePayload> payload)

@@ -52,9 +52,11 @@ public:
 
 protected:
     void focusOutEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void refresh();
+    void openMenu();
 
     std::optional<InvitesModel::SharePayload> m_payload;
     bool m_allowed = true;

@@ -512,12 +512,12 @@ std::optional<QString> MeetingsSection::freshCompletedMeetingID() const
     return selection;
 }
 
-void MeetingsSection::captureStartingChanged(bool isStarting)
+void MeetingsSection::captureStartingChanged(bool isStarting, bool onScreen)
 {
     if (isStarting == m_isStarting)
         return;
     m_isStarting = isStarting;
-    if (isStarting)
+    if (isStarting || !onScreen)
         return;
     // A start that produced nothing leaves the recording view.
     const CaptureSnapshot capture = m_services.capture ? m_services.capture() : CaptureSnapshot{};

@@ -166,7 +166,8 @@ public:
 
     // The window's reactions.
     std::optional<QString> freshCompletedMeetingID() const;
-    void captureStartingChanged(bool isStarting);
+    // Followed while the window is hidden too; it reacts only on screen.
+    void captureStartingChanged(bool isStarting, bool onScreen = true);
     // `status` is the kind of the meeting session status ("starting", "capture", ...); none
     // when there is none.
     void sessionStatusChanged(const std::optional<QString> &status);

@@ -517,9 +517,9 @@ void connectMeetingsSection(MeetingsSection &section, const QWidget &view, AppSt
     };
     auto seen = std::make_shared<Seen>(Seen{state.isCaptureBusy(), state.phase(), sessionStatusName(state)});
     QObject::connect(&requests, &WindowRequests::revealMeetingIDChanged, &section, serveReveal);
+    // A start begun while the window was hidden and ended on screen still counts as a change.
     QObject::connect(&state, &AppState::isStartingChanged, &section, [&state, &view, &section] {
-        if (view.isVisible())
-            section.captureStartingChanged(state.isStarting());
+        section.captureStartingChanged(state.isStarting(), view.isVisible());
     });
     // The section follows the recording's life by what it shows, compared with what it saw.
     QObject::connect(&state, &AppState::stateChanged, &section, [&state, &view, &section, seen] {

@@ -31,6 +31,11 @@ std::vector<NoteCategoryOut> NotesPageCategories::categories() const
     return m_backend.categoryStore ? m_backend.categoryStore->categories() : std::vector<NoteCategoryOut>{};
 }
 
+bool NotesPageCategories::holdsAnyCategory() const
+{
+    return m_backend.categoryStore ? m_backend.categoryStore->holdsAnyCategory() : !categories().empty();
+}
+
 std::optional<NoteCategoryOut> NotesPageCategories::activeCategory() const
 {
     return NoteListRules::selectedCategory(m_host.scope(), categories(), m_backend.currentCategoryID);

@@ -40,6 +40,8 @@ public:
     NotesPageCategories(const NotesBackend &backend, Host host, QObject *parent = nullptr);
 
     std::vector<NoteCategoryOut> categories() const;
+    // The category list holds one, deleted ones counting too.
+    bool holdsAnyCategory() const;
     std::optional<NoteCategoryOut> activeCategory() const;
     // Shows a place; a category may be named by key, name or id.
     void openScope(const NoteScope &scope);

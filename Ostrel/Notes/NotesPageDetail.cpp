@@ -14,6 +14,7 @@
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Notes/PinnedTagsStore.h"
 #include "OstrelKit/Import/ImportActivityStore.h"
+#include "OstrelKit/Notes/BlankNotes.h"
 #include "OstrelKit/Media/MediaAttachments.h"
 #include "OstrelKit/Media/UploadHub.h"
 #include "OstrelKit/Saves/NoteText.h"
@@ -26,23 +27,6 @@
 #include <QtCore/QTimer>
 
 namespace ostrel {
-
-namespace {
-
-bool isBlankBody(const QString &body)
-{
-    const QString t = body.trimmed();
-    return t.isEmpty() || t == QLatin1String("#");
-}
-
-bool isPristineBlankNote(const NoteOut &n)
-{
-    return !n.archived && !n.deleted && !n.pinned && !n.locked && !n.meetingID && !n.hasAttachments && n.tags.empty()
-        && n.backlinkCount == 0 && n.createdAt != Date::distantPast() && n.createdAt == n.updatedAt
-        && n.title.isEmpty() && n.snippet.isEmpty() && n.bodyMD && isBlankBody(*n.bodyMD);
-}
-
-} // namespace
 
 void NotesPageModel::setSelection(const std::optional<QString> &id)
 {
@@ -329,6 +313,16 @@ void NotesPageModel::requestNewNote(bool reuseBlank)
     createOrReuseNote(reuseBlank);
 }
 
+void handleNotesShellCommand(NotesPageModel &model, const ShellCommand &command, bool appActive)
+{
+    if (!appActive || !model.canCreateNotes())
+        return;
+    if (command.kind == ShellCommand::Kind::newItem)
+        model.requestNewNote(true);
+    else if (command.kind == ShellCommand::Kind::dailyNote)
+        model.openTodaysNote();
+}
+
 QCoro::Task<> NotesPageModel::createOrReuseNote(bool reuseBlank)
 {
     QPointer<NotesPageModel> self(this);
@@ -348,22 +342,11 @@ QCoro::Task<> NotesPageModel::createOrReuseNote(bool reuseBlank)
             known[n.id] = n;
         for (const auto &n : m_notes)
             known[n.id] = n;
-        const NoteOut *latest = nullptr;
-        for (const auto &[id, n] : known) {
-            if (n.archived || n.deleted || n.pinned)
-                continue;
-            if (!latest || latest->updatedAt < n.updatedAt
-                || (latest->updatedAt == n.updatedAt
-                    && (latest->createdAt < n.createdAt || (latest->createdAt == n.createdAt && latest->id < n.id))))
-                latest = &n;
-        }
-        std::optional<NoteOut> candidate;
-        if (latest && !m_editedNoteIDs.contains(latest->id)) {
-            NoteOut judged = *latest;
-            judged.bodyMD = QString();
-            if (isPristineBlankNote(judged))
-                candidate = *latest;
-        }
+        std::vector<NoteOut> notes;
+        notes.reserve(known.size());
+        for (auto &[id, n] : known)
+            notes.push_back(std::move(n));
+        const std::optional<NoteOut> candidate = BlankNotes::reusableBlankNote(notes, m_editedNoteIDs);
         if (candidate && !pendingBody(candidate->id)) {
             std::optional<NoteOut> fresh;
             try {
@@ -375,8 +358,8 @@ QCoro::Task<> NotesPageModel::createOrReuseNote(bool reuseBlank)
                 co_return;
             if (!fresh)
                 fresh = cachedNote(candidate->id);
-            const bool openWithText = m_selection == candidate->id && m_body && !isBlankBody(*m_body);
-            if (fresh && isPristineBlankNote(*fresh) && !m_editedNoteIDs.contains(fresh->id) && !pendingBody(fresh->id)
+            const bool openWithText = m_selection == candidate->id && m_body && BlankNotes::isMeaningfulTagName(*m_body);
+            if (fresh && BlankNotes::isUntouchedBlankNote(*fresh) && !m_editedNoteIDs.contains(fresh->id) && !pendingBody(fresh->id)
                 && !openWithText) {
                 m_categories.fileIntoActiveCategory(*fresh);
                 m_creatingNoteID = fresh->id;

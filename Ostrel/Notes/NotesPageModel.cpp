@@ -462,6 +462,7 @@ NotesSelectionActions::Host NotesPageModel::selectionHost()
     host.listed = [this] { return listedNotes(); };
     host.scope = [this]() -> const NoteScope & { return m_scope; };
     host.categories = [this] { return m_categories.categories(); };
+    host.holdsAnyCategory = [this] { return m_categories.holdsAnyCategory(); };
     host.categorize = [this](const std::vector<NoteOut> &notes, const NoteCategoryOut &category) {
         m_categories.categorizeNotes(notes, category);
     };

@@ -17,6 +17,7 @@
 #include "Ostrel/Notes/NotesPageCategories.h"
 #include "Ostrel/Notes/NotesSelectionActions.h"
 #include "Ostrel/Notes/NotesTrash.h"
+#include "Ostrel/Shell/ShellCommand.h"
 #include "OstrelKit/Base/Revised.h"
 #include "OstrelKit/Base/Uuid.h"
 
@@ -270,5 +271,9 @@ private:
     bool m_creatingNote = false;
     int m_selectionRead = 0;
 };
+
+// The menu's New Note and Open Today's Note: taken only while the program is the active one and
+// the place holds writable notes; every other command is another section's.
+void handleNotesShellCommand(NotesPageModel &model, const ShellCommand &command, bool appActive);
 
 } // namespace ostrel

@@ -109,8 +109,8 @@ std::vector<NoteSelectionCommand> NotesSelectionActions::selectionCommands(const
                                              self->m_host.categorize(notes, c);
                                      }});
         }
-        // A menu of deleted categories only would open on nothing.
-        tags.enabled = readable && idle && !tags.children.empty();
+        // Deleted categories count: with only those the menu opens empty.
+        tags.enabled = readable && idle && (m_host.holdsAnyCategory ? m_host.holdsAnyCategory() : !m_host.categories().empty());
         out.push_back(std::move(tags));
     }
     out.push_back(separator);

@@ -29,6 +29,8 @@ public:
         std::function<std::vector<NoteOut>()> listed;
         std::function<const NoteScope &()> scope;
         std::function<std::vector<NoteCategoryOut>()> categories;
+        // The category list holds one, a deleted one counting too; without it, `categories` decides.
+        std::function<bool()> holdsAnyCategory;
         std::function<void(const std::vector<NoteOut> &, const NoteCategoryOut &)> categorize;
         std::function<void(const QStringList &ids)> moveToTrash;
         std::function<const std::optional<QString> &()> selection;

@@ -504,15 +504,10 @@ void NotesPage::observeNotifications()
     // The menu's New Note (Ctrl+N) and Open Today's Note (Ctrl+T) while the section is shown,
     // in the places that hold writable notes.
     m_observers.emplace_back(center, QString::fromLatin1(kShellCommandNotification), [this](const Notification &n) {
-        if (!isVisible())
+        const QVariant command = n.userInfo.value(QStringLiteral("command"));
+        if (!isVisible() || command.metaType() != QMetaType::fromType<ShellCommand>())
             return;
-        if (!m_model->canCreateNotes())
-            return;
-        const ShellCommand command = n.userInfo.value(QStringLiteral("command")).value<ShellCommand>();
-        if (command.kind == ShellCommand::Kind::newItem)
-            m_model->requestNewNote(true);
-        else if (command.kind == ShellCommand::Kind::dailyNote)
-            m_model->openTodaysNote();
+        handleNotesShellCommand(*m_model, command.value<ShellCommand>(), QGuiApplication::applicationState() == Qt::ApplicationActive);
     });
     // The list and the index read again every 30 seconds while shown and in use.
     auto *refresh = new ForegroundRefreshLoop(30000, [] {}, this);

@@ -109,10 +109,12 @@ void SyncStatusGlyph::paint(QPainter &painter, const QRectF &box, const SyncStat
     painter.drawPixmap(topLeft, icon);
     if (presentation.state != SyncStatusPresentation::State::syncing)
         return;
-    // A small spinner at the lower right of the glyph.
+    // A small spinner at the lower right of the glyph: a 12-point frame on the glyph's corner,
+    // moved out by the shift, holding the spinner scaled to 0.55 about the frame's centre.
     const double shift = rail ? 6 : 4;
-    const QRectF spinner(topLeft.x() + size.width() - 6 + shift, topLeft.y() + size.height() - 6 + shift, 12 * 0.55,
-                         12 * 0.55);
+    const QPointF centre(topLeft.x() + size.width() - 6 + shift, topLeft.y() + size.height() - 6 + shift);
+    const double spinnerSide = 12 * 0.55;
+    const QRectF spinner(centre.x() - spinnerSide / 2, centre.y() - spinnerSide / 2, spinnerSide, spinnerSide);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     QPen pen(SystemColors::color(SystemColor::secondaryLabel, appearance), 1.5);

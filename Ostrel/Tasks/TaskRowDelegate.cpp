@@ -1,5 +1,6 @@
 #include "Ostrel/Tasks/TaskRowDelegate.h"
 
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/DynamicColor.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/FocusRing.h"
@@ -506,11 +507,17 @@ void TaskRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         p.fillRect(QRectF(left, row.bottom() + 1 - thickness, row.right() - spec.contentPadding.right() - left, thickness),
                    compositeOver(SystemColors::color(SystemColor::separator, a), background));
     }
+    // The grip and the chevron are contrast-aware icons: the icon ink the interface contrast
+    // strengthens, not the metadata's muted text colour.
+    const QColor iconInk = compositeOver(
+        ContrastForeground::color(ContrastForeground::Input{true, std::nullopt, option.widget ? Environment::role(option.widget) : std::nullopt},
+                                  a, ContrastForeground::effectiveAmount(option.widget)),
+        background);
     if (index.data(draggableRole).toBool() && (hovered || m_paintsDragged)) {
         const QRectF box = gripRect(row, depth);
         const double side = 10;
         p.drawPixmap(QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side),
-                     Icons::pixmap(QStringLiteral("line.3.horizontal"), int(side), muted, true, p.device()->devicePixelRatioF()), QRectF());
+                     Icons::pixmap(QStringLiteral("line.3.horizontal"), int(side), iconInk, true, p.device()->devicePixelRatioF()), QRectF());
     }
     if (const QVariant shown = index.data(subtasksShownRole); shown.isValid()) {
         // The chevron turns a quarter down while the subtasks show.
@@ -520,7 +527,7 @@ void TaskRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         p.translate(box.center());
         p.rotate(shown.toBool() ? 90 : 0);
         p.drawPixmap(QRectF(-side / 2, -side / 2, side, side),
-                     Icons::pixmap(QStringLiteral("chevron.right"), int(side), muted, false, p.device()->devicePixelRatioF()), QRectF());
+                     Icons::pixmap(QStringLiteral("chevron.right"), int(side), iconInk, false, p.device()->devicePixelRatioF()), QRectF());
         p.restore();
     }
 

@@ -14,7 +14,7 @@
 
 #include "Ostrel/CalendarBoard/Events/CalendarSearchRequests.h"
 #include "Ostrel/CalendarBoard/Planning/CalendarSessionStatus.h"
-#include "Ostrel/CalendarBoard/Sources/CalendarSidebarPresentation.h"
+#include "Ostrel/Window/CalendarSidebarPresentation.h"
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/InputEvents.h"
 #include "Ostrel/Design/ListSelection.h"

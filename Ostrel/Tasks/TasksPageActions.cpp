@@ -38,6 +38,7 @@ QCoro::Task<> TasksPageModel::submitQuickAdd()
     if (today)
         m_capturedTodayIDs.insert(m_capturedTodayIDs.begin(), created.id);
     Q_EMIT changed();
+    m_commands.taskCreated();
     Q_EMIT quickAddCreated(created.id);
     if (m_workspace.refreshReminders)
         m_workspace.refreshReminders(true);

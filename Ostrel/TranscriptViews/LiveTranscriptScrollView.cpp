@@ -166,8 +166,12 @@ LiveTranscriptScrollView::LiveTranscriptScrollView(QWidget *parent) : QScrollAre
         if (m_follower.showsLatestButton() != m_latest->isShown())
             m_latest->setShown(m_follower.showsLatestButton());
     });
-    m_follower.setReduceMotion(AppearanceMonitor::shared().current().reduceMotion);
-    m_latest->setReduceMotion(AppearanceMonitor::shared().current().reduceMotion);
+    applyReduceMotion(AppearanceMonitor::shared().current().reduceMotion);
+    // The desktop's setting can change during a meeting: the next scroll and button follow it.
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, [this] {
+        if (!m_reduceMotionOverride)
+            applyReduceMotion(AppearanceMonitor::shared().current().reduceMotion);
+    });
     matchSurface();
 }
 
@@ -255,6 +259,12 @@ void LiveTranscriptScrollView::configureObserver()
 
 void LiveTranscriptScrollView::setReduceMotion(bool reduceMotion)
 {
+    m_reduceMotionOverride = reduceMotion;
+    applyReduceMotion(reduceMotion);
+}
+
+void LiveTranscriptScrollView::applyReduceMotion(bool reduceMotion)
+{
     m_follower.setReduceMotion(reduceMotion);
     m_latest->setReduceMotion(reduceMotion);
 }
@@ -263,6 +273,9 @@ void LiveTranscriptScrollView::follow(LiveTranscriptState *state, const std::opt
 {
     disconnect(m_stateConnection);
     m_state = state;
+    // Another capture: a scroll still waiting was for the one before.
+    if (contextID != m_contextID)
+        m_request.reset();
     m_follower.setContextID(contextID);
     m_contextID = contextID;
     if (state)

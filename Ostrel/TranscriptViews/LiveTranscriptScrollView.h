@@ -61,6 +61,7 @@ public:
     // Follows `state` (its display revision, and active while its presentation is ongoing) for
     // the capture `contextID`; null stops following.
     void follow(LiveTranscriptState *state, const std::optional<QString> &contextID);
+    // Replaces the desktop's reduce-motion setting, which the view follows otherwise.
     void setReduceMotion(bool reduceMotion);
 
     LiveTranscriptScrollFollower &follower() { return m_follower; }
@@ -85,6 +86,7 @@ private:
     void followState();
     // Hands the observer the follower's activity, the capture as its identity and the request.
     void configureObserver();
+    void applyReduceMotion(bool reduceMotion);
 
     LiveTranscriptScrollFollower m_follower;
     QPointer<LiveTranscriptState> m_state;
@@ -94,6 +96,7 @@ private:
     std::optional<QString> m_contextID;
     std::optional<AppScrollRequest> m_request;
     bool m_active = false;
+    std::optional<bool> m_reduceMotionOverride;
     // The page's picture without an alpha channel (null unless the page hands an opaque one).
     QImage m_picture;
     qint64 m_givenPicture = 0;

@@ -114,7 +114,7 @@ void WindowState::showTasksCalendarList()
 bool WindowState::sectionSidebarCollapsed(AppSection section) const
 {
     if (section == AppSection::calendar) {
-        const bool visible = m_calendarSidebarCanInline ? m_calendarSourcesSidebarVisible : m_calendarSidebarCompactPresented;
+        const bool visible = m_calendarSidebar.canInline() ? m_calendarSourcesSidebarVisible : m_calendarSidebar.compactPresented();
         return !visible;
     }
     if (section == AppSection::tasks && tasksWeekShown())
@@ -134,12 +134,12 @@ void WindowState::setSectionSidebarCollapsed(AppSection section, bool collapsed)
         if (!collapsed)
             m_notesFocusMode = false;
     } else if (section == AppSection::calendar) {
-        if (m_calendarSidebarCanInline) {
-            m_calendarSourcesSidebarVisible = !collapsed;
+        // Asked to collapse what is shown: inline the stored visibility follows, else the overlay.
+        const bool stored = m_calendarSidebar.toggled(collapsed, m_calendarSourcesSidebarVisible);
+        if (m_calendarSidebar.canInline()) {
+            m_calendarSourcesSidebarVisible = stored;
             if (m_env.defaults)
-                m_env.defaults->set(QString::fromLatin1(kCalendarSourcesSidebarKey), !collapsed);
-        } else {
-            m_calendarSidebarCompactPresented = !collapsed;
+                m_env.defaults->set(QString::fromLatin1(kCalendarSourcesSidebarKey), stored);
         }
         Q_EMIT calendarSidebarChanged();
     } else if (collapsed) {
@@ -197,17 +197,18 @@ void WindowState::applyCalendarRollout(bool enabled)
 
 void WindowState::setCalendarSidebarCanInline(bool canInline)
 {
-    if (m_calendarSidebarCanInline == canInline)
-        return;
-    m_calendarSidebarCanInline = canInline;
-    settle();
+    const bool inlined = m_calendarSidebar.canInline(), compact = m_calendarSidebar.compactPresented();
+    // Room again also closes the overlay.
+    m_calendarSidebar.updateCanInline(canInline);
+    if (inlined != m_calendarSidebar.canInline() || compact != m_calendarSidebar.compactPresented())
+        settle();
 }
 
 void WindowState::setCalendarSidebarCompactPresented(bool presented)
 {
-    if (m_calendarSidebarCompactPresented == presented)
+    if (m_calendarSidebar.compactPresented() == presented)
         return;
-    m_calendarSidebarCompactPresented = presented;
+    m_calendarSidebar.setCompactPresented(presented);
     settle();
 }
 

@@ -6,6 +6,7 @@
 // QtCore only, main thread only.
 
 #include "Ostrel/Shell/AppSection.h"
+#include "Ostrel/Window/CalendarSidebarPresentation.h"
 #include "Ostrel/Shell/ShellCommand.h"
 #include "Ostrel/Shell/ShellPlaces.h"
 #include "OstrelKit/Help/HelpWorkspaceModel.h"
@@ -132,10 +133,10 @@ public:
     // is open; the window's show/hide command changes them back through calendarSidebarChanged().
     void setCalendarSidebarCanInline(bool canInline);
     void setCalendarSidebarCompactPresented(bool presented);
-    bool calendarSidebarCanInline() const { return m_calendarSidebarCanInline; }
+    bool calendarSidebarCanInline() const { return m_calendarSidebar.canInline(); }
     // Kept under "calendarSourcesSidebarVisible", which the Calendar page reads too.
     bool calendarSourcesSidebarVisible() const { return m_calendarSourcesSidebarVisible; }
-    bool calendarSidebarCompactPresented() const { return m_calendarSidebarCompactPresented; }
+    bool calendarSidebarCompactPresented() const { return m_calendarSidebar.compactPresented(); }
     void setTasksSelectedTaskID(std::optional<QString> id);
     // The tasks page tells what it shows: its week (or a list) and whether a task is open. The
     // week keeps a sidebar state of its own, which gives way to a task opened there; neither
@@ -322,8 +323,8 @@ private:
     MeetingDetailPane m_pane = MeetingDetailPane::notes;
 
     bool m_calendarSourcesSidebarVisible = true;
-    bool m_calendarSidebarCanInline = true;
-    bool m_calendarSidebarCompactPresented = false;
+    // The Calendar page's sources sidebar: inline, or the compact overlay while there is no room.
+    CalendarSidebarPresentation m_calendarSidebar;
     bool m_calendarSidebarCollapsed = true;
     bool m_calendarSidebarYieldingToTask = false;
     // What the tasks page last told it shows; before it has, the window's own list and task count.

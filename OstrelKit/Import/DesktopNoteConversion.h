@@ -9,12 +9,20 @@
 #include <QtCore/QDateTime>
 
 #include <optional>
+#include <utility>
 
 namespace ostrel {
 
 struct DesktopNotebook {
+    DesktopNotebook() = default;
+    DesktopNotebook(QString id, QString title, QString context = {})
+        : id(std::move(id)), title(std::move(title)), context(std::move(context))
+    {
+    }
     QString id;    // the notebook's name, or "" for notes in no notebook
     QString title; // as shown
+    // What the scope step shows under the title (a list's account, a page's workspace); empty for none.
+    QString context;
     friend bool operator==(const DesktopNotebook &, const DesktopNotebook &) = default;
 };
 

@@ -1,7 +1,7 @@
 #include "OstrelKit/Import/GuidedImportReview.h"
 
 #include "OstrelKit/Base/SearchFold.h"
-#include "OstrelKit/Help/ImportNotePreview.h"
+#include "OstrelKit/Notes/NoteExport.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
@@ -10,12 +10,15 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QHash>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QTextBoundaryFinder>
 #include <QtCore/QTimeZone>
 
 #include <algorithm>
 #include <map>
 
 namespace ostrel {
+
+using Strings::TextLookup;
 
 namespace {
 
@@ -177,50 +180,115 @@ QStringList GuidedImportReviewSections::sharedWarningsOf(const std::vector<const
     return out;
 }
 
-QString GuidedImportNotePreview::sourceDateText(const QString &text, bool withTime)
+std::optional<QDateTime> GuidedImportFocusSummary::readInternetDate(const QString &text)
 {
-    // Only the plain ISO 8601 form with a zone (no fractional seconds), then the compact UTC form.
     static const QRegularExpression iso(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(Z|[+-]\\d{2}:?\\d{2})$"));
-    static const QRegularExpression compact(QStringLiteral("^\\d{8}T\\d{6}Z$"));
-    QDateTime read;
-    if (iso.match(text).hasMatch())
-        read = QDateTime::fromString(text, Qt::ISODate);
-    if (!read.isValid() && compact.match(text).hasMatch()) {
-        read = QDateTime::fromString(text.left(15), QStringLiteral("yyyyMMdd'T'HHmmss"));
-        read.setTimeZone(QTimeZone::utc());
-    }
-    if (!read.isValid())
-        return text;
-    const QTime local = read.toLocalTime().time();
-    const Date date = Date::fromQDateTime(read);
-    if (!withTime || (local.hour() == 23 && local.minute() == 59))
-        return Strings::CatalogueDates::abbreviatedDate(date);
-    return Strings::CatalogueDates::abbreviatedDateShortTime(date);
+    if (!iso.match(text).hasMatch())
+        return std::nullopt;
+    const QDateTime read = QDateTime::fromString(text, Qt::ISODate);
+    return read.isValid() ? std::optional(read) : std::nullopt;
 }
 
-GuidedImportNotePreview GuidedImportNotePreview::make(const ImportCandidate &candidate, const std::optional<QString> &parentTitle)
+namespace {
+
+// 20240305T143000Z, read at offset zero.
+std::optional<QDateTime> readCompactDate(const QString &text)
+{
+    static const QRegularExpression compact(QStringLiteral("^\\d{8}T\\d{6}Z$"));
+    if (!compact.match(text).hasMatch())
+        return std::nullopt;
+    QDateTime read = QDateTime::fromString(text.left(15), QStringLiteral("yyyyMMdd'T'HHmmss"));
+    read.setTimeZone(QTimeZone::utc());
+    return read.isValid() ? std::optional(read) : std::nullopt;
+}
+
+// The first `count` user-perceived characters, never half of one.
+QString leadingCharacters(const QString &text, qsizetype count)
+{
+    if (text.size() <= count)
+        return text;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    for (qsizetype taken = 0; taken < count; ++taken) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next < 0)
+            return text;
+        end = next;
+    }
+    return text.left(end);
+}
+
+} // namespace
+
+QString GuidedImportFocusSummary::previewTextOf(const ImportItem &item)
+{
+    const QString plain = NoteExport::plainText(leadingCharacters(item.body, 20000));
+    static const QRegularExpression lineBreak(QStringLiteral("\\r\\n|[\\n\\r\\x{000B}\\x{000C}\\x{0085}\\x{2028}\\x{2029}]"));
+    const QStringList lines = plain.split(lineBreak);
+    const auto spacesAndTabs = [](const QString &line) {
+        qsizetype start = 0, end = line.size();
+        while (start < end && (line[start] == u' ' || line[start] == u'\t'))
+            ++start;
+        while (end > start && (line[end - 1] == u' ' || line[end - 1] == u'\t'))
+            --end;
+        return line.mid(start, end - start);
+    };
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString trimmed = spacesAndTabs(lines[i]);
+        if (trimmed.isEmpty())
+            continue;
+        if (trimmed != item.title)
+            return plain;
+        return lines.mid(i + 1).join(QLatin1Char('\n')).trimmed();
+    }
+    return plain;
+}
+
+GuidedImportFocusSummary GuidedImportFocusSummary::make(const ImportItem &item)
+{
+    GuidedImportFocusSummary out;
+    out.previewText = previewTextOf(item);
+    if (item.dueAt)
+        if (const std::optional<QDateTime> due = readInternetDate(*item.dueAt)) {
+            const QTime local = due->toLocalTime().time();
+            const Date date = Date::fromQDateTime(*due);
+            // 23:59 stands for the whole day.
+            out.dueSummary = TextLookup::format("Due %@", {local.hour() == 23 && local.minute() == 59
+                                                               ? Strings::CatalogueDates::abbreviatedDate(date)
+                                                               : Strings::CatalogueDates::abbreviatedDateShortTime(date)});
+        }
+    if (const auto created = item.sourceMetadata.find(QStringLiteral("created")); created != item.sourceMetadata.end() && !created->second.isEmpty()) {
+        std::optional<QDateTime> read = readInternetDate(created->second);
+        if (!read)
+            read = readCompactDate(created->second);
+        if (read)
+            out.sourceDateSummary = TextLookup::format("Created %@", {Strings::CatalogueDates::abbreviatedDate(Date::fromQDateTime(*read))});
+    }
+    return out;
+}
+
+GuidedImportNotePreview GuidedImportNotePreview::make(const ImportCandidate &candidate, const std::optional<QString> &parentTitle,
+                                                      const GuidedImportFocusSummary &focus)
 {
     const ImportItem &item = candidate.item;
     GuidedImportNotePreview preview;
     preview.title = item.title;
-    if (const auto created = item.sourceMetadata.find(QStringLiteral("created"));
-        created != item.sourceMetadata.end() && !created->second.trimmed().isEmpty())
-        preview.created = sourceDateText(created->second, false);
+    preview.created = focus.sourceDateSummary;
     if (parentTitle)
         preview.subtaskOf = Strings::App::subtaskOfText(*parentTitle);
     if (isReviewTask(candidate)) {
-        QStringList parts{Strings::TextLookup::localizedText(item.completed ? "Completed" : "Open")};
-        if (item.dueAt)
-            parts << Strings::TextLookup::format("Due %@", {sourceDateText(*item.dueAt, true)});
+        QStringList parts{TextLookup::localizedText(item.completed ? "Completed" : "Open")};
+        if (focus.dueSummary)
+            parts << *focus.dueSummary;
         if (item.priority >= 1)
-            parts << Strings::TextLookup::format("Priority %lld", {qint64(item.priority)});
+            parts << TextLookup::format("Priority %lld", {qint64(item.priority)});
         preview.taskLine = parts.join(QStringLiteral(" \u00B7 "));
     }
     const auto status = item.sourceMetadata.find(QStringLiteral("content_status"));
     if (status != item.sourceMetadata.end() && status->second == QLatin1String("title_only"))
-        preview.notice = Strings::TextLookup::localizedText("Only the title is available. You can still import it.");
-    else if (preview.markdown = importNotePreviewMarkdown(item); preview.markdown.isEmpty())
-        preview.notice = Strings::TextLookup::localizedText("No text in this item.");
+        preview.notice = TextLookup::localizedText("Only the title is available. You can still import it.");
+    else if (preview.text = focus.previewText; preview.text.isEmpty())
+        preview.notice = TextLookup::localizedText("No text in this item.");
     return preview;
 }
 

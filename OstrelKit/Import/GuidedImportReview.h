@@ -6,6 +6,7 @@
 
 #include "OstrelKit/Import/ImportCandidate.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QSet>
 #include <QtCore/QStringList>
 
@@ -50,19 +51,32 @@ struct GuidedImportReviewSections {
     static QString shownWarning(const QString &warning);
 };
 
-// What the preview of one review entry reads, top to bottom.
+// What the review shows of its focused candidate: its text as plain prose (at most 20,000
+// characters read, without a first line that repeats the title), when it is due and when the
+// source made it. Unreadable dates give no line.
+struct GuidedImportFocusSummary {
+    QString previewText;
+    std::optional<QString> dueSummary;        // "Due …"
+    std::optional<QString> sourceDateSummary; // "Created …"
+
+    static GuidedImportFocusSummary make(const ImportItem &item);
+    static QString previewTextOf(const ImportItem &item);
+    // The internet date-time form: date, time and zone, no fractional seconds.
+    static std::optional<QDateTime> readInternetDate(const QString &text);
+};
+
+// What the preview of one review entry reads, top to bottom; the dates and the text are the
+// focused candidate's summary.
 struct GuidedImportNotePreview {
     QString title;
-    std::optional<QString> created;   // when the source made it, without time
+    std::optional<QString> created;   // "Created …", without time
     std::optional<QString> subtaskOf; // "Subtask of …"
     std::optional<QString> taskLine;  // state, due date, priority
     std::optional<QString> notice;    // in place of the text: title only, or nothing to show
-    QString markdown;                 // the text, when there is one
+    QString text;                     // the plain text, when there is one
 
-    static GuidedImportNotePreview make(const ImportCandidate &candidate, const std::optional<QString> &parentTitle);
-    // A source's date text (ISO 8601 with a zone, or 20240305T143000Z) in the local zone; the
-    // text as written when it is neither. A time of 23:59 stands for the whole day.
-    static QString sourceDateText(const QString &text, bool withTime);
+    static GuidedImportNotePreview make(const ImportCandidate &candidate, const std::optional<QString> &parentTitle,
+                                        const GuidedImportFocusSummary &focus);
 };
 
 // What one row of the review shows and says, colours aside. A row imported before or blocked is

@@ -31,11 +31,14 @@ NoteCategoryStore::NoteCategoryStore(std::shared_ptr<Backend> backend, std::func
     reloadFromCache();
 }
 
-void NoteCategoryStore::setCategories(std::vector<NoteCategoryOut> categories)
+void NoteCategoryStore::setCategories(std::vector<NoteCategoryOut> listed)
 {
-    if (categories == m_categories)
+    const bool holdsAny = !listed.empty();
+    listed.erase(std::remove_if(listed.begin(), listed.end(), [](const NoteCategoryOut &c) { return c.deleted; }), listed.end());
+    if (listed == m_categories && holdsAny == m_holdsAny)
         return;
-    m_categories = std::move(categories);
+    m_categories = std::move(listed);
+    m_holdsAny = holdsAny;
     Q_EMIT categoriesChanged();
 }
 
@@ -57,7 +60,6 @@ void NoteCategoryStore::reloadFromCache()
             list.clear();
         }
     }
-    list.erase(std::remove_if(list.begin(), list.end(), [](const NoteCategoryOut &c) { return c.deleted; }), list.end());
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::stable_sort(list.begin(), list.end(),
@@ -74,7 +76,6 @@ QCoro::Task<> NoteCategoryStore::refresh()
         std::vector<NoteCategoryOut> list = co_await backend->fetch();
         if (!self)
             co_return;
-        list.erase(std::remove_if(list.begin(), list.end(), [](const NoteCategoryOut &c) { return c.deleted; }), list.end());
         setCategories(std::move(list));
         setError(std::nullopt);
     } catch (const std::exception &error) {

@@ -53,7 +53,10 @@ public:
     explicit NoteCategoryStore(std::shared_ptr<Backend> backend = nullptr, std::function<Date()> now = Date::now,
                                QObject *parent = nullptr);
 
+    // The categories in use; deleted ones are left out.
     const std::vector<NoteCategoryOut> &categories() const { return m_categories; }
+    // The list holds a category, a deleted one counting too.
+    bool holdsAnyCategory() const { return m_holdsAny; }
     const std::optional<QString> &error() const { return m_error; }
 
     void reloadFromCache();
@@ -69,13 +72,15 @@ Q_SIGNALS:
     void errorChanged();
 
 private:
-    void setCategories(std::vector<NoteCategoryOut> categories);
+    // `listed`: the list as read, deleted ones too.
+    void setCategories(std::vector<NoteCategoryOut> listed);
     void setError(std::optional<QString> error);
     void queueChange(const NoteCategoryOut &category, const QByteArray &fields);
 
     std::shared_ptr<Backend> m_backend;
     std::function<Date()> m_now;
     std::vector<NoteCategoryOut> m_categories;
+    bool m_holdsAny = false;
     std::optional<QString> m_error;
 };
 

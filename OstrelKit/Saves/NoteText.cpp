@@ -6,20 +6,37 @@
 #include <QtCore/QStringList>
 #include <QtCore/QTextBoundaryFinder>
 
+#include <utility>
+
 namespace ostrel {
 
 namespace {
+
+// A line of "=" (or of two or more "-") under a line of text underlines it as a heading: it is
+// the heading's mark, not text of its own.
+bool isHeadingUnderline(const QString &trimmed)
+{
+    static const QRegularExpression underline(QStringLiteral("^(?:=+|-{2,})\r?$"));
+    return underline.match(trimmed).hasMatch();
+}
 
 // The non-empty plain-text lines of a body, fences kept literally; at most `limit` of them.
 QStringList plainLines(const QString &markdown, qsizetype limit = -1)
 {
     QStringList out;
     bool fenced = false;
+    bool underText = false;
     for (const QStringView line : QStringView(markdown).tokenize(QLatin1Char('\n'))) {
         const QString whole = line.toString();
         const QString trimmed = trimSpacesAndTabs(whole);
+        const bool afterText = std::exchange(underText, !fenced && !trimmed.trimmed().isEmpty());
         if (trimmed.startsWith(QLatin1String("```")) || trimmed.startsWith(QLatin1String("~~~"))) {
             fenced = !fenced;
+            underText = false;
+            continue;
+        }
+        if (!fenced && afterText && isHeadingUnderline(trimmed)) {
+            underText = false;
             continue;
         }
         const QString text = trimSpacesAndTabs(fenced ? whole : NoteExport::plainTextLine(whole, trimmed));

@@ -96,7 +96,7 @@ QCoro::Task<QMap<QString, QString>> OAuthSession::run(QUrl authorizeURL, QString
             throw Failure(Failure::Kind::cancelled);
         } catch (...) {
             // The error's text may carry the provider's words: it stays out of the log.
-            qCWarning(Log::app()) << "oauth session failed: <private>";
+            qCCritical(Log::app()) << "oauth session failed: <private>";
             FailureScope::shared().report(FailureOperation::oauthCallback, outcome->error);
             finish(id);
             throw;
@@ -128,7 +128,7 @@ QMap<QString, QString> OAuthSession::checkCallback(const QUrl &callback, const Q
         }
     }
     if (!table.contains(QStringLiteral("state")) || table.value(QStringLiteral("state")) != expectedState) {
-        qCWarning(Log::app()) << "oauth state mismatch — discarding callback";
+        qCCritical(Log::app()) << "oauth state mismatch — discarding callback";
         throw Failure(Failure::Kind::stateMismatch);
     }
     if (table.value(QStringLiteral("status")) == QLatin1String("denied") && table.contains(QStringLiteral("status")))

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace ostrel::service {
 
@@ -604,10 +605,19 @@ QString noteSnippet(const std::string &body)
 {
     QStringList kept;
     bool fenced = false;
+    bool underText = false;
+    // A line of "=" (or of two or more "-") under a line of text is that heading's underline.
+    static const QRegularExpression underline(QStringLiteral("^(?:=+|-{2,})$"));
     for (const QString &line : QString::fromStdString(body).split(QLatin1Char('\n'))) {
         const QString row = line.trimmed();
+        const bool afterText = std::exchange(underText, !fenced && !row.isEmpty());
         if (row.startsWith(QLatin1String("```")) || row.startsWith(QLatin1String("~~~"))) {
             fenced = !fenced;
+            underText = false;
+            continue;
+        }
+        if (!fenced && afterText && underline.match(row).hasMatch()) {
+            underText = false;
             continue;
         }
         const QString plain = fenced ? row : plainSnippetLine(row);

@@ -5,6 +5,7 @@
 #include "Ostrel/Recording/AppState.h"
 #include "Ostrel/Meetings/MeetingsSectionWiring.h"
 #include "Ostrel/App/WindowContent.h"
+#include "Ostrel/Capture/MeetingSessionControl.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Calendar/UpcomingMeetingStore.h"
@@ -128,6 +129,84 @@ TEST(MeetingsSectionWiring, TheListComesFromTheServiceFollowsTheCaptureAndAnAcco
     QTest::qWait(300);
     EXPECT_TRUE(section.meetings().empty());
     EXPECT_EQ(bed.received("GET", QStringLiteral("/api/meetings")), beforeSettle);
+}
+
+// A capture start that began while the window was hidden and ends, having made nothing, once the
+// window shows again takes the detail column out of the recording view; an end seen while hidden
+// changes nothing.
+TEST(MeetingsSectionWiring, AStartBegunWhileHiddenAndEndedOnScreenLeavesTheRecordingView)
+{
+    TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("defaults.json")));
+    NotificationCenter center;
+    WindowContent::Options options;
+    options.environment.signedIn = [] { return false; };
+    options.environment.defaults = &defaults;
+    options.center = &center;
+    QMainWindow window;
+    auto *shell = new WindowContent(options);
+    window.setCentralWidget(shell);
+    MeetingsSectionSources sources;
+    sources.signedIn = [] { return false; };
+    sources.accountUserID = [] { return std::optional<QString>(); };
+    sources.center = &center;
+    WindowRequests requests;
+    AppState app({}, {}, nullptr, nullptr, requests);
+    connectMeetingsSection(shell->meetings(), *shell, app, requests, sources);
+    MeetingsSection &section = shell->meetings();
+    using Mode = MeetingsSection::DetailMode;
+
+    struct Case {
+        bool shownWhenStarted, shownWhenEnded;
+        Mode after;
+    };
+    for (const Case c : {Case{false, true, Mode::meeting}, Case{true, true, Mode::meeting}, Case{true, false, Mode::recording}}) {
+        window.setVisible(c.shownWhenStarted);
+        section.setMode(Mode::recording);
+        app.setIsStarting(true);
+        window.setVisible(c.shownWhenEnded);
+        section.setMode(Mode::recording);
+        app.setIsStarting(false);
+        EXPECT_EQ(section.mode(), c.after) << c.shownWhenStarted << c.shownWhenEnded;
+    }
+}
+
+// A sign-out under way closes quick open and both recording-controls popovers, the toolbar's and
+// the sidebar's; its return to idle reopens none of them.
+TEST(WindowContent, ASignOutStepClosesQuickOpenAndTheRecordingControls)
+{
+    TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("defaults.json")));
+    NotificationCenter center;
+    WindowContent::Options options;
+    options.environment.signedIn = [] { return true; };
+    options.environment.defaults = &defaults;
+    options.center = &center;
+    QMainWindow window;
+    auto *shell = new WindowContent(options);
+    window.setCentralWidget(shell);
+    auto *toolbar = new capture::MeetingSessionControl(capture::MeetingSessionControl::Placement::toolbar, &window);
+    auto *sidebar = new capture::MeetingSessionControl(capture::MeetingSessionControl::Placement::sidebar, shell);
+    window.show();
+    capture::MeetingSessionStatus status;
+    status.kind = capture::MeetingSessionStatus::Kind::capture;
+    status.label = QStringLiteral("Recording");
+    for (capture::MeetingSessionControl *control : {toolbar, sidebar}) {
+        control->setStatus(status);
+        control->setPresented(true);
+        ASSERT_TRUE(control->presented());
+    }
+    shell->state().setShowQuickOpen(true);
+
+    shell->signOutPhaseChanged(true);
+    EXPECT_FALSE(shell->state().showQuickOpen());
+    EXPECT_FALSE(toolbar->presented());
+    EXPECT_FALSE(sidebar->presented());
+
+    shell->signOutPhaseChanged(false);
+    EXPECT_FALSE(shell->state().showQuickOpen());
+    EXPECT_FALSE(toolbar->presented());
+    EXPECT_FALSE(sidebar->presented());
 }
 
 // The calendar's request to open an event's meeting is taken once: an event the service tied to

@@ -273,6 +273,45 @@ TEST(LiveTranscriptViews, TheScrollViewFollowsNewWordsLetsTheReaderGoAndComesBac
 }
 
 
+// The desktop's reduce-motion switch, turned on during a meeting: the next scroll to the end is
+// immediate and the latest button's arrow no longer drops.
+TEST(LiveTranscriptViews, TheViewFollowsTheDesktopsReduceMotionWhileItStands)
+{
+    Appearance moving = Appearance::named(false, false);
+    moving.reduceMotion = false;
+    AppearanceMonitor::shared().setOverride(moving);
+    struct Restore {
+        ~Restore() { AppearanceMonitor::shared().setOverride(std::nullopt); }
+    } restore;
+    LiveTranscriptState state;
+    state.setStatus(LiveTranscriptStatus::live);
+    state.applySnapshot(viewsPage(4));
+    LiveTranscriptScrollView view;
+    view.setWidget(new LiveMeetingTranscriptView(&state));
+    view.resize(500, 300);
+    view.show();
+    std::vector<double> scrolls;
+    QObject::connect(&view.follower(), &LiveTranscriptScrollFollower::scrollToEnd, [&](double seconds) { scrolls.push_back(seconds); });
+    view.follow(&state, QStringLiteral("job-1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.verticalScrollBar()->maximum() > 0 && view.isAtEnd(); }, 3000));
+
+    state.applySnapshot(viewsPage(12, "words of this turn", 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !scrolls.empty() && scrolls.back() > 0; }, 3000)) << "grown content scrolls animated";
+
+    Appearance still = moving;
+    still.reduceMotion = true;
+    AppearanceMonitor::shared().setOverride(still);
+    const std::size_t before = scrolls.size();
+    state.applySnapshot(viewsPage(20, "words of this turn", 3));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scrolls.size() > before; }, 3000));
+    EXPECT_EQ(scrolls.back(), 0.0);
+
+    view.follower().setFollowsLatest(false);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(view.latestButton()->isVisible());
+    EXPECT_EQ(view.latestButton()->arrowOffset(), 0.0) << "no drop into place with reduce motion";
+}
+
 // A paragraph's label keeps the height it found for a width; whatever changes the wrapped text's
 // height (the text, the width, the font, selectability) must still give the height a label
 // without that memory finds for the same.

@@ -36,6 +36,12 @@ TEST(NoteSnippet, ReadsTheWordsUnderTheTitleWithoutMarkup)
         {"# Code\n\n```cpp\n# not a heading *x*\n```\nafter", "# not a heading *x* after"},
         // The title is the first line that reads as anything: a rule above it is not it.
         {"---\n# Title\nbody", "body"},
+        // A title underlined with "=" or "-" is one heading; its underline is no text.
+        {"Launch plan\n===\nSteps first.", "Steps first."},
+        {"Launch plan\n--\n\nSteps first.", "Steps first."},
+        {"Plan\nIntro\nGoals\n=\nShip", "Intro Goals Ship"},
+        {"Plan\n\n===\nafter", "=== after"},
+        {"Plan\n```\nx\n===\n```", "x ==="},
     };
     for (const Case &c : cases)
         EXPECT_EQ(noteSnippet(c.body), QString::fromUtf8(c.snippet)) << c.body;

@@ -56,6 +56,7 @@ public:
     void appeared();
     void disappeared();
     const QUuid &owner() const { return m_owner; }
+    Date day() const { return m_day; }
 
 private:
     Date m_day;

@@ -37,6 +37,7 @@ CalendarPageState::CalendarPageState(Environment environment, QObject *parent)
     : QObject(parent), m_environment(std::move(environment)), m_anchor(m_environment.now())
 {
     m_newEventDraft = CalendarEventDraft::defaultDraft(QString(), now(), std::nullopt, systemZone());
+    connect(&m_sidebar, &CalendarSidebarPresentation::changed, this, &CalendarPageState::changed);
 }
 
 void CalendarPageState::setHelpPresented(bool presented)
@@ -499,20 +500,18 @@ void CalendarPageState::highlightSelectedDay()
 
 void CalendarPageState::setCanInline(bool canInline)
 {
-    assign(m_canInline, canInline);
     // Once the sidebar fits inline again the overlay closes.
-    if (canInline)
-        assign(m_compactPresented, false);
+    m_sidebar.updateCanInline(canInline);
 }
 
 bool CalendarPageState::compactCalendarSidebarPresented() const
 {
-    return m_appActive && !m_helpPresented && !m_canInline && m_compactPresented;
+    return m_appActive && !m_helpPresented && !m_sidebar.canInline() && m_sidebar.compactPresented();
 }
 
 void CalendarPageState::setCompactCalendarSidebarPresented(bool presented)
 {
-    assign(m_compactPresented, presented);
+    m_sidebar.setCompactPresented(presented);
 }
 
 // --- follow-ups -------------------------------------------------------------------------------

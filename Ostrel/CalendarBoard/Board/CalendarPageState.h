@@ -14,6 +14,7 @@
 #include "OstrelKit/Models/TaskListOut.h"
 #include "OstrelKit/Models/TaskOut.h"
 #include "OstrelKit/Models/WorkSessionOut.h"
+#include "Ostrel/Window/CalendarSidebarPresentation.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QHash>
@@ -146,9 +147,9 @@ public:
     void openCalendarSettings();
     const QUuid &dayHighlightRequest() const { return m_dayHighlight; }
     void highlightSelectedDay();
-    bool canInline() const { return m_canInline; }
+    bool canInline() const { return m_sidebar.canInline(); }
     void setCanInline(bool canInline);
-    bool compactPresentedValue() const { return m_compactPresented; }
+    bool compactPresentedValue() const { return m_sidebar.compactPresented(); }
     // The popover: open only while the page is active, help is closed and the sidebar does not fit.
     bool compactCalendarSidebarPresented() const;
     void setCompactCalendarSidebarPresented(bool presented);
@@ -234,8 +235,7 @@ private:
     std::optional<QString> m_draftOwner;
     CalendarEventDraft m_newEventDraft;
     QUuid m_dayHighlight = QUuid::createUuid();
-    bool m_canInline = true;
-    bool m_compactPresented = false;
+    CalendarSidebarPresentation m_sidebar;
     std::optional<calendar::CalendarFollowUpContext> m_followUp;
 };
 

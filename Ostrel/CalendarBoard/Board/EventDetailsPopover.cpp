@@ -7,6 +7,7 @@
 #include "Ostrel/Window/WindowEscapeDismissal.h"
 
 #include <QtCore/QEvent>
+#include <QtCore/QTimer>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QApplication>
@@ -153,21 +154,28 @@ void EventDetailsPopover::close()
     for (auto *escape : card->findChildren<app::WindowEscapeDismissal *>())
         escape->setDismissEnabled(false);
     const bool hadFocus = holds(card, QApplication::focusWidget());
-    // A sheet opened over the window (the editor) has the keyboard: nothing under it takes focus
-    // on the way there, and the keyboard comes back where it was once the sheet goes.
-    QWidget *sheet = QApplication::activeModalWidget();
-    const bool toSheet = hadFocus && sheet && sheet->window() != m_host->window();
-    if (toSheet) {
+    // Nothing under the card takes the keyboard as it hides: what closed it may be about to open
+    // a sheet (the editor), which must get the keyboard without the grid being read on the way.
+    if (hadFocus)
         QApplication::focusWidget()->clearFocus();
-        if (m_returnFocus)
-            new FocusBackAfter(sheet, m_returnFocus);
-    }
     card->hide();
     // Its own callbacks may be on the stack.
     card->deleteLater();
-    // The keyboard goes back where it was, unless what closed the card took it elsewhere.
-    if (hadFocus && !toSheet && m_returnFocus && m_returnFocus->isVisible())
-        m_returnFocus->setFocus(Qt::PopupFocusReason);
+    if (!hadFocus)
+        return;
+    // Once what closed the card has run: a sheet over the window keeps the keyboard, which comes
+    // back here when the sheet goes; else the keyboard goes back where it was, unless something
+    // took it meanwhile.
+    QTimer::singleShot(0, this, [this, back = m_returnFocus] {
+        QWidget *sheet = QApplication::activeModalWidget();
+        if (sheet && sheet->window() != m_host->window()) {
+            if (back)
+                new FocusBackAfter(sheet, back);
+            return;
+        }
+        if (!QApplication::focusWidget() && back && back->isVisible())
+            back->setFocus(Qt::PopupFocusReason);
+    });
 }
 
 void EventDetailsPopover::place()

@@ -141,7 +141,12 @@ void GridStops::repaint(int stop) const
         m_host->update(stopFrame(stop).toAlignedRect().adjusted(-3, -3, 3, 3));
 }
 
-void GridStops::announce(int stop) const
+void GridStops::sayRenamed(int stop) const
+{
+    say(stop, QAccessible::NameChanged);
+}
+
+void GridStops::say(int stop, QAccessible::Event type) const
 {
     if (stop < 0)
         return;
@@ -150,8 +155,8 @@ void GridStops::announce(int stop) const
         return;
     // The stops follow the grid's child widgets.
     if (QAccessibleInterface *child = grid->child(grid->childCount() - stopCount() + stop)) {
-        QAccessibleEvent focus(child, QAccessible::Focus);
-        QAccessible::updateAccessibility(&focus);
+        QAccessibleEvent event(child, type);
+        QAccessible::updateAccessibility(&event);
     }
 }
 

@@ -63,8 +63,13 @@ protected:
     // The ring around the current stop, while the host has focus.
     void paintStopRing(QPainter &painter) const;
 
+    // The stop now goes by another name (its task was renamed): a screen reader keeps the name it
+    // read first until told.
+    void sayRenamed(int stop) const;
+
 private:
-    void announce(int stop) const;
+    void announce(int stop) const { say(stop, QAccessible::Focus); }
+    void say(int stop, QAccessible::Event type) const;
     void repaint(int stop) const;
 
     QWidget *m_host;

@@ -10,7 +10,7 @@
 #include "Ostrel/CalendarBoard/Board/CalendarNavigationState.h"
 #include "Ostrel/CalendarBoard/Sources/CalendarWorkspacePreferenceStore.h"
 #include "Ostrel/CalendarBoard/Board/CalendarDrawerGeometry.h"
-#include "Ostrel/CalendarBoard/Sources/CalendarSidebarPresentation.h"
+#include "Ostrel/Window/CalendarSidebarPresentation.h"
 #include "Ostrel/CalendarBoard/Sources/CalendarWorkspaceSidebar.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/UserDefaults.h"

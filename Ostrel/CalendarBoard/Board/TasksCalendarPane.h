@@ -18,9 +18,12 @@
 
 #include <QCoro/QCoroTask>
 
+namespace ostrel {
+class CalendarSidebarPresentation;
+}
+
 namespace ostrel::calendar {
 
-class CalendarSidebarPresentation;
 class EventDetailsPopover;
 class CalendarWorkspacePreferenceFollower;
 class CalendarWorkspacePreferenceStore;

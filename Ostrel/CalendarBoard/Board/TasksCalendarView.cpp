@@ -31,6 +31,8 @@
 #include <QtGui/QMoveEvent>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStackedWidget>
+
+#include <algorithm>
 #include <QtWidgets/QVBoxLayout>
 
 #include <cmath>
@@ -419,19 +421,21 @@ void TasksCalendarView::hoverTask(std::optional<QPoint> global, const std::optio
 std::optional<Date> TasksCalendarView::overviewDayAt(QPoint global)
 {
     const CalendarViewMode mode = m_model.viewMode();
-    if (!m_model.standalone() || !m_model.isActive() || (mode != CalendarViewMode::month && mode != CalendarViewMode::year))
-        return std::nullopt;
-    // A day of the month or year overview counts only where it is in sight in its scroll area.
+    const bool overview = mode == CalendarViewMode::month || mode == CalendarViewMode::year;
     QScrollArea *scroll = mode == CalendarViewMode::month ? m_monthScroll : m_yearScroll;
-    if (!scroll->isVisible())
+    if (!m_model.standalone() || !m_model.isActive() || !overview || !scroll->isVisible()) {
+        // No overview in sight: its cells have left the view.
+        showOverviewCells({});
         return std::nullopt;
+    }
+    // A day of the month or year overview counts only where it is in sight in its scroll area,
+    // whose viewport is the space the cells' frames are measured in.
     QWidget *viewport = scroll->viewport();
     m_dropFrames.report(viewport, std::nullopt);
-    std::vector<Date> days;
+    std::vector<std::pair<Date, QRectF>> cells;
     const auto measure = [&](Date day, const QRectF &frame, const QWidget *in, QPointF offset) {
         const QPointF origin = QPointF(in->mapTo(viewport, QPoint(0, 0))) + offset;
-        m_dropFrames.setOverview(day, m_dropFramesOwner, frame.translated(origin));
-        days.push_back(day);
+        cells.emplace_back(day, frame.translated(origin));
     };
     if (mode == CalendarViewMode::month) {
         for (const MonthCellSpec &cell : m_month->spec().cells)
@@ -442,10 +446,35 @@ std::optional<Date> TasksCalendarView::overviewDayAt(QPoint global)
                 if (!day.filler)
                     measure(day.day, day.frame, m_year, month.frame.topLeft());
     }
-    const std::optional<Date> day = m_dropFrames.dayAt(QPointF(global), days);
-    for (const Date d : days)
-        m_dropFrames.removeOverview(d, m_dropFramesOwner);
-    return day;
+    showOverviewCells(cells);
+    std::vector<Date> days;
+    days.reserve(cells.size());
+    for (const auto &cell : cells)
+        days.push_back(cell.first);
+    return m_dropFrames.dayAt(QPointF(global), days);
+}
+
+void TasksCalendarView::showOverviewCells(const std::vector<std::pair<Date, QRectF>> &cells)
+{
+    const bool same = cells.size() == m_overviewCells.size()
+        && std::equal(cells.begin(), cells.end(), m_overviewCells.begin(),
+                      [](const auto &cell, const auto &shown) { return cell.first == shown->day(); });
+    if (same) {
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            m_overviewCells[i]->measured(cells[i].second);
+        return;
+    }
+    // Another month or year: its cells come into view and are measured, then the old ones leave.
+    std::vector<std::unique_ptr<CalendarOverviewDropFrame>> shown;
+    shown.reserve(cells.size());
+    for (const auto &[day, frame] : cells) {
+        shown.push_back(std::make_unique<CalendarOverviewDropFrame>(day, m_dropFrames));
+        shown.back()->appeared();
+        shown.back()->measured(frame);
+    }
+    for (const auto &old : m_overviewCells)
+        old->disappeared();
+    m_overviewCells = std::move(shown);
 }
 
 void TasksCalendarView::setClock(std::function<Date()> now)

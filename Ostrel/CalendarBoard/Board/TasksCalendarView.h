@@ -10,6 +10,10 @@
 
 #include <QtCore/QPointer>
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 #include <QtWidgets/QWidget>
 
 class QDialog;
@@ -63,6 +67,8 @@ public:
     // The overview's day under a screen point, where it is in sight; none outside the month and
     // year, beside the tasks, or while the page or program is not in use.
     std::optional<Date> overviewDayAt(QPoint global);
+    // Where the overview's days were last found (tests).
+    const CalendarDropFrames &dropFrames() const { return m_dropFrames; }
     // Where the chosen event is drawn now, on the screen: the selected event, else the search
     // hit on the day shown; its part in view, held at the view's edge once scrolled out of it.
     // Empty when neither is drawn in the content shown.
@@ -112,9 +118,11 @@ private:
     std::optional<int> m_reportedBoundary;
     YearGridWidget *m_year = nullptr;
     MonthGridWidget *m_month = nullptr;
-    // Where the overview's days are, measured again for each drop.
+    // Where the overview's days are. Each shown day cell registers its own frame, measured again
+    // for each drop; a cell of the month or year left behind removes only its own entry.
     CalendarDropFrames m_dropFrames;
-    QUuid m_dropFramesOwner = QUuid::createUuid();
+    std::vector<std::unique_ptr<CalendarOverviewDropFrame>> m_overviewCells;
+    void showOverviewCells(const std::vector<std::pair<Date, QRectF>> &cells);
     TimeGridHeader *m_dayHeader = nullptr;
     TimeGridCanvas *m_canvas = nullptr;
     bool m_gridHasScrolled = false;

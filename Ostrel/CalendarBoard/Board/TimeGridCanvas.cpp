@@ -14,6 +14,8 @@
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Calendar/CalendarFormat.h"
 #include <QtWidgets/QGraphicsDropShadowEffect>
+#include <QtCore/QHash>
+#include <QtGui/QAccessible>
 
 #include <algorithm>
 #include <utility>
@@ -329,6 +331,11 @@ void TimeGridCanvas::rebuild()
     // Only what changed is painted again: most changes move a block or the pointer's ghost, and
     // a whole grid of blocks and titles costs a frame of its own.
     const QRegion changed = m_specWidth == width() ? timeGridChange(m_spec, next, rect()) : QRegion(rect());
+    // What a screen reader has heard each block called, to say the ones now named otherwise.
+    QHash<QString, QString> heardNames;
+    if (QAccessible::isActive())
+        for (const GridItemSpec &item : m_spec.items)
+            heardNames.insert(item.layoutID, item.accessibleName);
     m_spec = std::move(next);
     m_specWidth = width();
     setMinimumHeight(int(m_spec.height));
@@ -337,6 +344,17 @@ void TimeGridCanvas::rebuild()
     layoutCard();
     if (!changed.isEmpty())
         update(changed);
+    if (!heardNames.isEmpty()) {
+        const std::vector<Stop> &all = stops();
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            if (all[i].item < 0)
+                continue;
+            const GridItemSpec &item = m_spec.items[std::size_t(all[i].item)];
+            const auto heard = heardNames.constFind(item.layoutID);
+            if (heard != heardNames.cend() && *heard != item.accessibleName)
+                sayRenamed(int(i));
+        }
+    }
     // The next tick at the start of the next minute, while today is shown.
     if (m_spec.nowLine) {
         const double second = std::fmod(now().unixSeconds(), 60.0);
@@ -1018,8 +1036,12 @@ void TimeGridCanvas::activateItem(int index)
     if (item.event) {
         m_model.selectEvent(*item.event, item.day);
         Q_EMIT eventActivated(*item.event, item.day);
-    } else if (item.task && m_model.callbacks().onSelectTask) {
-        m_model.callbacks().onSelectTask(item.task->id);
+    } else if (m_model.callbacks().onSelectTask) {
+        // A session selects its task by its own task id: the task need not be among those shown.
+        if (item.session)
+            m_model.callbacks().onSelectTask(item.session->taskID);
+        else if (item.task)
+            m_model.callbacks().onSelectTask(item.task->id);
     }
 }
 

@@ -161,7 +161,7 @@ void CalendarEventChanges::rebuild()
         m_list->addWidget(divider);
     }
     if (m_model->failed())
-        m_list->addWidget(changesLabel(QStringLiteral("Couldn\u2019t load event details. Try again."), Line::caption, content));
+        m_list->addWidget(changesLabel(Strings::App::couldntLoadEventDetailsTry(), Line::caption, content));
     m_list->addStretch(1);
     m_scroll->setWidget(content);
     // The scroll area fills a new list with the window colour; the popup's surface shows through.

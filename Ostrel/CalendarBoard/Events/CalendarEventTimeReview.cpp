@@ -89,7 +89,7 @@ CalendarEventDraft CalendarEventTimeReview::movedDraft(const CalendarEventDraft 
 QString CalendarEventTimeReview::message() const
 {
     if (m_failed)
-        return QStringLiteral("Couldn\u2019t load event details. Try again.");
+        return Strings::App::couldntLoadEventDetailsTry();
     if (!m_context)
         return QStringLiteral("Loading event details\u2026");
     if (m_context->access.state == QLatin1String("write_pending"))

@@ -503,14 +503,14 @@ void TaskCalendarEventDetails::addActions(QVBoxLayout *column)
         column->addWidget(busy);
     }
     if (model.contextFailed()) {
-        column->addWidget(detailsCaption(QStringLiteral("Couldn\u2019t load event details. Try again."), m_content));
+        column->addWidget(detailsCaption(Strings::App::couldntLoadEventDetailsTry(), m_content));
         auto *retry = new QuietActionButton(Strings::Common::tryAgain(), QStringLiteral("arrow.clockwise"), ActionTone::neutral, m_content);
         retry->setObjectName(QStringLiteral("calendar.event.retry"));
         connect(retry, &QAbstractButton::clicked, this, [this] { m_model->reloadContext(); });
         column->addWidget(retry, 0, Qt::AlignLeft);
     }
     if (model.scopeFailed())
-        column->addWidget(detailsCaption(QStringLiteral("Couldn\u2019t load event details. Try again."), m_content));
+        column->addWidget(detailsCaption(Strings::App::couldntLoadEventDetailsTry(), m_content));
     if (model.failed()) {
         auto *failure = detailsCaption(QStringLiteral("Couldn\u2019t save this draft. Check the fields and try again."), m_content);
         failure->setObjectName(QStringLiteral("calendar.event.reply-failed"));

@@ -251,12 +251,12 @@ void TaskCalendarEventDetailsModel::beginCancel(const CalendarEventEditContext &
 
 void TaskCalendarEventDetailsModel::openChosenContext(const CalendarEventEditContext &context, bool cancelling)
 {
-    const auto &handOff = cancelling ? m_owner.onCancelEvent : m_owner.onEdit;
+    // A copy: closing may take the panel away.
+    const auto handOff = cancelling ? m_owner.onCancelEvent : m_owner.onEdit;
     if (handOff) {
-        // The sheet opens before the details close, so the keyboard goes to it and not back to the
-        // calendar on the way.
-        handOff(context);
+        const CalendarEventEditContext chosen = context;
         close();
+        handOff(chosen);
         return;
     }
     m_selectedContext = context;

@@ -122,7 +122,7 @@ void CalendarTaskReservations::refresh()
         m_time->setText(sessionLabel(*m_next));
         m_timeLabel->setVisible(m_task.done);
         m_reschedule->setTitle(sessionLabel(*m_next));
-        m_reschedule->setToolTip(Strings::App::reschedule() + QLatin1Char(' ') + m_task.title);
+        m_reschedule->setToolTip(Strings::App::rescheduleTaskTitle(m_task.title));
         m_reschedule->setActionEnabled(canSchedule());
         m_reschedule->setVisible(!m_task.done);
         const std::optional<WorkSessionSyncState> state =

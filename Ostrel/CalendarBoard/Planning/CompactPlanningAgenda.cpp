@@ -60,6 +60,30 @@ private:
     QString m_title;
 };
 
+// The Tab stop just before the first one inside `content`, outside it; none when there is none.
+QWidget *stopBefore(QWidget *content)
+{
+    QWidget *window = content->window();
+    QWidget *last = nullptr;
+    for (QWidget *w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        const bool inside = w == content || content->isAncestorOf(w);
+        if (inside && (w->focusPolicy() & Qt::TabFocus))
+            return last;
+        if (!inside)
+            last = w;
+    }
+    return nullptr;
+}
+
+// The Tab stops inside `within` in focus-chain order, leaving out those inside `except`.
+void tabStops(QWidget *within, QWidget *except, std::vector<QWidget *> &out)
+{
+    QWidget *window = within->window();
+    for (QWidget *w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain())
+        if (within->isAncestorOf(w) && !(except && except->isAncestorOf(w)) && (w->focusPolicy() & Qt::TabFocus))
+            out.push_back(w);
+}
+
 DetailActionButton *headerButton(const QString &icon, const QString &help, QWidget *parent)
 {
     auto *button = new DetailActionButton(icon, help, parent);
@@ -143,6 +167,8 @@ void CompactPlanningAgenda::rebuild()
     // A day step from the keyboard keeps the keyboard on its button in the new content.
     const RebuildFocus focus = RebuildFocus::take(m_content);
     QWidget *old = m_content;
+    // New controls join the window's Tab order at its end: they take the old ones' place instead.
+    QWidget *before = m_content ? stopBefore(m_content) : nullptr;
     if (m_content) {
         m_content->hide();
         m_content->setParent(nullptr);
@@ -246,6 +272,16 @@ void CompactPlanningAgenda::rebuild()
     // The layout would show the new content a turn later; shown now, its buttons can take the focus.
     if (isVisible())
         m_content->show();
+    if (before) {
+        // As drawn: the header's buttons, the group's header, then what the group holds.
+        std::vector<QWidget *> stops{previous, next, show};
+        tabStops(group, body, stops);
+        tabStops(body, nullptr, stops);
+        for (QWidget *stop : stops) {
+            QWidget::setTabOrder(before, stop);
+            before = stop;
+        }
+    }
     focus.restore(old, m_content);
 }
 

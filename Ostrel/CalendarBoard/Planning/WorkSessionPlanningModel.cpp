@@ -348,13 +348,20 @@ QCoro::Task<void> WorkSessionPlanningModel::load(bool force)
     const auto current = [&] { return self && m_owner == owner && m_deps.scope() == owner && m_requestID == token; };
 
     std::exception_ptr failure;
-    try {
-        co_await refreshCapability(force);
-    } catch (...) {
-        failure = std::current_exception();
+    // Another capability read (the page asks on its own when a task's detail opens) overtakes
+    // this one's answer: the load asks again rather than giving up the sessions it was started for.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        failure = nullptr;
+        try {
+            co_await refreshCapability(force);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        if (!failure || !current() || !FriendlyError::isCancellation(failure))
+            break;
     }
-    if (!self)
-        co_return;
     if (failure) {
         failLoad(token, owner, failure);
         co_return;

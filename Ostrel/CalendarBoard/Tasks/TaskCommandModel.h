@@ -110,6 +110,9 @@ public:
     // --- notices ---
     const std::optional<TaskToast> &toast() const { return m_toast; }
     void showToast(TaskToast toast);
+    // A task was made here (with or without a time block): the calendar beside the rows reads
+    // its sessions again.
+    void taskCreated() { Q_EMIT planningStale(); }
     // The notice for a task an edit took out of the view: where it went (out of Today: when it
     // starts or is due, or its list).
     QString movedOutText(const TaskOut &task) const;
@@ -218,8 +221,8 @@ Q_SIGNALS:
     void undoStepAdded(const ostrel::TaskCommandModel::UndoStep &step);
     // A change that only altered what this row shows (a title, say), not which rows show or where.
     void rowContentChanged(const QString &taskID);
-    // A completion or its undo reached the service, or failed: the work sessions it frees or
-    // gives back are read again by the calendar beside the rows.
+    // A completion or its undo reached the service or failed, or a task was made: the work
+    // sessions it frees, gives back or adds are read again by the calendar beside the rows.
     void planningStale();
     // The notice was dropped with its account, not timed out or answered.
     void toastForgotten();

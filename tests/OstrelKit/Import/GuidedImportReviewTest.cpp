@@ -1,6 +1,7 @@
 #include "OstrelKit/Import/GuidedImportReview.h"
 
 #include "OstrelKit/Import/DesktopNoteConversion.h"
+#include "OstrelKit/Notes/NoteExport.h"
 
 #include "OstrelKit/Strings/CatalogueDates.h"
 #include "OstrelKit/Strings/Strings.h"
@@ -126,61 +127,114 @@ QString localAsUTC(int h, int mi)
     return QDateTime(QDate(2024, 6, 10), QTime(h, mi)).toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
 }
 
-TEST(GuidedImportNotePreview, SourceDatesReadBothFormsAndLeaveTheRestAsWritten)
+TEST(GuidedImportFocusSummary, DatesReadTheirFormsAndGiveNoLineOtherwise)
 {
-    struct Case {
-        QString text;
-        bool withTime;
-        QString expected;
-    } cases[] = {
-        {QStringLiteral("2024-03-05T14:30:00Z"), true, CatalogueDates::abbreviatedDateShortTime(utc(2024, 3, 5, 14, 30))},
-        {QStringLiteral("2024-03-05T14:30:00+02:00"), true, CatalogueDates::abbreviatedDateShortTime(utc(2024, 3, 5, 12, 30))},
-        {QStringLiteral("20240305T143000Z"), true, CatalogueDates::abbreviatedDateShortTime(utc(2024, 3, 5, 14, 30))},
-        {QStringLiteral("20240305T143000Z"), false, CatalogueDates::abbreviatedDate(utc(2024, 3, 5, 14, 30))},
-        // The default reading takes no fractional seconds and no bare date.
-        {QStringLiteral("2024-03-05T14:30:00.250Z"), true, QStringLiteral("2024-03-05T14:30:00.250Z")},
-        {QStringLiteral("2024-03-05"), true, QStringLiteral("2024-03-05")},
-        {QStringLiteral("last spring"), false, QStringLiteral("last spring")},
+    const auto due = [](const char *text) {
+        ImportItem item = ImportItem::make(QStringLiteral("k"), QStringLiteral("task"), QStringLiteral("T"), QString());
+        item.dueAt = QString::fromLatin1(text);
+        return GuidedImportFocusSummary::make(item).dueSummary;
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(GuidedImportNotePreview::sourceDateText(c.text, c.withTime), c.expected) << c.text.toStdString();
-    // 23:59 local stands for the day; a minute earlier keeps its time.
+    const auto created = [](const QString &text) {
+        ImportItem item = ImportItem::make(QStringLiteral("k"), QStringLiteral("note"), QStringLiteral("T"), QString());
+        item.sourceMetadata[QStringLiteral("created")] = text;
+        return GuidedImportFocusSummary::make(item).sourceDateSummary;
+    };
+    const QString dueAt = QStringLiteral("Due ") + CatalogueDates::abbreviatedDateShortTime(utc(2024, 3, 5, 14, 30));
+    struct Case {
+        const char *text;
+        std::optional<QString> due, created;
+    } cases[] = {
+        {"2024-03-05T14:30:00Z", dueAt, QStringLiteral("Created ") + CatalogueDates::abbreviatedDate(utc(2024, 3, 5, 14, 30))},
+        {"2024-03-05T16:30:00+02:00", dueAt, QStringLiteral("Created ") + CatalogueDates::abbreviatedDate(utc(2024, 3, 5, 14, 30))},
+        // The compact form is a creation date only.
+        {"20240305T143000Z", std::nullopt, QStringLiteral("Created ") + CatalogueDates::abbreviatedDate(utc(2024, 3, 5, 14, 30))},
+        // Neither form: no line at all, not the text as written.
+        {"2024-03-05T14:30:00.250Z", std::nullopt, std::nullopt},
+        {"2024-03-05", std::nullopt, std::nullopt},
+        {"last spring", std::nullopt, std::nullopt},
+        {"  ", std::nullopt, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(due(c.text), c.due) << c.text;
+        EXPECT_EQ(created(QString::fromLatin1(c.text)), c.created) << c.text;
+    }
+    // The compact form is an instant at offset zero, shown as the local day it falls on.
+    const QDateTime lateUTC(QDate(2024, 3, 5), QTime(23, 30), QTimeZone::utc());
+    EXPECT_EQ(created(QStringLiteral("20240305T233000Z")),
+              QStringLiteral("Created ") + CatalogueDates::abbreviatedDate(Date::fromQDateTime(lateUTC)));
+    // 23:59 local stands for the day; a minute earlier or midnight keep their time.
     const QDateTime endOfDay(QDate(2024, 6, 10), QTime(23, 59));
-    EXPECT_EQ(GuidedImportNotePreview::sourceDateText(localAsUTC(23, 59), true),
-              CatalogueDates::abbreviatedDate(Date::fromQDateTime(endOfDay)));
-    EXPECT_EQ(GuidedImportNotePreview::sourceDateText(localAsUTC(23, 58), true),
-              CatalogueDates::abbreviatedDateShortTime(Date::fromQDateTime(endOfDay.addSecs(-60))));
+    EXPECT_EQ(due(localAsUTC(23, 59).toLatin1().constData()), QStringLiteral("Due ") + CatalogueDates::abbreviatedDate(Date::fromQDateTime(endOfDay)));
+    EXPECT_EQ(due(localAsUTC(23, 58).toLatin1().constData()),
+              QStringLiteral("Due ") + CatalogueDates::abbreviatedDateShortTime(Date::fromQDateTime(endOfDay.addSecs(-60))));
+    EXPECT_EQ(due(localAsUTC(0, 0).toLatin1().constData()),
+              QStringLiteral("Due ") + CatalogueDates::abbreviatedDateShortTime(Date::fromQDateTime(QDateTime(QDate(2024, 6, 10), QTime(0, 0)))));
 }
 
-TEST(GuidedImportNotePreview, HeaderLinesAndBody)
+TEST(GuidedImportFocusSummary, PreviewTextIsPlainWithoutTheTitleLine)
+{
+    struct Case {
+        const char *title, *body, *expected;
+    } cases[] = {
+        {"Plan", "", ""},
+        {"Plan", "\n\n  Plan\t\n\n\nFirst **step**\n\nthen more\n\n", "First step\n\nthen more"},
+        {"Plan", "# Plan\r\n\r\nSteps", "Steps"},
+        {"Plan", "Plan", ""},
+        // Only the exact title goes: another case or more words stay.
+        {"Plan", "plan\nSteps", "plan\nSteps"},
+        {"Plan", "Plan B\nSteps", "Plan B\nSteps"},
+        {"Plan", "Steps\nPlan", "Steps\nPlan"},
+        // Any line break ends the title line.
+        {"Plan", "Plan\u2028Steps", "Steps"},
+    };
+    for (const Case &c : cases) {
+        ImportItem item = ImportItem::make(QStringLiteral("k"), QStringLiteral("note"), QString::fromUtf8(c.title), QString::fromUtf8(c.body));
+        EXPECT_EQ(GuidedImportFocusSummary::previewTextOf(item), QString::fromUtf8(c.expected)) << c.body;
+    }
+    // The body is cut at 20,000 characters before it is made plain: a marker pair split by the cut
+    // keeps its opening half.
+    ImportItem longOne = ImportItem::make(QStringLiteral("k"), QStringLiteral("note"), QStringLiteral("T"),
+                                          QString(19998, QLatin1Char('a')) + QStringLiteral("**bold**"));
+    EXPECT_EQ(GuidedImportFocusSummary::previewTextOf(longOne), NoteExport::plainText(QString(19998, QLatin1Char('a')) + QStringLiteral("**")));
+    // A character made of two code units is not split by the cut.
+    longOne.body = QString(19999, QLatin1Char('a')) + QStringLiteral("\U0001F600tail");
+    EXPECT_EQ(GuidedImportFocusSummary::previewTextOf(longOne), QString(19999, QLatin1Char('a')) + QStringLiteral("\U0001F600"));
+}
+
+TEST(GuidedImportNotePreview, HeaderLinesAndBodyComeFromTheFocusSummary)
 {
     ImportCandidate note = item("n", "note", "Plain");
-    GuidedImportNotePreview plain = GuidedImportNotePreview::make(note, std::nullopt);
+    GuidedImportNotePreview plain = GuidedImportNotePreview::make(note, std::nullopt, GuidedImportFocusSummary::make(note.item));
     EXPECT_EQ(plain.title, QStringLiteral("Plain"));
     EXPECT_FALSE(plain.created || plain.subtaskOf || plain.taskLine);
     EXPECT_EQ(plain.notice, QStringLiteral("No text in this item."));
 
-    note.item.sourceMetadata[QStringLiteral("created")] = QStringLiteral("  \n");
-    note.item.body = QStringLiteral("\r\n\r\n# Hi\r\nthere\r\n\n");
-    plain = GuidedImportNotePreview::make(note, std::nullopt);
+    note.item.sourceMetadata[QStringLiteral("created")] = QStringLiteral("last spring");
+    note.item.body = QStringLiteral("Plain\n\n# Hi\nthere");
+    plain = GuidedImportNotePreview::make(note, std::nullopt, GuidedImportFocusSummary::make(note.item));
     EXPECT_FALSE(plain.created);
     EXPECT_FALSE(plain.notice);
-    EXPECT_EQ(plain.markdown, QStringLiteral("# Hi\nthere"));
+    EXPECT_EQ(plain.text, QStringLiteral("Hi\nthere"));
 
     note.item.sourceMetadata[QStringLiteral("content_status")] = QStringLiteral("title_only");
-    EXPECT_EQ(GuidedImportNotePreview::make(note, std::nullopt).notice, QStringLiteral("Only the title is available. You can still import it."));
+    EXPECT_EQ(GuidedImportNotePreview::make(note, std::nullopt, GuidedImportFocusSummary::make(note.item)).notice,
+              QStringLiteral("Only the title is available. You can still import it."));
 
     ImportCandidate task = item("t", "task", "Sub", "p");
-    EXPECT_EQ(GuidedImportNotePreview::make(task, std::nullopt).taskLine, QStringLiteral("Open"));
+    EXPECT_EQ(GuidedImportNotePreview::make(task, std::nullopt, {}).taskLine, QStringLiteral("Open"));
     task.item.completed = true;
     task.item.priority = 2;
-    task.item.dueAt = QStringLiteral("20240305T143000Z");
+    task.item.dueAt = QStringLiteral("2024-03-05T14:30:00Z");
     task.item.sourceMetadata[QStringLiteral("created")] = QStringLiteral("20240301T080000Z");
-    const GuidedImportNotePreview full = GuidedImportNotePreview::make(task, QStringLiteral("Parent"));
-    EXPECT_EQ(full.created, CatalogueDates::abbreviatedDate(utc(2024, 3, 1, 8, 0)));
+    const GuidedImportNotePreview full = GuidedImportNotePreview::make(task, QStringLiteral("Parent"), GuidedImportFocusSummary::make(task.item));
+    EXPECT_EQ(full.created, QStringLiteral("Created ") + CatalogueDates::abbreviatedDate(utc(2024, 3, 1, 8, 0)));
     EXPECT_EQ(full.subtaskOf, QStringLiteral("Subtask of Parent"));
     EXPECT_EQ(full.taskLine, QStringLiteral("Completed \u00B7 Due ") + CatalogueDates::abbreviatedDateShortTime(utc(2024, 3, 5, 14, 30))
                                  + QStringLiteral(" \u00B7 Priority 2"));
+    // An unreadable due date leaves the line without it.
+    task.item.dueAt = QStringLiteral("soon");
+    EXPECT_EQ(GuidedImportNotePreview::make(task, std::nullopt, GuidedImportFocusSummary::make(task.item)).taskLine,
+              QStringLiteral("Completed \u00B7 Priority 2"));
 }
 
 // A review row's parts, from the entry and what the review passes in.
@@ -256,22 +310,6 @@ TEST(GuidedImportReviewRow, MarksKindsStatesAndContext)
     EXPECT_EQ(bare.previewHelp, QStringLiteral("Preview Big"));
     const GuidedImportReviewRow sub = GuidedImportReviewRow::make(nested, task, false, true, false, {});
     EXPECT_EQ(sub.accessibleLabel, QStringLiteral("Include Sub, ") + sub.context);
-}
-
-// The preview reads a desktop note without the empty bold and italic spans its app leaves.
-TEST(GuidedImportNotePreview, DesktopNotesLoseTheirEmptyEmphasis)
-{
-    DesktopNoteSnapshot snapshot;
-    snapshot.id = QStringLiteral("note://gnote/1");
-    snapshot.title = QStringLiteral("Groceries");
-    snapshot.xml = QStringLiteral("<note-content version=\"0.1\">Groceries\nmilk\n<bold> </bold>\n<italic>\n</italic>\neggs</note-content>");
-    const ImportCandidate c = DesktopNoteConversion::candidate(snapshot, {QStringLiteral("Home"), QStringLiteral("Home")});
-    ASSERT_TRUE(c.item.body.contains(QStringLiteral("** **"))) << c.item.body.toStdString();
-    EXPECT_EQ(GuidedImportNotePreview::make(c, std::nullopt).markdown, QStringLiteral("milk\neggs"));
-    // A file's note keeps what it wrote.
-    ImportCandidate file = item("f.md", "note", "F");
-    file.item.body = c.item.body;
-    EXPECT_EQ(GuidedImportNotePreview::make(file, std::nullopt).markdown, c.item.body);
 }
 
 } // namespace

@@ -511,6 +511,29 @@ TEST_F(Saves, TitleAndSnippetRules)
     EXPECT_FALSE(containsNonWhitespace(QStringLiteral(" \t\n\u00a0")));
 }
 
+// A heading underlined with "=" or "-" is one title line: its underline never opens the snippet.
+TEST_F(Saves, SnippetsSkipBothHeadingForms)
+{
+    struct Case {
+        const char *body, *title, *snippet;
+    } cases[] = {
+        {"# Launch plan\n\nSteps first.", "Launch plan", "Steps first."},
+        {"Launch plan\n===\nSteps first.", "Launch plan", "Steps first."},
+        {"Launch plan\n=\n\nSteps first.", "Launch plan", "Steps first."},
+        {"Launch plan\n--\nSteps first.", "Launch plan", "Steps first."},
+        // A later heading loses its underline too; "=" apart from a line of text is the person's own.
+        {"Plan\n===\nIntro\nGoals\n===\nShip", "Plan", "Intro Goals Ship"},
+        {"Plan\n\n===\nafter", "Plan", "=== after"},
+        {"===\nafter", "===", "after"},
+        // In code it is code.
+        {"Plan\n```\nx\n===\n```", "Plan", "x ==="},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(NoteTitle::from(QString::fromUtf8(c.body)), QString::fromUtf8(c.title)) << c.body;
+        EXPECT_EQ(NoteSnippet::from(QString::fromUtf8(c.body)), QString::fromUtf8(c.snippet)) << c.body;
+    }
+}
+
 // A note named apart from its body shows the name as its first line, so the first save keeps it.
 TEST_F(Saves, TitleWrittenIntoABodyThatDoesNotGiveIt)
 {

@@ -6,6 +6,10 @@
 #include <QtCore/QTimer>
 #include <gtest/gtest.h>
 
+#include <map>
+#include <stdexcept>
+#include <string>
+
 namespace ostrel::test {
 namespace {
 
@@ -137,6 +141,58 @@ TEST(OAuthSessionRun, ABrowserThatDoesNotStartOrEndsEmptyIsABadCallback)
         co_return std::nullopt;
     };
     EXPECT_EQ(runTask(scenario()), Kind::badCallback);
+}
+
+// A failed browser session and a callback of another attempt are errors in the log; the user's
+// own cancel and a malformed callback write nothing.
+TEST(OAuthSessionRun, FailuresAreLoggedAsErrors)
+{
+    static std::vector<std::pair<QtMsgType, QString>> lines;
+    lines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext &, const QString &message) { lines.emplace_back(type, message); });
+    struct Restore {
+        QtMessageHandler handler;
+        ~Restore() { qInstallMessageHandler(handler); }
+    } restore{previous};
+
+    struct Case {
+        const char *name;
+        std::function<void(FakeBrowser &)> answer;
+        const char *outcome;
+        std::vector<std::pair<QtMsgType, QString>> logged;
+    };
+    const Case cases[] = {
+        {"browser error", [](FakeBrowser &b) { b.done(std::nullopt, std::make_exception_ptr(std::runtime_error("no network"))); },
+         "the browser's error", {{QtCriticalMsg, QStringLiteral("oauth session failed: <private>")}}},
+        {"other attempt", [](FakeBrowser &b) { b.done(QUrl(QStringLiteral("ostrel://oauth/callback?state=other")), nullptr); },
+         "state mismatch", {{QtCriticalMsg, QStringLiteral("oauth state mismatch \u2014 discarding callback")}}},
+        {"closed by the user", [](FakeBrowser &b) { b.cancel(); }, "cancelled", {}},
+        {"wrong host", [](FakeBrowser &b) { b.done(QUrl(QStringLiteral("ostrel://meeting/callback?state=s")), nullptr); },
+         "bad callback", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        lines.clear();
+        Browsers browsers;
+        OAuthSession session(browsers.factory());
+        auto scenario = [&]() -> QCoro::Task<std::string> {
+            QTimer::singleShot(0, [&] { c.answer(*browsers.made.back()); });
+            try {
+                co_await session.run(QUrl(QStringLiteral("https://example.test/a")), QStringLiteral("s"));
+            } catch (const OAuthSession::Failure &f) {
+                const std::map<Kind, std::string> names{
+                    {Kind::cancelled, "cancelled"}, {Kind::stateMismatch, "state mismatch"}, {Kind::badCallback, "bad callback"}};
+                co_return names.at(f.kind());
+            } catch (const std::runtime_error &) {
+                co_return "the browser's error";
+            }
+            co_return "success";
+        };
+        EXPECT_EQ(runTask(scenario()), c.outcome);
+        EXPECT_FALSE(session.isRunning());
+        EXPECT_EQ(lines, c.logged);
+    }
 }
 
 // The system browser: the program's URL handling hands the callback to the waiting attempt.

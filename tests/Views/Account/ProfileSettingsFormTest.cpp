@@ -151,6 +151,7 @@ TEST(AccountPaneSpec, UsageMetersAndDevices)
     EXPECT_EQ(s.devices[1].caption, QStringLiteral("Last active 2 hours ago"));
     EXPECT_TRUE(s.devices[1].signOutEnabled);
     EXPECT_EQ(s.devices[2].title, QStringLiteral("Signed-in device"));
+    EXPECT_TRUE(s.devices[2].caption.isEmpty()) << "no date from the service: no years-ago line";
     EXPECT_EQ(s.devices[2].icon, QStringLiteral("laptopcomputer"));
     EXPECT_FALSE(s.devices[3].offersSignOut);  // an id that is no single path segment offers nothing
     o.usage.available = false;
@@ -482,6 +483,11 @@ TEST(ProfileSettingsForm, EmailChangeTakesTwoStepsAndLeavesANote)
     ASSERT_TRUE(waitFor([&] { return sheet->codeStep() && !sheet->busy(); }));
     EXPECT_TRUE(f.service->calls.contains(QStringLiteral("email  next@example.com")));  // sent as typed
     EXPECT_EQ(sheet->pendingAddress()->text(), QStringLiteral("next@example.com"));
+    // The address the code went to is reached by Tab and selected by keyboard.
+    EXPECT_TRUE(sheet->pendingAddress()->focusPolicy() & Qt::TabFocus);
+    sheet->pendingAddress()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(sheet->pendingAddress(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(sheet->pendingAddress()->selectedText(), QStringLiteral("next@example.com"));
     sheet->codeField()->lineEdit()->setText(QStringLiteral("12345"));
     EXPECT_FALSE(sheet->primaryButton()->isEnabled());
     sheet->returnToAddressStep();

@@ -2,7 +2,7 @@
 // an overlay.
 
 #include "Ostrel/CalendarBoard/Board/CalendarDropFrames.h"
-#include "Ostrel/CalendarBoard/Sources/CalendarSidebarPresentation.h"
+#include "Ostrel/Window/CalendarSidebarPresentation.h"
 
 #include <QtWidgets/QWidget>
 

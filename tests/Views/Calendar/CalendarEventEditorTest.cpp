@@ -1,6 +1,7 @@
 #include "Ostrel/CalendarBoard/Events/CalendarEventDraftStore.h"
 #include "Ostrel/CalendarBoard/Events/CalendarEventEditor.h"
 #include "Ostrel/CalendarBoard/Events/CalendarEventEditorModel.h"
+#include "Ostrel/CalendarBoard/Events/CalendarEventTimeReview.h"
 #include "OstrelKit/Calendar/CalendarEventEditingPolicy.h"
 #include "Ostrel/Shell/NavigationGuard.h"
 #include "OstrelKit/Models/APIDate.h"
@@ -294,6 +295,15 @@ TEST(CalendarEventEditor, TheLoadFailureTextsComeThroughTheCatalogue)
     auto *retry = editor.findChild<QAbstractButton *>(QStringLiteral("calendar.event.unavailable.retry"));
     ASSERT_TRUE(retry);
     EXPECT_EQ(retry->text(), retryText);
+
+    // The moved event's time review says the same failure in the same words.
+    TaskCalendarEvent event;
+    event.title = QStringLiteral("Standup");
+    const Date start = *APIDate::parse(QStringLiteral("2025-03-07T07:00:00Z"));
+    CalendarEventTimeReview review(event, DateInterval{start, start.addingSeconds(3600)}, [] {});
+    review.show();
+    ASSERT_TRUE(review.failed());
+    EXPECT_EQ(review.message(), failedText);
 }
 
 TEST(CalendarEventEditor, CalendarsLoadOnceEditingTurnsOnAfterOpening)

@@ -14,6 +14,7 @@
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "tests/support/ChildTest.h"
+#include "tests/support/accessibility/AccessibilityBus.h"
 #include "tests/support/TableTranslator.h"
 
 #include <QtCore/QProcess>
@@ -869,6 +870,37 @@ TEST_F(DragFixture, SessionBlocksOfferTheirMenuToAssistiveTechnology)
     EXPECT_EQ(removed.size(), 1u);
 }
 
+// A screen reader keeps the name it read until told otherwise: a session block whose task is
+// renamed says its new name.
+TEST_F(DragFixture, ASessionBlockSaysItsNewNameWhenItsTaskIsRenamed)
+{
+    if (!test::inAccessibilityBusChild())
+        return test::runUnderAccessibilityBus("DragFixture.ASessionBlockSaysItsNewNameWhenItsTaskIsRenamed");
+    ASSERT_TRUE(test::waitForAccessibilityBridge()) << "the accessibility bridge did not come on";
+    TasksCalendarView view(*model);
+    view.resize(54 + 7 * 100 + 30, 700);
+    view.show();
+    QTest::qWait(0);
+    QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(view.canvas());
+    ASSERT_TRUE(grid);
+    const auto named = [&](const QString &name) {
+        for (int i = 0; i < grid->childCount(); ++i)
+            if (QAccessibleInterface *child = grid->child(i); child && child->text(QAccessible::Name) == name)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(named(QStringLiteral("Work session: write")));
+    test::NamesSaid said;
+    TaskOut renamed = task(QStringLiteral("write"), t(12, 17));
+    renamed.title = QStringLiteral("travel plans");
+    model->setTasks({renamed});
+    view.canvas()->rebuild();
+    ASSERT_TRUE(named(QStringLiteral("Work session: travel plans")));
+    EXPECT_TRUE(std::any_of(said.said().begin(), said.said().end(), [](const test::NamesSaid::Said &s) {
+        return s.name == QStringLiteral("Work session: travel plans");
+    })) << said.said().size() << " names said";
+}
+
 // A session block's actions are named by the catalogue, as translated, and run by those names.
 // In a child of its own: a catalogue text is looked up once per process.
 TEST_F(DragFixture, SessionBlockActionsAreNamedFromTheCatalogue)
@@ -941,6 +973,45 @@ TEST_F(DragFixture, EscapeAfterPressingASessionDeselectsItsTask)
     QTest::keyClick(&canvas, Qt::Key_Escape);   // closes the card the empty slot opened, if any
     QTest::keyClick(&canvas, Qt::Key_Escape);
     EXPECT_EQ(deselected, 1) << "the press went elsewhere";
+}
+
+// A session block selects its task by the session's task id, by click and by the press action,
+// also when that task is not among the calendar's tasks (a list not shown, say).
+TEST_F(DragFixture, ASessionBlockSelectsItsTaskEvenWhenTheTaskIsNotShown)
+{
+    std::vector<QString> selected;
+    TasksCalendarModel::Callbacks callbacks = model->callbacks();
+    callbacks.onSelectTask = [&](const QString &id) { selected.push_back(id); };
+    model->setCallbacks(callbacks);
+    planning.all = {session(QStringLiteral("s1"), QStringLiteral("write"), t(10, 10), t(10, 11)),
+                    session(QStringLiteral("s2"), QStringLiteral("elsewhere"), t(11, 14), t(11, 15))};
+    model->setTasks({task(QStringLiteral("write"), t(12, 17))});
+    TasksCalendarView view(*model);
+    view.resize(54 + 7 * 100 + 30, 700);
+    view.show();
+    QTest::qWait(0);
+    TimeGridCanvas &canvas = *view.canvas();
+    canvas.rebuild();
+    std::optional<QRectF> block;
+    for (const GridItemSpec &item : canvas.spec().items)
+        if (item.session && item.session->id == QStringLiteral("s2"))
+            block = item.frame;
+    ASSERT_TRUE(block);
+    QTest::mouseClick(&canvas, Qt::LeftButton, {}, block->center().toPoint());
+    EXPECT_EQ(selected, std::vector<QString>{QStringLiteral("elsewhere")}) << "a click";
+
+    selected.clear();
+    QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(&canvas);
+    ASSERT_TRUE(grid);
+    QAccessibleInterface *shown = nullptr;
+    for (int i = 0; i < grid->childCount(); ++i)
+        if (QAccessibleInterface *child = grid->child(i); child && child->text(QAccessible::Name).startsWith(Strings::App::workSession())
+            && child->rect().contains(canvas.mapToGlobal(block->center().toPoint())))
+            shown = child;
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(shown->actionInterface());
+    shown->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(selected, std::vector<QString>{QStringLiteral("elsewhere")}) << "the press action";
 }
 
 // A dragged session's landing block: its dashed border lies inside its edge, so the column's

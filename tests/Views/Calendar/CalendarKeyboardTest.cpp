@@ -502,6 +502,24 @@ TEST_F(KeyboardFixture, TheMonthDayUnderACarriedTaskIsOutlined)
     view->hoverTask(std::nullopt);
     EXPECT_TRUE(outlined().empty());
 
+    // Each shown cell keeps its day registered; on another month the days shown in both keep
+    // theirs, and a day no longer shown leaves.
+    const auto screenRect = [&](const MonthCellSpec &c) { return QRectF(month.mapToGlobal(c.frame.topLeft()), c.frame.size()); };
+    const MonthCellSpec june18 = month.spec().cells[17];
+    EXPECT_EQ(view->dropFrames().screenFrame(june18.day), std::optional(screenRect(june18)));
+    const MonthCellSpec last = month.spec().cells.back();
+    model.setAnchorDate(at(cal, 2026, 7, 1));
+    QTest::qWait(0);
+    month.rebuild();
+    const auto found = std::find_if(month.spec().cells.begin(), month.spec().cells.end(), [&](const MonthCellSpec &c) { return c.day == last.day; });
+    ASSERT_NE(found, month.spec().cells.end()) << "July shows the last day of June's grid";
+    const MonthCellSpec kept = *found;
+    view->hoverTask(month.mapToGlobal(kept.frame.center().toPoint()));
+    EXPECT_EQ(model.overviewDropDay(), std::optional(last.day));
+    EXPECT_EQ(view->dropFrames().screenFrame(last.day), std::optional(screenRect(kept)));
+    EXPECT_FALSE(view->dropFrames().screenFrame(june18.day)) << "a day no longer shown keeps no frame";
+    view->hoverTask(std::nullopt);
+
     model.setStandalone(false);
     view->hoverTask(centre(17));
     EXPECT_FALSE(model.overviewDropDay());

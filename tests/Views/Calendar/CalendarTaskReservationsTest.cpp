@@ -9,6 +9,7 @@
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/Typography.h"
 #include "tests/Views/Calendar/CalendarFakes.h"
+#include "tests/support/TableTranslator.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -445,6 +446,19 @@ TEST(CalendarTaskReservations, StatusSitsUnderTheBlockAndTheButtonCarriesTheSumm
         << button->accessibleDescription().toStdString();
 }
 
+// The reschedule help is one text of the catalogue with the title as its argument, so a language
+// may put the title where it belongs.
+TEST(CalendarTaskReservations, TheRescheduleHelpIsOneTextWithTheTitle)
+{
+    const test::TableTranslator translator({{"Reschedule %@", QStringLiteral("%@ neu planen")}});
+    Host host;
+    host.sessions = {session(QStringLiteral("s1"), QStringLiteral("t1"), d(10, 9), d(10, 10))};
+    CalendarTaskReservations view(host.environment());
+    view.showTask({QStringLiteral("t1"), QStringLiteral("Write report"), false});
+    auto *button = view.findChild<DetailActionButton *>(QStringLiteral("reservations.reschedule"));
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Write report neu planen"));
+}
 
 // The texts of the block and of the status are captions in the muted foreground; a row's button
 // pressed from the keyboard changes the list, and the keyboard stays on the button now first.

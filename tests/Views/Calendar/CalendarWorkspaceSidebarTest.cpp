@@ -22,7 +22,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 
-#include "Ostrel/CalendarBoard/Sources/CalendarSidebarPresentation.h"
+#include "Ostrel/Window/CalendarSidebarPresentation.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarPane.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarView.h"
 #include "Ostrel/Design/DelayedProgressView.h"

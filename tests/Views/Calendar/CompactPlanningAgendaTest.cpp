@@ -17,6 +17,8 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -194,6 +196,72 @@ TEST(CompactPlanningAgenda, DayStepsFromTheKeyboardKeepTheFocus)
     EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("calendar.compact.agenda.previous"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     EXPECT_EQ(agenda.findChild<QLabel *>(QStringLiteral("calendar.compact.agenda.day"))->text(), QStringLiteral("Monday, Jun 8"));
+}
+
+// Tab goes through the agenda where it is drawn, between what stands above and below it, also
+// after new inputs and a day step have built its controls again. Its host places its stops in the
+// window's order, which need not be where the agenda itself was made.
+TEST(CompactPlanningAgenda, TabGoesThroughItWhereItIsDrawnAfterARebuild)
+{
+    QWidget window;
+    auto *agenda = new CompactPlanningAgenda(&window);
+    agenda->setCalendar([] { return cal; });
+    auto *above = new QPushButton(QStringLiteral("Above"), &window);
+    auto *below = new QPushButton(QStringLiteral("Below"), &window);
+    auto *column = new QVBoxLayout(&window);
+    column->addWidget(above);
+    column->addWidget(agenda);
+    column->addWidget(below);
+    window.resize(420, 400);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    const auto tabOrder = [&] {
+        QStringList names;
+        above->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 10 && QApplication::focusWidget(); ++i) {
+            QWidget *at = QApplication::focusWidget();
+            names << (at == above || at == below ? static_cast<QPushButton *>(at)->text()
+                      : at->accessibleName().isEmpty() ? at->objectName()
+                                                       : at->accessibleName());
+            if (at == below)
+                break;
+            QTest::keyClick(at, Qt::Key_Tab);
+        }
+        return names;
+    };
+    const QStringList drawn{QStringLiteral("Above"),           QStringLiteral("Review previous day"),
+                            QStringLiteral("Review next day"), QStringLiteral("Show calendar"),
+                            QStringLiteral("On the calendar"), QStringLiteral("calendar.compact.agenda.lines"),
+                            QStringLiteral("1 all-day events"), QStringLiteral("Below")};
+    CompactPlanningAgenda::Inputs in;
+    in.date = t(10, 8);
+    in.coverage = QStringLiteral("Using cached calendar data. Availability may have changed.");
+    in.events = {event("standup", t(10, 9), t(10, 10)), event("holiday", t(10, 0), t(11, 0), true)};
+    agenda->setInputs(in);
+    // As the host does: the agenda's stops go between the two buttons, the agenda stays first.
+    std::vector<QWidget *> stops;
+    for (QWidget *w = window.nextInFocusChain(); w != &window; w = w->nextInFocusChain())
+        if (agenda->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
+            stops.push_back(w);
+    QWidget *last = above;
+    for (QWidget *stop : stops) {
+        QWidget::setTabOrder(last, stop);
+        last = stop;
+    }
+    QWidget::setTabOrder(last, below);
+    ASSERT_EQ(tabOrder(), drawn) << "as the host placed it";
+
+    in.coverage = QStringLiteral("Calendar data may be incomplete. Refresh to check for changes.");
+    agenda->setInputs(in);
+    EXPECT_EQ(tabOrder(), drawn) << "new inputs";
+
+    QWidget *next = agenda->findChild<QAbstractButton *>(QStringLiteral("calendar.compact.agenda.next"));
+    next->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(next, Qt::Key_Space);
+    agenda->setInputs(in);   // the host hands the day back
+    EXPECT_EQ(tabOrder(), drawn) << "a day step";
 }
 
 // The time and coverage captions take the contrast-aware text foreground, in every appearance

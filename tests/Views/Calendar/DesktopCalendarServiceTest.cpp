@@ -180,6 +180,12 @@ TEST(DesktopCalendarService, WatchedCalendarsDecideWhatIsRead)
 
     desk.settings.setWatchedCalendarIDs({QStringLiteral("home")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return ids() == std::vector<QString>{QStringLiteral("h")}; }, 5000));
+    // The held events are filtered at once; reads of both calendars begun before the choice run
+    // one at a time, so once "home" alone was read none of them is left to land later.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto asked = desk.shared->readsSoFar();
+        return !asked.empty() && asked.back() == QStringList{QStringLiteral("home")};
+    }, 5000));
 
     const std::size_t reads = desk.shared->readsSoFar().size();
     desk.settings.setWatchedCalendarIDs({QStringLiteral("gone")});

@@ -141,9 +141,18 @@ TEST(EventDetailsModel, SeriesAskForAScopeAndOwnersTakeOver)
     f.context.seriesID = QStringLiteral("series-1");
     int closed = 0;
     std::vector<std::optional<QString>> edited;
+    // The panel closes before its owner takes the event over.
+    std::vector<QString> order;
     TaskCalendarEventDetailsModel::Owner owner;
-    owner.onClose = [&] { ++closed; };
-    owner.onEdit = [&](const CalendarEventEditContext &c) { edited.push_back(c.scope); };
+    owner.onClose = [&] {
+        ++closed;
+        order.push_back(QStringLiteral("close"));
+    };
+    owner.onEdit = [&](const CalendarEventEditContext &c) {
+        edited.push_back(c.scope);
+        order.push_back(QStringLiteral("edit"));
+    };
+    owner.onCancelEvent = [&](const CalendarEventEditContext &) { order.push_back(QStringLiteral("cancel")); };
     TaskCalendarEventDetailsModel model(detailsServerEvent(), detailsServices(f), owner);
     model.appear();
     ASSERT_TRUE(settleDetails([&] { return model.context().has_value(); }));
@@ -157,10 +166,13 @@ TEST(EventDetailsModel, SeriesAskForAScopeAndOwnersTakeOver)
     ASSERT_EQ(edited.size(), 1u);
     EXPECT_EQ(edited[0], QStringLiteral("series"));
     EXPECT_EQ(f.readScopes.back(), QStringLiteral("series"));
+    CalendarEventEditContext single;
+    model.beginCancel(single);
+    EXPECT_EQ(order, (std::vector<QString>{QStringLiteral("close"), QStringLiteral("edit"), QStringLiteral("close"), QStringLiteral("cancel")}));
+    EXPECT_FALSE(model.cancelling()) << "an owner's hand-off leaves the panel's own form shut";
 
     // Without an owner's hand-off the panel opens its own form.
     TaskCalendarEventDetailsModel own(detailsServerEvent(), detailsServices(f), {});
-    CalendarEventEditContext single;
     own.beginCancel(single);
     EXPECT_TRUE(own.cancelling());
     EXPECT_TRUE(own.selectedContext());

@@ -240,6 +240,30 @@ TEST(WorkSessionPlanningModel, WindowLoadsFailuresAndStaleAnswers)
     EXPECT_FALSE(model.isLoading());
 }
 
+// The page asks for the capability on its own (a task's detail opened) while a load's own read is
+// under way: the load still reads its sessions once an answer is in, instead of ending empty.
+TEST(WorkSessionPlanningModel, ALoadOvertakenByAnotherCapabilityReadStillReadsItsSessions)
+{
+    Store store;
+    WorkSessionPlanningModel model(store.deps());
+    model.setRange({d(8), d(15)});
+    QCoro::Task<void> load = model.load(false);
+    QCoro::Task<> own = [](WorkSessionPlanningModel &planning) -> QCoro::Task<> {
+        try {
+            co_await planning.refreshCapability(false);
+        } catch (const std::exception &) {
+            // overtaken in turn: the page's own read changes nothing then
+        }
+    }(model);
+    QCoro::waitFor(load);
+    QCoro::waitFor(own);
+    EXPECT_GE(store.capabilityCalls, 2);
+    EXPECT_TRUE(model.supported());
+    EXPECT_EQ(store.loaded.size(), 1u) << "the sessions of the range were read";
+    EXPECT_FALSE(model.isLoading());
+    EXPECT_FALSE(model.error());
+}
+
 // With nothing waiting in the outbox the store's sessions are read off the window's thread: the
 // reload returns at once, they land later with one change, and a read overtaken by a newer
 // revision never shows. With changes waiting they are read at once, as before.

@@ -141,6 +141,19 @@ TEST(ContrastForeground, BaseColoursAndTheRolesPull)
     Environment::clear(&host, Environment::appActive);
     host.setEnabled(false);
     EXPECT_EQ(ContrastForeground::effectiveAmount(child, &strong), 0);
+    host.setEnabled(true);
+
+    // A page that sets its own model hands it to everything inside; one gone counts as none.
+    const double before = AppContrast::shared().amount();
+    const auto restore = qScopeGuard([before] { AppContrast::shared().setAmount(before); });
+    AppContrast::shared().setAmount(0);
+    EXPECT_EQ(ContrastForeground::effectiveAmount(child), 0);
+    auto page = std::make_unique<AppContrast>(0.5);
+    Environment::setContrastSource(&host, page.get());
+    EXPECT_EQ(ContrastForeground::effectiveAmount(child), 0.5);
+    EXPECT_EQ(ContrastForeground::effectiveAmount(child, &strong), 1) << "a model given outright comes first";
+    page.reset();
+    EXPECT_EQ(ContrastForeground::effectiveAmount(child), 0);
 }
 
 

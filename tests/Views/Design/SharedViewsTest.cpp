@@ -744,6 +744,25 @@ TEST(ContactSupport, MailLinkCopyAndStatus)
     EXPECT_EQ(opened[0].path(), supportEmailAddress());
 }
 
+// The address is reached by Tab and selected and copied by keyboard, not only by mouse.
+TEST(ContactSupport, TheAddressIsSelectedAndCopiedByKeyboard)
+{
+    ContactSupportSheet sheet(std::nullopt, [](const QUrl &) { return true; });
+    sheet.show();
+    QLabel *address = nullptr;
+    for (auto *label : sheet.findChildren<QLabel *>())
+        if (label->text() == supportEmailAddress())
+            address = label;
+    ASSERT_TRUE(address);
+    EXPECT_TRUE(address->focusPolicy() & Qt::TabFocus);
+    QGuiApplication::clipboard()->clear();
+    address->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(address, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(address->selectedText(), supportEmailAddress());
+    QTest::keyClick(address, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), supportEmailAddress());
+}
+
 // The sheet's title is read as a heading; the status line's placeholder space is not read at
 // all, and the status is once there is one; body and status take the contrast text styles in the
 // contrast foreground.

@@ -3,6 +3,8 @@
 #include <QtGui/QFontInfo>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace ostrel::test {
 
 // The design's faces resolve to its family in each weight the views use, whether the system's
@@ -52,6 +54,10 @@ TEST(Typography, ContrastRolesAndTheWeightsTheyReach)
         {S::body, QFont::Normal, R::navigation, 1, 500},   {S::body, QFont::Normal, std::nullopt, 1, 450},
         {S::rowTitle, QFont::Normal, std::nullopt, 1, 500}, {S::body, QFont::Normal, R::reading, 1, 400},
         {S::body, QFont::Normal, R::navigation, 0, 400},
+        {S::metadata, QFont::Bold, std::nullopt, 0.5, 413},   // regular metadata: 412.5, whole weights here
+        {S::body, QFont::DemiBold, R::navigation, std::numeric_limits<double>::infinity(), 600},
+        {S::body, QFont::DemiBold, R::navigation, std::numeric_limits<double>::quiet_NaN(), 600},
+        {S::body, QFont::DemiBold, R::navigation, -1, 600},    {S::body, QFont::DemiBold, R::navigation, 4, 650},
     };
     for (const Weight &w : weights)
         EXPECT_EQ(Typography::contrastFont(w.style, w.weight, w.role, std::nullopt, w.amount).weight, w.reached)

@@ -1008,7 +1008,12 @@ TEST(NotesPageDetail, TheTextLetsGoOfTheKeyboardWhenAnotherControlTakesIt)
     bed.page->listColumn()->searchField()->setFocus(Qt::MouseFocusReason);
     EXPECT_TRUE(waitUntil([&] { return !textHasFocus(); }, 5000)) << "the text still says it has the keyboard";
     bed.page->editor()->webView()->setFocus(Qt::TabFocusReason);
+    // The engine's own Tab-in focus of the page's first control may land after the text took the
+    // keyboard back (a busy machine): the text keeps it.
+    bed.eval(QStringLiteral("requestAnimationFrame(() => requestAnimationFrame(() => document.querySelector('.tag-add').focus()))"));
     ASSERT_TRUE(waitUntil([&] { return textHasFocus(); }, 5000)) << "Tab back found no text";
+    QTest::qWait(100);
+    ASSERT_TRUE(textHasFocus()) << "the page's first control took the keyboard from the text";
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" and eggs"));
     EXPECT_TRUE(waitUntil([&] { return bed.eval(QStringLiteral("window.vesk.markdown()")).toString() == QStringLiteral("Groceries\n\nmilk and eggs"); }, 10000))
         << bed.eval(QStringLiteral("window.vesk.markdown()")).toString().toStdString();

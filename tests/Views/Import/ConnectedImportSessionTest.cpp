@@ -393,6 +393,35 @@ TEST_F(ConnectedSessionTest, TheSameContainersAreNotReadAgainForTheReview)
     EXPECT_EQ(model.draft()->candidates.size(), 2u);
 }
 
+// A container's title and context reach the scope's row as the service gave them, whatever the
+// title holds; a Todoist project is a choice without a kind of its own.
+TEST_F(ConnectedSessionTest, AContainersRowKeepsItsTitleAndContextApart)
+{
+    source->start.authorizeURL = QStringLiteral("https://app.todoist.com/oauth/authorize?x=1");
+    source->listed = {{QStringLiteral("a"), QStringLiteral("Q1 \u2014 Launch"), QStringLiteral("Work"), QStringLiteral("project")},
+                      {QStringLiteral("b"), QStringLiteral("Errands"), QString(), QStringLiteral("project")}};
+    ConnectedImportSession session(browser, source);
+    ImportViewModel::Environment env;
+    env.scopeProvider = [] { return std::optional<QString>(QStringLiteral("account-1")); };
+    env.pendingRead = [] { return std::vector<SyncOp::ImportMutation>{}; };
+    env.connected = &session;
+    ImportViewModel model(env);
+    model.connection().connectSource(GuidedImportSource::todoist);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy(); }, 5000));
+    ASSERT_EQ(model.step(), GuidedImportStep::scope);
+
+    const ImportScopeSpec spec = ImportScopeSpec::make(model, QString());
+    ASSERT_EQ(spec.rows.size(), 2u);
+    EXPECT_EQ(spec.rows[0].title, QStringLiteral("Q1 \u2014 Launch"));
+    EXPECT_EQ(spec.rows[0].context, QStringLiteral("Work"));
+    EXPECT_EQ(spec.rows[0].spoken, QStringLiteral("Q1 \u2014 Launch, Work"));
+    EXPECT_FALSE(spec.rows[0].task) << "no checklist symbol for a project";
+    EXPECT_EQ(spec.rows[1].title, QStringLiteral("Errands"));
+    EXPECT_TRUE(spec.rows[1].context.isEmpty());
+    EXPECT_EQ(ImportScopeSpec::make(model, QStringLiteral("launch work")).rows.size(), 1u) << "the search reads title and context";
+    EXPECT_TRUE(ImportScopeSpec::make(model, QStringLiteral("Launch \u2014")).rows.empty()) << "the context is no part of the title";
+}
+
 TEST_F(ConnectedSessionTest, TheModelListsTheContainersReadsTheChosenOnesAndAsksForANewConnectionWhenOneExpired)
 {
     test::TempFolder temp;
@@ -417,7 +446,8 @@ TEST_F(ConnectedSessionTest, TheModelListsTheContainersReadsTheChosenOnesAndAsks
     waitIdle();
     ASSERT_EQ(model.step(), GuidedImportStep::scope);
     ASSERT_EQ(model.scopeStep().notebooks().size(), 2u);
-    EXPECT_EQ(model.scopeStep().notebooks()[1].title, QStringLiteral("Title b \u2014 Workspace"));
+    EXPECT_EQ(model.scopeStep().notebooks()[1].title, QStringLiteral("Title b"));
+    EXPECT_EQ(model.scopeStep().notebooks()[1].context, QStringLiteral("Workspace"));
     model.scopeStep().setNotebookChosen(QStringLiteral("b"), true);
     model.readDesktopNotes();
     waitIdle();

@@ -9,6 +9,8 @@
 #include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/Icons.h"
 
+#include "OstrelKit/Strings/CatalogueDates.h"
+#include <QtCore/QTimeZone>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
@@ -325,6 +327,7 @@ TEST_F(ImportViewModelTest, TheReviewListMovesByKeyAndOpensPreviews)
     list->setCurrentRow(39);
     QTest::keyClick(list, Qt::Key_Down);
     EXPECT_EQ(list->currentRow(), 40);
+    EXPECT_EQ(model.review().focusID(), idAt(40)) << "the focused candidate follows the keys";
     const QRect reached = list->visualItemRect(list->item(40));
     EXPECT_LE(std::abs(reached.center().y() - list->viewport()->height() / 2), reached.height()) << "scrolled to the middle";
     list->setCurrentRow(79);
@@ -401,6 +404,70 @@ TEST_F(ImportViewModelTest, APreviewShowsChecklistItemsAsBoxes)
     EXPECT_TRUE(shown.contains(QStringLiteral("\u2611 book the train"))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("\u2610 pack the bag"))) << shown.toStdString();
     EXPECT_FALSE(shown.contains(QLatin1Char('['))) << shown.toStdString();
+}
+
+// The review focuses its first candidate and the row the person reaches; the preview shows the
+// focused candidate's text without its title line and its dates as the review model words them.
+TEST_F(ImportViewModelTest, ThePreviewShowsTheFocusedCandidatesSummary)
+{
+    ImportCandidate dated = candidate(QStringLiteral("a.md"), "note");
+    dated.item.title = QStringLiteral("Launch plan");
+    dated.item.body = QStringLiteral("Launch plan\n\nSteps *first*.\nThen 2 * 3 = 6");
+    dated.item.sourceMetadata[QStringLiteral("created")] = QStringLiteral("20240305T120000Z");
+    ImportCandidate undated = candidate(QStringLiteral("b.md"), "note");
+    undated.item.sourceMetadata[QStringLiteral("created")] = QStringLiteral("last spring");
+    useCandidates({dated, undated});
+    ImportViewModel model(environment());
+    ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
+    page.show();
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    reviewAllGroups(model);
+    QApplication::processEvents();
+    ASSERT_TRUE(model.review().focused());
+    EXPECT_EQ(model.review().focused()->item.key, QStringLiteral("a.md")) << "the first candidate";
+    EXPECT_EQ(model.review().previewText(), QStringLiteral("Steps first.\nThen 2 * 3 = 6"));
+    EXPECT_EQ(model.review().sourceDateSummary(),
+              QStringLiteral("Created ") + Strings::CatalogueDates::abbreviatedDate(Date::fromQDateTime(QDateTime(QDate(2024, 3, 5), QTime(12, 0), QTimeZone::utc()))));
+    EXPECT_FALSE(model.review().dueSummary());
+
+    auto *list = page.findChild<QListWidget *>(QStringLiteral("import.review.list"));
+    ASSERT_TRUE(list && list->count() == 2);
+    const auto openPreview = [&](int row) -> QWidget * {
+        list->setCurrentRow(row);
+        QTest::keyClick(list, Qt::Key_Return);
+        QApplication::processEvents();
+        for (auto *p : page.findChildren<QWidget *>(QStringLiteral("import.review.preview")))
+            if (p->isVisible())
+                return p;
+        return nullptr;
+    };
+    QWidget *panel = openPreview(0);
+    ASSERT_TRUE(panel);
+    const auto *created = panel->findChild<QLabel *>(QStringLiteral("import.review.preview.created"));
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->text(), *model.review().sourceDateSummary());
+    const auto *text = panel->findChild<QTextEdit *>(QStringLiteral("import.review.preview.text"));
+    ASSERT_TRUE(text);
+    const QString shown = text->toPlainText();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Steps first."))) << "the model's text, without its title line: " << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("Launch plan"))) << shown.toStdString();
+    QTest::keyClick(panel, Qt::Key_Escape);
+    for (int i = 0; i < 100 && model.review().previewID(); ++i)
+        QTest::qWait(10);
+
+    // A creation date in neither form shows no line, not the text as written.
+    panel = openPreview(1);
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(model.review().focused()->item.key, QStringLiteral("b.md"));
+    EXPECT_FALSE(panel->findChild<QLabel *>(QStringLiteral("import.review.preview.created")));
+    EXPECT_EQ(panel->findChild<QTextEdit *>(QStringLiteral("import.review.preview.text"))->toPlainText(), QStringLiteral("Body of b.md"));
+
+    // An id the draft does not hold is kept, with nothing focused.
+    model.review().focus(QStringLiteral("gone"));
+    EXPECT_EQ(model.review().focusID(), QStringLiteral("gone"));
+    EXPECT_FALSE(model.review().focused() || model.review().dueSummary() || model.review().sourceDateSummary());
+    EXPECT_TRUE(model.review().previewText().isEmpty());
 }
 
 // A review row is a checkbox to click or press and a preview button of its own; the keyboard goes

@@ -366,9 +366,9 @@ TEST_F(ImportPageSpecTest, TheAccessStepOffersEachSourcesWayIn)
 // The scope's rows follow the search; Select all speaks for what is shown, the count for all.
 TEST_F(ImportPageSpecTest, TheScopeListsWhatTheSearchShows)
 {
-    notebooks = {{QStringLiteral("a"), QStringLiteral("Errands \u2014 Home")},
-                 {QStringLiteral("b"), QStringLiteral("Groceries \u2014 Home")},
-                 {QStringLiteral("c"), QStringLiteral("Launch \u2014 Work")}};
+    notebooks = {{QStringLiteral("a"), QStringLiteral("Errands"), QStringLiteral("Home")},
+                 {QStringLiteral("b"), QStringLiteral("Groceries"), QStringLiteral("Home")},
+                 {QStringLiteral("c"), QStringLiteral("Launch"), QStringLiteral("Work")}};
     ImportViewModel model(environment());
     openDesktop(model, Source::reminders);
     struct Case {
@@ -411,11 +411,12 @@ TEST_F(ImportPageSpecTest, TheScopeListsWhatTheSearchShows)
     }
     const ImportScopeSpec all = ImportScopeSpec::make(model, QString());
     ASSERT_EQ(all.rows.size(), 3u);
-    // A task list reads as one with its account under its name, and says so out loud.
+    // A task list reads as its name with its account under it; a list is no item of a kind, so
+    // neither a kind word nor the checklist symbol goes with it.
     EXPECT_EQ(all.rows[0].title, QStringLiteral("Errands"));
     EXPECT_EQ(all.rows[0].context, QStringLiteral("Home"));
-    EXPECT_EQ(all.rows[0].spoken, QStringLiteral("Task, Errands, Home"));
-    EXPECT_TRUE(all.rows[0].task);
+    EXPECT_EQ(all.rows[0].spoken, QStringLiteral("Errands, Home"));
+    EXPECT_FALSE(all.rows[0].task);
     EXPECT_TRUE(all.rows[0].enabled);
     EXPECT_TRUE(all.showsIncludeCompleted) << "task lists come with or without their completed tasks";
     EXPECT_TRUE(all.controlsEnabled);

@@ -8,6 +8,9 @@
 #include "Ostrel/Import/GuidedImportStatusFrame.h"
 #include "Ostrel/Design/AppDisclosureGroup.h"
 #include "Ostrel/Design/AuthenticationButton.h"
+#include "Ostrel/Design/ContrastForeground.h"
+#include "Ostrel/Design/AppContrast.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/Typography.h"
@@ -208,6 +211,54 @@ TEST_F(ImportViewModelTest, ThePreparationPanelStandsInWhileTheChosenFoldersAreR
     QThreadPool::globalInstance()->waitForDone();
     QApplication::processEvents();
     EXPECT_EQ(model.step(), GuidedImportStep::scope) << "a reading stopped by Cancel brings no review";
+}
+
+// The panel stands at the lists' 480 in settings, also in a page taller than it, and takes the
+// column's height in the first-run setup; the source's name is a secondary text that strengthens
+// with the contrast setting, in light and dark.
+TEST_F(ImportViewModelTest, ThePreparationPanelIsSizedLikeTheListsAndNamesTheSourceInTheContrastInk)
+{
+    for (const bool setup : {false, true}) {
+        ImportViewModel::Environment env = environment();
+        env.desktopNotebooks = [] { return std::vector<DesktopNotebook>{{QStringLiteral("b1"), QStringLiteral("Work")}}; };
+        auto release = std::make_shared<std::atomic<bool>>(false);
+        env.readDesktopNotes = [release](const QSet<QString> &, const CancellationToken &) {
+            while (!release->load())
+                QThread::msleep(5);
+            return ImportDraft::make(QStringLiteral("Gnote"), {candidate(QStringLiteral("gnote:1"), QStringLiteral("note"))});
+        };
+        ImportViewModel model(std::move(env));
+        ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
+        page.setInOnboarding(setup);
+        page.resize(640, 1200);
+        page.show();
+        model.desktop().openDesktopNotes();
+        waitIdle(model);
+        ASSERT_EQ(model.step(), GuidedImportStep::scope);
+        auto *review = page.findChild<QPushButton *>(QStringLiteral("import.scope.review"));
+        ASSERT_TRUE(review);
+        review->click();
+        QApplication::processEvents();
+        auto *panel = page.findChild<GuidedImportPreparationPanel *>();
+        ASSERT_TRUE(panel && panel->isVisible());
+        if (setup)
+            EXPECT_GT(panel->height(), 480) << "in the setup the panel grows with the column";
+        else
+            EXPECT_EQ(panel->height(), 480);
+        const double contrastBefore = AppContrast::shared().amount();
+        AppContrast::shared().setAmount(1);
+        for (const bool dark : {false, true}) {
+            AppearanceMonitor::shared().setOverride(Appearance::named(dark, false));
+            EXPECT_EQ(panel->sourceName()->palette().color(QPalette::WindowText), ContrastForeground::color(panel->sourceName(), false))
+                << (dark ? "dark" : "light");
+        }
+        AppContrast::shared().setAmount(contrastBefore);
+        AppearanceMonitor::shared().setOverride(std::nullopt);
+        model.cancelWork();
+        release->store(true);
+        QThreadPool::globalInstance()->waitForDone();
+        QApplication::processEvents();
+    }
 }
 
 // The program's own choosers open where a person keeps files, not in the folder the program was
@@ -1057,7 +1108,7 @@ TEST_F(ImportViewModelTest, Gallery)
         ImportViewModel::Environment env = environment();
         std::vector<DesktopNotebook> lists;
         for (int i = 0; i < 500; ++i)
-            lists.push_back({QStringLiteral("l%1").arg(i), QStringLiteral("List %1 \u2014 Personal").arg(i)});
+            lists.push_back({QStringLiteral("l%1").arg(i), QStringLiteral("List %1").arg(i), QStringLiteral("Personal")});
         env.desktopTaskLists = [lists] { return lists; };
         env.desktopNotebooks = []() -> std::vector<DesktopNotebook> {
             throw ImportCSV::Failure(QStringLiteral("Gnote didn\u2019t answer. Install the gnote package, then try again."));

@@ -216,6 +216,35 @@ TEST_F(ImportViewModelTest, NoImportStartsWhileASourceIsLoading)
     EXPECT_TRUE(model.run().canStartImport());
 }
 
+// A source that loads while an import is under way (another service's groups being read) shows
+// the import as preparing, before a requested stop; once it is done the stop shows again.
+TEST_F(ImportViewModelTest, ASourceLoadingShowsTheRunningImportAsPreparing)
+{
+    useCandidates({candidate("a.md", "note")});
+    OAuthSession browser;
+    auto held = std::make_shared<HeldConnection>();
+    ConnectedImportSession connected(browser, held);
+    ImportViewModel::Environment env = environment();
+    env.connected = &connected;
+    ImportViewModel model(std::move(env));
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    reviewAllGroups(model);
+    chooseAll(model);
+    model.run().startImport();
+    ASSERT_FALSE(fakes->queue.empty());
+    fakes->activity.active = fakes->queue.front().batchID;
+    EXPECT_EQ(model.run().importStatus(), GuidedImportStatus::importing);
+    connected.connect(GuidedImportSource::notion, false);
+    ASSERT_TRUE(connected.busy());
+    EXPECT_EQ(model.run().importStatus(), GuidedImportStatus::preparing);
+    model.run().requestCancellation();
+    EXPECT_EQ(model.run().importStatus(), GuidedImportStatus::preparing);
+    held->gate.start(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !connected.busy(); }, 3000));
+    EXPECT_EQ(model.run().importStatus(), GuidedImportStatus::stopping);
+}
+
 // A service that answers it has no imports takes none: the review's import action stays off.
 TEST_F(ImportViewModelTest, NoImportStartsOnAServiceWithoutImports)
 {

@@ -1217,8 +1217,8 @@ TEST_F(ImportViewModelTest, ScopeStepSearchesSelectsAndCounts)
     ImportViewModel::Environment env = environment();
     std::vector<DesktopNotebook> lists;
     for (int i = 0; i < 12; ++i)
-        lists.push_back({QStringLiteral("l%1").arg(i), (i % 2 ? QStringLiteral("Home %1") : QStringLiteral("Work %1")).arg(i)
-                                                           + QStringLiteral(" \u2014 Personal")});
+        lists.push_back({QStringLiteral("l%1").arg(i), (i % 2 ? QStringLiteral("Home %1") : QStringLiteral("Work %1")).arg(i),
+                          QStringLiteral("Personal")});
     env.desktopTaskLists = [lists] { return lists; };
     ImportViewModel model(std::move(env));
     ImportPage page(model);
@@ -1243,8 +1243,9 @@ TEST_F(ImportViewModelTest, ScopeStepSearchesSelectsAndCounts)
     EXPECT_EQ(search->placeholderText(), QStringLiteral("Search"));
     ASSERT_EQ(list->count(), 12);
     EXPECT_EQ(list->item(0)->text(), QStringLiteral("Work 0"));
-    EXPECT_EQ(list->item(0)->data(Qt::AccessibleTextRole).toString(), QStringLiteral("Task, Work 0, Personal"));
+    EXPECT_EQ(list->item(0)->data(Qt::AccessibleTextRole).toString(), QStringLiteral("Work 0, Personal"));
     EXPECT_EQ(list->height(), 480);
+    EXPECT_EQ(list->visualItemRect(list->item(1)).top() - list->visualItemRect(list->item(0)).bottom() - 1, 2) << "rows stand 2 apart";
     // The checkbox and buttons stand below the list, not over it.
     auto *completed = page.findChild<QAbstractButton *>(QStringLiteral("import.scope.include-completed"));
     ASSERT_TRUE(completed && completed->isVisible());

@@ -458,14 +458,16 @@ TEST(NotesSelection, CommandsFollowThePlaceTheLockAndTheBusyFlag)
               (std::vector<QString>{"more:More actions", "|", "restore:Restore"}));
     EXPECT_TRUE(model.selectionActions().selectionCommands({"not-listed"}).empty());
 
-    // "Add tags…" is offered only with a category to file into: deleted ones are not.
+    // A deleted category is no entry of "Add tags…" but still counts: with only that one the
+    // command stays enabled and opens empty, while the store's list of categories in use is empty.
     model.showPlace({NoteScope::Kind::active, {}});
     runTask(model.loadNotes());
     ASSERT_TRUE(command(model.selectionActions().selectionCommands({"a", "b"}), "tags").enabled);
     bed.store->remove(bed.category(QStringLiteral("c1")));
+    EXPECT_TRUE(bed.store->categories().empty());
     const NoteSelectionCommand tags = command(model.selectionActions().selectionCommands({"a", "b"}), "tags");
     EXPECT_TRUE(tags.children.empty());
-    EXPECT_FALSE(tags.enabled);
+    EXPECT_TRUE(tags.enabled);
 }
 
 TEST(NotesSelection, CopyJoinsTheBodiesAndALockedNoteStopsItWithANotice)

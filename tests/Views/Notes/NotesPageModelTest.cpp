@@ -541,6 +541,32 @@ TEST(NotesPage, FailureNoticesJoinThePrefixAndTheFriendlyMessage)
     EXPECT_FALSE(model.notices().notice());
 }
 
+// The menu's New Note reaches the notes only while the program is active and the place holds
+// writable notes; a repeat while the first creation runs starts nothing more.
+TEST(NotesPage, MenuCommandsActOnlyWhileActiveInAWritablePlace)
+{
+    PageBed bed;
+    NotesPageModel &model = bed.make();
+    runTask(model.loadNotes());
+    const struct {
+        NoteScope::Kind place;
+        bool active;
+        int created;
+    } cases[] = {
+        {NoteScope::Kind::active, false, 0},   {NoteScope::Kind::archived, true, 0}, {NoteScope::Kind::deleted, true, 0},
+        {NoteScope::Kind::untagged, false, 0}, {NoteScope::Kind::active, true, 1},
+    };
+    for (const auto &c : cases) {
+        model.showPlace({c.place, {}});
+        const int before = bed.service.created;
+        handleNotesShellCommand(model, ShellCommand::of(ShellCommand::Kind::newItem), c.active);
+        handleNotesShellCommand(model, ShellCommand::of(ShellCommand::Kind::newItem), c.active);
+        handleNotesShellCommand(model, ShellCommand::of(ShellCommand::Kind::findInApp), c.active);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.creatingNote(); }));
+        EXPECT_EQ(bed.service.created - before, c.created) << int(c.place) << c.active;
+    }
+}
+
 TEST(NotesPage, NewNoteReusesAnUntouchedBlankNoteAndIgnoresASecondRequest)
 {
     PageBed bed;

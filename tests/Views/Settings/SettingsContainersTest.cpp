@@ -48,6 +48,44 @@ TEST(SettingsContainers, ASectionHeadingFollowsAnAppearanceChange)
     QApplication::setPalette(before);
 }
 
+// The page's rhythm: sections 28 apart whatever they hold, a heading 12 above the content, an
+// untitled section's content at its top edge; both containers span the width offered and keep
+// narrower content at the leading edge, never centred.
+TEST(SettingsContainers, SectionsKeepTheirSpacingAndNarrowContentAtTheLeadingEdge)
+{
+    SettingsForm form;
+    auto *titled = new SettingsSection(QStringLiteral("Colors and background"));
+    auto *narrow = new QWidget;
+    narrow->setFixedSize(120, 40);
+    titled->add(narrow);
+    auto *untitled = new SettingsSection(std::nullopt);
+    auto *first = new QWidget;
+    first->setFixedSize(90, 30);
+    untitled->add(first);
+    form.add(titled);
+    form.add(untitled);
+    // As the settings window holds a page: its own height, the room left over below it.
+    form.resize(600, form.sizeHint().height());
+    form.show();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(titled->width(), 600);
+    EXPECT_EQ(untitled->width(), 600);
+    EXPECT_EQ(untitled->y() - (titled->y() + titled->height()), 28);
+    EXPECT_EQ(narrow->y() - (titled->heading()->y() + titled->heading()->height()), 12);
+    EXPECT_EQ(first->y(), 0) << "no room for a heading that is not there";
+    EXPECT_EQ(narrow->x(), 0) << "narrow content sits at the leading edge";
+    EXPECT_EQ(first->x(), 0);
+    EXPECT_EQ(titled->heading()->x(), 0);
+
+    // A narrow section placed straight in the form stays at the leading edge too.
+    auto *fixedSection = new SettingsSection(std::nullopt);
+    fixedSection->setFixedWidth(200);
+    form.add(fixedSection);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fixedSection->x(), 0);
+}
+
 // A section's heading is read as a heading, an empty title too; an absent one adds none.
 TEST(SettingsContainers, ASectionHeadingIsReadAsAHeading)
 {

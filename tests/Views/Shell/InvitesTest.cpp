@@ -464,4 +464,29 @@ TEST(InvitationSharingControl, WithoutTheLinkSymbolOnlyTheOtherWaysToShareAreOff
     EXPECT_EQ(shared, std::optional<bool>(false));
 }
 
+// The focused button opens its menu from the keyboard, by Return and Enter as by Space, though it
+// is not the sheet's default button.
+TEST(InvitationSharingControl, ReturnEnterAndSpaceOpenTheMenuFromTheKeyboard)
+{
+    const InvitesModel::SharePayload payload{QStringLiteral("Join me: https://example.com/i/1"), QUrl(QStringLiteral("https://example.com/i/1"))};
+    // Without an invitation to share, no key opens it.
+    for (const bool prepared : {true, false})
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+            QWidget window;
+            auto *control = new InvitationSharingControl(&window);
+            control->setPayload(payload);
+            window.show();
+            window.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+            control->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(control->hasFocus());
+            if (!prepared)
+                control->setPayload(std::nullopt);
+            QTest::keyClick(control, key);
+            QApplication::processEvents();
+            EXPECT_EQ(control->menu()->isVisible(), prepared) << key;
+            control->menu()->hide();
+        }
+}
+
 } // namespace ostrel::test

@@ -182,6 +182,9 @@ TEST(ShellState, SidebarsCollapsePerSectionWithTheirOwnRules)
     EXPECT_FALSE(shell->sectionSidebarCollapsed(S::calendar));
     shell->setCalendarSidebarCanInline(true);
     EXPECT_TRUE(shell->sectionSidebarCollapsed(S::calendar)) << "the stored inline visibility was left alone";
+    EXPECT_FALSE(shell->calendarSidebarCompactPresented()) << "room again closes the overlay";
+    shell->setCalendarSidebarCanInline(false);
+    EXPECT_TRUE(shell->sectionSidebarCollapsed(S::calendar)) << "narrow again, the closed overlay stays closed";
 
     // The calendar beside the tasks starts collapsed and yields to an opened task.
     shell->setTaskListSelection(TaskListSelection::calendar());

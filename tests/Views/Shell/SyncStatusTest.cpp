@@ -676,6 +676,36 @@ TEST(SyncStatusPopoverContent, TheSyncingGlyphTurns)
     EXPECT_EQ(synced.first, synced.second);
 }
 
+// The syncing spinner is centred where the glyph's lower right corner lies in the rail, and
+// 2 points inside it elsewhere. Checking draws the same glyph without it: the difference is the spinner.
+TEST(SyncStatusGlyph, TheSpinnerSitsOnTheGlyphsLowerRightCorner)
+{
+    const Appearance appearance = Appearance::named(false, false);
+    for (const bool rail : {true, false}) {
+        SCOPED_TRACE(rail ? "rail" : "row");
+        const QRectF box(0, 0, 40, 40);
+        const auto drawn = [&](P state) {
+            QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            SyncStatusGlyph::paint(painter, box, SyncStatusPresentation(state), rail, appearance, 0, 1);
+            return image;
+        };
+        const QImage with = drawn(P::syncing), without = drawn(P::checking);
+        QRect spinner;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                if (with.pixel(x, y) != without.pixel(x, y))
+                    spinner |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(spinner.isEmpty());
+        const double side = rail ? 16 : 12;
+        const double corner = 20 + side / 2;
+        const QPointF centre = QRectF(spinner).center();
+        EXPECT_NEAR(centre.x(), corner - (rail ? 0 : 2), 1.0);
+        EXPECT_NEAR(centre.y(), corner - (rail ? 0 : 2), 1.0);
+    }
+}
+
 TEST(SyncStatusRailItem, TheConnectionsActionClosesThePopoverFirst)
 {
     SyncItemFixture f;

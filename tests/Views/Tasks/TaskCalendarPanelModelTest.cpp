@@ -285,6 +285,8 @@ TEST(TaskCalendarPanelModel, QuickAddAndASlotsTask)
     const Date slot = at(2026, 3, 11, 10);
     bed.state->setCaptureDate(slot);
     QSignalSpy created(&bed.panel, &TaskCalendarPanelModel::quickAddCreated);
+    // No time block here: the planning is read again all the same.
+    QSignalSpy planningReads(&bed.commands, &TaskCommandModel::planningStale);
     bed.reads.setLoadError(QStringLiteral("An earlier failure"));
     bed.quickAdd.setNewTaskTitle(QStringLiteral("Plan sprint"));
     runTask(bed.panel.submitQuickAdd());
@@ -292,6 +294,7 @@ TEST(TaskCalendarPanelModel, QuickAddAndASlotsTask)
     EXPECT_EQ(bed.created[0].listID, 1);
     ASSERT_EQ(created.count(), 1);
     EXPECT_EQ(created.at(0).at(0).toString(), QStringLiteral("new-1"));
+    EXPECT_EQ(planningReads.count(), 1);
     EXPECT_FALSE(bed.state->captureDate());
     EXPECT_EQ(bed.panel.selectedTaskID(), QStringLiteral("open")) << "the drawer's task stays";
     // No list is on screen to find it in: the notice names where it went, with no action.

@@ -1,5 +1,6 @@
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/DynamicColor.h"
 #include "Ostrel/Design/SidebarRowDelegate.h"
@@ -298,6 +299,16 @@ TEST(TaskRowLook, AHoveredRowShowsItsReorderGrip)
     EXPECT_LT(grip(QStringLiteral("Alpha")), 1.2) << "no grip at rest";
     hover(rows->visualItemRect(rowOf(QStringLiteral("Alpha"))).center());
     EXPECT_GT(grip(QStringLiteral("Alpha")), 1.5) << "the hovered row shows its grip";
+    {
+        // In the contrast-aware icon ink, not the muted colour of the row's second line.
+        const QRect rect = rows->visualItemRect(rowOf(QStringLiteral("Alpha")));
+        const QImage shot = rows->viewport()->grab().toImage();
+        const QRect box = TaskRowDelegate::gripRect(QRectF(rect), 0).toAlignedRect().intersected(rect);
+        const QColor background = shot.pixelColor(box.right() + 1, rect.bottom() - 3);
+        const QColor ink = strongest(shot, box, background);
+        const QColor expected = compositeOver(ContrastForeground::color(rows, true), background);
+        EXPECT_NEAR(qGray(ink.rgb()), qGray(expected.rgb()), 24) << ink.name().toStdString() << " for " << expected.name().toStdString();
+    }
     EXPECT_LT(grip(QStringLiteral("Beta")), 1.2) << "only the hovered row";
     hover(rows->visualItemRect(rowOf(QStringLiteral("Delta"))).center());
     EXPECT_LT(grip(QStringLiteral("Delta")), 1.2) << "a completed row does not drag";

@@ -605,10 +605,13 @@ TEST(TasksPageQuickAdd, CreatesInTheNamedListWithTagsAndTheImpliedTag)
     PageBed bed;
     bed.service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("Work"))};
     runTask(bed.model.reads().readLists(true));
+    int planningReads = 0;
+    QObject::connect(&bed.model.commands(), &TaskCommandModel::planningStale, [&] { ++planningReads; });
 
     bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Call Ann tomorrow 9am #Work !high @ops"));
     runTask(bed.model.submitQuickAdd());
     ASSERT_EQ(bed.service.created.size(), 1u);
+    EXPECT_EQ(planningReads, 1) << "the calendar beside the rows reads its sessions again after a creation";
     const auto &made = bed.service.created[0];
     EXPECT_EQ(made.title, QStringLiteral("Call Ann"));
     EXPECT_EQ(made.listID, 2);
@@ -640,6 +643,7 @@ TEST(TasksPageQuickAdd, CreatesInTheNamedListWithTagsAndTheImpliedTag)
     runTask(bed.model.submitQuickAdd());
     EXPECT_EQ(bed.model.quickAdd().newTaskTitle(), QStringLiteral("Kept")) << "a failure keeps the text";
     EXPECT_TRUE(bed.model.reads().loadError());
+    EXPECT_EQ(planningReads, 3) << "once per task made, none for the failure";
 }
 
 // Return makes the task at once: its row is among the page's rows and the field is free while

@@ -229,6 +229,25 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
     if (!editor.view.hasFocus()) editor.view.focus();
   }
 
+  // Tab into the page also makes the engine focus the page's first or last control, and on a
+  // busy machine that lands after the host's call to resume the text: the text takes the
+  // keyboard back for a moment, until a key or a press comes.
+  function keepTextThroughTabIn() {
+    const stop = () => {
+      clearTimeout(timer);
+      doc.removeEventListener("focusin", moved, true);
+      doc.removeEventListener("keydown", stop, true);
+      doc.removeEventListener("mousedown", stop, true);
+    };
+    const moved = (event: FocusEvent) => {
+      if (!editor.view.dom.contains(event.target as Node)) editor.view.focus();
+    };
+    const timer = setTimeout(stop, 1500);
+    doc.addEventListener("focusin", moved, true);
+    doc.addEventListener("keydown", stop, true);
+    doc.addEventListener("mousedown", stop, true);
+  }
+
   // The caret on an empty line of its own below the text, as Return at its end gives, so that
   // what is typed next does not join the last word. The empty line alone is no edit: the host's
   // text is handed back unchanged until something is typed on it.
@@ -1153,6 +1172,7 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
     resumeSectionFocus: () => {
       // Coming back to the section leaves the text where the user left it.
       editor.commands.focus(null, { scrollIntoView: false });
+      keepTextThroughTabIn();
     },
     indent: () => {
       editor.commands.sinkListItem(editor.isActive("taskItem") ? "taskItem" : "listItem");

@@ -1,6 +1,6 @@
-#include "Ostrel/CalendarBoard/Sources/CalendarSidebarPresentation.h"
+#include "Ostrel/Window/CalendarSidebarPresentation.h"
 
-namespace ostrel::calendar {
+namespace ostrel {
 
 void CalendarSidebarPresentation::setCompactPresented(bool presented)
 {
@@ -28,6 +28,6 @@ bool CalendarSidebarPresentation::toggled(bool shown, bool stored)
     return stored;
 }
 
-} // namespace ostrel::calendar
+} // namespace ostrel
 
 #include "moc_CalendarSidebarPresentation.cpp"

@@ -5,7 +5,7 @@
 
 #include <QtCore/QObject>
 
-namespace ostrel::calendar {
+namespace ostrel {
 
 class CalendarSidebarPresentation : public QObject {
     Q_OBJECT
@@ -30,4 +30,4 @@ private:
     bool m_compactPresented = false;
 };
 
-} // namespace ostrel::calendar
+} // namespace ostrel

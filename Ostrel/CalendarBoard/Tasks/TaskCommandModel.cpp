@@ -5,6 +5,7 @@
 #include "Ostrel/CalendarBoard/Tasks/TaskCommandModel.h"
 
 #include "OstrelKit/Base/Cancellation.h"
+#include "OstrelKit/Base/ContinuousTimer.h"
 #include "OstrelKit/Base/UndoableDeletion.h"
 #include "OstrelKit/Models/TaskPatch.h"
 #include "OstrelKit/Server/ServerError.h"
@@ -16,7 +17,6 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QPointer>
-#include <QtCore/QTimer>
 
 #include <algorithm>
 
@@ -120,10 +120,16 @@ void TaskCommandModel::showToast(TaskToast toast)
     const Uuid id = toast.id;
     m_toast = std::move(toast);
     Q_EMIT changed();
-    QTimer::singleShot(kToastMilliseconds, this, [this, id] {
+    // Five seconds on the continuous clock: a notice shown before a suspend is gone on waking.
+    auto *timer = new ContinuousTimer(this);
+    timer->setInterval(std::chrono::milliseconds(kToastMilliseconds));
+    connect(timer, &ContinuousTimer::timeout, this, [this, id, timer] {
+        timer->stop();
+        timer->deleteLater();
         if (m_toast && m_toast->id == id)
             dismissToast();
     });
+    timer->start();
 }
 
 void TaskCommandModel::dismissToast()

@@ -7,6 +7,7 @@
 #include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
 #include "Ostrel/Calendar/TaskCalendarPageModel.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskToastHost.h"
+#include "OstrelKit/Base/ContinuousTimer.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Cache/ReadCache.h"
@@ -207,6 +208,41 @@ TEST(TaskToastHost, APlacementNoticeIsTheCommandsToastOnThePage)
     EXPECT_FALSE(host.card());
     EXPECT_TRUE(QTest::qWaitFor([&] { return card.isNull(); }, 2000));
     EXPECT_EQ(host.undoStack()->count(), 0);
+}
+
+// A notice stays five seconds of the continuous clock, which counts through a suspend; a newer
+// notice keeps its own five seconds and the older one's end takes nothing away.
+TEST(TaskToast, ItsFiveSecondsCountThroughASuspendAndANewerNoticeKeepsItsOwn)
+{
+    OwnerBed bed;
+    TaskCommandModel &commands = bed.page->commands();
+    const auto show = [&](const QString &text) {
+        TaskCommandModel::TaskToast toast;
+        toast.text = text;
+        toast.symbol = QStringLiteral("checkmark.circle.fill");
+        commands.showToast(std::move(toast));
+    };
+    const auto shownText = [&] { return commands.toast() ? commands.toast()->text : QString(); };
+    const auto turn = [] {
+        QElapsedTimer spent;
+        spent.start();
+        while (spent.elapsed() < 30)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    show(QStringLiteral("First"));
+    ContinuousTimer::advanceForTesting(std::chrono::seconds(3));
+    turn();
+    EXPECT_EQ(shownText(), QStringLiteral("First"));
+    show(QStringLiteral("Second"));
+    ContinuousTimer::advanceForTesting(std::chrono::seconds(2));
+    turn();
+    EXPECT_EQ(shownText(), QStringLiteral("Second")) << "the first notice's end leaves the second";
+    ContinuousTimer::advanceForTesting(std::chrono::milliseconds(2900));
+    turn();
+    EXPECT_EQ(shownText(), QStringLiteral("Second"));
+    ContinuousTimer::advanceForTesting(std::chrono::milliseconds(200));
+    turn();
+    EXPECT_FALSE(commands.toast()) << "five seconds after it was shown, counted through the suspend";
 }
 
 // A card answers for its own notice only. Pressed again after its Undo ran, while a newer notice

@@ -437,9 +437,10 @@ void CalendarPage::reviewDay(Date day)
 {
     m_detailOpen = false;
     m_reviewModel->setDate(day);
-    // The period follows the reviewed day, so its events are the ones read for the view.
-    if (!m_model->currentPeriod().range.contains(day))
-        m_model->setAnchorDate(day);
+    // A change that failed on the day reviewed before is not this day's.
+    m_reviewModel->setError(std::nullopt);
+    // The calendar's day is the reviewed one (the period follows it, so its events are read).
+    m_model->setAnchorDate(day);
     m_reviewOpen = true;
     // The day's summary is a page of the drawer, which opens for it.
     UserDefaults::standard().set(QString::fromLatin1(kPlanTasksKey), true);

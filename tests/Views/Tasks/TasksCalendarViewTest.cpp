@@ -1569,6 +1569,51 @@ TEST(TaskCalendarPage, TheDayReviewsChangeIsToldOnThePagesToastWithUndo)
     EXPECT_EQ(applied, QStringList({"a tomorrow", "a backlog"}));
 }
 
+// A summary opened for another day starts clean and takes the calendar's day with it: the error of
+// a change that failed on the day before is not shown on it, and the anchor is the reviewed day
+// though the period already held it.
+TEST(TaskCalendarPage, ADaySummaryDropsTheLastDaysErrorAndTakesTheAnchor)
+{
+    const TestClock clock(*TestClock::parse(QStringLiteral("2026-06-10T10:00:00+02:00")));
+    CalendarOnlyBed bed;
+    const GregorianCalendar cal = berlin();
+    const Date day = cal.startOfDay(Date::now().addingSeconds(86400.0));
+    const Date next = cal.addingDays(day, 1).value();
+    bed.service.rows[QStringLiteral("all")][0].dueAt = day.addingSeconds(17 * 3600.0);
+    runTask(bed.page->model().reads().readRows(true));
+    settlePage();
+    calendar::CalendarDayReviewCommands commands;
+    commands.apply = [](const QString &, const DateInterval &, std::optional<Date>, Date) -> CalendarDayReviewUndo {
+        throw std::runtime_error("the plan changed");
+    };
+    commands.undo = [](const CalendarDayReviewUndo &, Date) {};
+    commands.cachedTasks = [&] { return bed.service.rows[QStringLiteral("all")]; };
+    bed.board->setDayReviewCommands(std::move(commands));
+    calendar::TasksCalendarModel &model = bed.board->model();
+    model.setAnchorDate(day);
+    bed.state().showDaySummary(day);
+    bed.board->reviewDay(day);
+    settlePage();
+    std::function<void()> backlog;
+    for (DetailCommandMenu *menu : bed.board->dayReview()->findChildren<DetailCommandMenu *>())
+        for (const Command &c : menu->commands())
+            if (c.title == Strings::App::backToBacklog())
+                backlog = c.action;
+    ASSERT_TRUE(backlog);
+    backlog();
+    settlePage();
+    calendar::CalendarDayReviewModel *review = bed.board->dayReviewModel();
+    ASSERT_EQ(review->error(), std::optional(Strings::App::thisPlanChangedOrHas()));
+    ASSERT_TRUE(model.currentPeriod().range.contains(next)) << "the next day is in the shown period";
+
+    bed.board->reviewDay(next);
+    settlePage();
+    EXPECT_EQ(review->date(), std::optional(next));
+    EXPECT_FALSE(review->error()) << review->error().value_or(QString()).toStdString();
+    EXPECT_TRUE(cal.isSameDay(model.anchorDate(), next));
+    EXPECT_TRUE(cal.isSameDay(bed.state().anchorDate(), next)) << "the page's anchor follows the board's";
+}
+
 // The task a day review changed is shown as the hub now holds it (pending changes folded in):
 // the page's own row takes the copy, and so the board keeps it past the page's next render.
 TEST(TaskCalendarPage, TheDayReviewsChangeShowsTheHubsCopyOfTheTaskOnThePage)

@@ -22,8 +22,7 @@ void NoteNotices::dismissNotice()
 
 void NoteNotices::reportNoteError(const QString &prefix, const std::exception_ptr &error)
 {
-    if (FriendlyError::isCancellation(error))
-        return;
+    // Callers that stay silent on a cancellation test before they call.
     QString description;
     try {
         if (error)

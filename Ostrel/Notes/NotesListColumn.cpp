@@ -773,6 +773,13 @@ void NotesListColumn::render()
         item->setData(kNoteIDRole, note->id);
         // One element for the whole card, read as what it shows; "Pinned" after it.
         QStringList spoken{card.title};
+        // The marks beside the title are part of the card a screen reader reads.
+        if (card.attachmentMark)
+            spoken << QStringLiteral("attachment");
+        if (card.lockOpen)
+            spoken << (*card.lockOpen ? QStringLiteral("unlocked") : QStringLiteral("locked"));
+        if (card.backlinks > 0)
+            spoken << QStringLiteral("%1 backlinks").arg(card.backlinks);
         if (card.preview)
             spoken << (readable ? card.preview->simplified() : Strings::Notes::hiddenWhileLocked());
         spoken << card.dateText;

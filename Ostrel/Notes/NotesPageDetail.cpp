@@ -396,7 +396,8 @@ QCoro::Task<> NotesPageModel::createOrReuseNote(bool reuseBlank)
             co_return;
         m_creatingNote = false;
         Q_EMIT detailChanged();
-        m_notices.reportNoteError(Strings::Notes::couldntCreateTheNote(), std::current_exception());
+        if (!FriendlyError::isCancellation(std::current_exception()))
+            m_notices.reportNoteError(Strings::Notes::couldntCreateTheNote(), std::current_exception());
     }
 }
 

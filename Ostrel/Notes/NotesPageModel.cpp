@@ -479,7 +479,10 @@ NotesSelectionActions::Host NotesPageModel::selectionHost()
     host.commitBody = [this](const QString &markdown, const QString &noteID) { commitBody(markdown, noteID); };
     host.dropFromIndex = [this](const QString &noteID) { m_index.drop({noteID}); };
     host.reload = [this] { return reloadNotes(); };
-    host.reportError = [this](const QString &prefix, const std::exception_ptr &error) { m_notices.reportNoteError(prefix, error); };
+    host.reportError = [this](const QString &prefix, const std::exception_ptr &error) {
+        if (!FriendlyError::isCancellation(error))
+            m_notices.reportNoteError(prefix, error);
+    };
     host.outboxGeneration = [this] { return outboxGeneration(); };
     host.changed = [this] { Q_EMIT detailChanged(); };
     return host;
@@ -515,7 +518,10 @@ NoteCommands::Host NotesPageModel::commandsHost()
     host.reloadNotes = [this] { return reloadNotes(); };
     host.loadSelectedNote = [this]() -> QCoro::Task<> { co_await loadSelectedNote(); };
     host.showNotice = [this](DetailNotice notice) { m_notices.setNotice(std::move(notice)); };
-    host.reportError = [this](const QString &prefix, const std::exception_ptr &error) { m_notices.reportNoteError(prefix, error); };
+    host.reportError = [this](const QString &prefix, const std::exception_ptr &error) {
+        if (!FriendlyError::isCancellation(error))
+            m_notices.reportNoteError(prefix, error);
+    };
     return host;
 }
 

@@ -5,6 +5,7 @@
 #include "Ostrel/Design/SplitViewAutosave.h"
 
 #include "Ostrel/Design/AppSurfaces.h"
+#include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/LineSpacedText.h"
 #include "Ostrel/Design/NotificationCard.h"
@@ -109,6 +110,9 @@ SettingsWindow::SettingsWindow(Options options, QWidget *parent)
     m_subtitle = new CappedWidthLabel(m_column);
     m_subtitle->setObjectName(QStringLiteral("ostrel.settings.page-subtitle"));
     m_subtitle->setWordWrap(true);
+    // A secondary text: stronger with the contrast setting, and again at each appearance switch
+    // while the page stays on screen.
+    followContrastForeground(m_subtitle);
     m_columnLayout->addWidget(m_title);
     m_columnLayout->addWidget(m_subtitle);
     // A short page keeps its header at the top; the room left over goes below the page.
@@ -153,7 +157,6 @@ void SettingsWindow::buildPage()
         m_page->deleteLater();
     }
 
-    const Appearance appearance = Environment::appearance(this);
     m_title->setText(SettingsCatalog::title(category));
     for (SettingsAnchor *old : SettingsAnchor::anchors(m_column))
         if (old->target() == m_title)
@@ -168,9 +171,6 @@ void SettingsWindow::buildPage()
     m_subtitle->setTextFormat(calendars ? Qt::RichText : Qt::PlainText);
     m_subtitle->setText(calendars ? lineSpacedText(subtitle.value_or(QString()), 3) : subtitle.value_or(QString()));
     m_subtitle->setMaximumWidth(calendars ? 480 : QWIDGETSIZE_MAX);
-    QPalette sp = m_subtitle->palette();
-    sp.setColor(QPalette::WindowText, SystemAppearance::resolvedColor(SystemAppearance::secondaryTextColor(), appearance));
-    m_subtitle->setPalette(sp);
     m_title->setContentsMargins(0, 0, 0, subtitle ? 8 : 28);
     m_subtitle->setContentsMargins(0, 0, 0, calendars ? 32 : 28);
 

@@ -32,6 +32,7 @@ struct NotesFakeService {
     // A delayed answer can outlast the test that asked: it then finds the service gone.
     std::shared_ptr<char> lifetime = std::make_shared<char>();
     int created = 0;
+    std::exception_ptr createFailure;   // thrown by the next creations while set
     std::vector<QString> fetched;   // the single notes asked for, in order
     double clock = 1000000;
     // Reshapes each list answer before it is returned (another order, repeated rows).
@@ -158,6 +159,8 @@ struct NotesFakeService {
             co_return NoteOut(n);   // a copy: g++ 12 moves from a named reference in co_return
         };
         b.createNote = [this]() -> QCoro::Task<NoteOut> {
+            if (createFailure)
+                std::rethrow_exception(createFailure);
             clock += 1;
             NoteOut n = note(QStringLiteral("new-%1").arg(++created), QString(), clock);
             n.createdAt = n.updatedAt;

@@ -1427,6 +1427,36 @@ TEST(NotesOrganizeWidgets, APinnedCardShowsThePinMarkOnlyWherePinsAreNotGrouped)
     EXPECT_FALSE(list.rowItem(QStringLiteral("p"))->data(ListCardDelegate::pinRole).toBool());
 }
 
+// A screen reader hears the card as one element: its marks beside the title are read with it.
+TEST(NotesOrganizeWidgets, TheCardsSpokenTextCarriesItsMarks)
+{
+    CategoryBed bed;
+    NoteOut linked = NotesFakeService::note("a", "Linked", 20);
+    linked.hasAttachments = true;
+    linked.backlinkCount = 12;
+    bed.service.add(linked);
+    bed.service.add(NotesFakeService::note("l", "Secret", 15, false, {}, true));
+    bed.service.add(NotesFakeService::note("p", "Plain", 10));
+    NotesPageModel &model = bed.makeWith({});
+    NotesListColumn list(model);
+    list.resize(320, 400);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.rowItem(QStringLiteral("a")) && list.rowItem(QStringLiteral("l")) && list.rowItem(QStringLiteral("p")); }, 5000));
+    const auto spoken = [&](const char *id) {
+        return list.rowItem(QString::fromLatin1(id))->data(Qt::AccessibleTextRole).toString().split(QStringLiteral(", "));
+    };
+    const QStringList a = spoken("a");
+    EXPECT_EQ(a.value(0), QStringLiteral("Linked"));
+    EXPECT_TRUE(a.contains(QStringLiteral("attachment"))) << a.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(a.contains(QStringLiteral("12 backlinks"))) << a.join(QLatin1Char('|')).toStdString();
+    const QStringList l = spoken("l");
+    EXPECT_TRUE(l.contains(QStringLiteral("locked"))) << l.join(QLatin1Char('|')).toStdString();
+    const QStringList p = spoken("p");
+    for (const QString &mark : {QStringLiteral("attachment"), QStringLiteral("locked"), QStringLiteral("unlocked")})
+        EXPECT_FALSE(p.contains(mark)) << p.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(p.join(QLatin1Char('|')).contains(QStringLiteral("backlinks")));
+}
+
 // The list header's controls: the view options, the filter and the create button, drawn in the
 // design's looks; the filter reads active while a filter is in force.
 TEST(NotesOrganizeWidgets, TheHeaderControlsTakeTheDesignsLooks)

@@ -536,9 +536,47 @@ TEST(NotesPage, FailureNoticesJoinThePrefixAndTheFriendlyMessage)
         EXPECT_EQ(model.notices().notice()->message, c.message);
         EXPECT_EQ(model.notices().notice()->detail, c.detail);
     }
+    // A cancellation is reported like any failure: callers that stay silent test for it first.
     model.notices().dismissNotice();
     model.notices().reportNoteError(prefix, std::make_exception_ptr(CancelledError()));
-    EXPECT_FALSE(model.notices().notice());
+    ASSERT_TRUE(model.notices().notice());
+    EXPECT_TRUE(model.notices().notice()->message.startsWith(prefix + QLatin1Char(' ')));
+}
+
+// A new note that fails says so, a cancelled one says nothing; a copy that fails says so even
+// when it was cancelled.
+TEST(NotesPage, CreationAndCopyReportFailuresByTheirOwnRules)
+{
+    const QString prefix = Strings::Notes::couldntCreateTheNote();
+    const struct {
+        const char *name;
+        bool copy;
+        std::exception_ptr error;
+        bool reported;
+    } cases[] = {
+        {"new, failed", false, std::make_exception_ptr(std::runtime_error("boom")), true},
+        {"new, cancelled", false, std::make_exception_ptr(CancelledError()), false},
+        {"copy, failed", true, std::make_exception_ptr(std::runtime_error("boom")), true},
+        {"copy, cancelled", true, std::make_exception_ptr(CancelledError()), true},
+    };
+    for (const auto &c : cases) {
+        PageBed bed;
+        NotesPageModel &model = bed.make();
+        runTask(model.loadNotes());
+        bed.service.createFailure = c.error;
+        if (c.copy) {
+            runTask(model.duplicateNote(QStringLiteral("# Body"), {}));
+        } else {
+            model.requestNewNote(false);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !model.creatingNote(); }, 5000)) << c.name;
+        }
+        EXPECT_EQ(bed.service.created, 0) << c.name;
+        EXPECT_EQ(model.notices().notice().has_value(), c.reported) << c.name;
+        if (c.reported && model.notices().notice()) {
+            EXPECT_EQ(model.notices().notice()->tone, DetailNotice::Tone::failure) << c.name;
+            EXPECT_TRUE(model.notices().notice()->message.startsWith(prefix + QLatin1Char(' '))) << c.name;
+        }
+    }
 }
 
 // The menu's New Note reaches the notes only while the program is active and the place holds

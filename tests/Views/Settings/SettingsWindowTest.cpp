@@ -1,4 +1,5 @@
 #include "Ostrel/Design/AppContrast.h"
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/SystemColors.h"
 #include <QtGui/QAccessible>
@@ -295,6 +296,31 @@ TEST(SettingsWindow, TheCalendarsSubtitleSpacesItsLines)
     QTest::qWait(20);
     ASSERT_TRUE(subtitle()->isVisible());
     EXPECT_EQ(extra(160).first, 0);
+}
+
+// A page's subtitle is a secondary text in the contrast ink: stronger with the contrast setting,
+// and repainted when the appearance switches while the page stays on screen.
+TEST(SettingsWindow, ThePageSubtitleTakesTheContrastInkAndFollowsTheAppearance)
+{
+    WindowFixture f;
+    f.window->model().takeCategoryRequest(C::vocabulary);
+    QTest::qWait(20);
+    auto *subtitle = f.window->findChild<QLabel *>(QStringLiteral("ostrel.settings.page-subtitle"));
+    ASSERT_TRUE(subtitle && subtitle->isVisible());
+    const double before = AppContrast::shared().amount();
+    std::vector<QColor> seen;
+    for (const double amount : {0.0, 1.0})
+        for (const bool dark : {false, true}) {
+            AppContrast::shared().setAmount(amount);
+            AppearanceMonitor::shared().setOverride(Appearance::named(dark, false));
+            QTest::qWait(5);
+            seen.push_back(subtitle->palette().color(QPalette::WindowText));
+            EXPECT_EQ(seen.back(), ContrastForeground::color(subtitle, false)) << amount << (dark ? " dark" : " light");
+        }
+    AppContrast::shared().setAmount(before);
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+    EXPECT_NE(seen[0], seen[1]);
+    EXPECT_NE(seen[0], seen[2]);
 }
 
 TEST(SettingsWindow, RevealScrollsHighlightsAndEndsAfterTheHighlight)

@@ -15,6 +15,7 @@
 #include <QtGui/QFontInfo>
 #include <QtGui/QRawFont>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -281,6 +282,30 @@ TEST(RequiredUpdateScreen, MessagesStandTheirLinesApartByTheScreensSpacing)
         // Each line stands `spacing` further down.
         EXPECT_NEAR(label->heightForWidth(width + m.left() + m.right()) - m.top() - m.bottom() - unspacedHeight, c.spacing * lines, 1.5)
             << c.name << " lines " << lines;
+    }
+}
+
+// A long title and the saved-work note wrap onto as many lines as they need: each text is as
+// tall as its words at the width it is given, in a window of any size.
+TEST(RequiredUpdateScreen, WrappedTextsGetTheHeightTheirWidthNeeds)
+{
+    ostrel::test::TempFolder folder;
+    auto center = centerWith(folder.file("client-policy.json"), 0, true);
+    UpdateReadiness readiness;
+    RequiredUpdateView view(*center, readiness, {});
+    ASSERT_EQ(view.phase(), RequiredUpdatePhase::paused);
+    for (const QSize size : {QSize(1180, 820), QSize(700, 900), QSize(500, 1000)}) {
+        SCOPED_TRACE(size.width());
+        view.resize(size);
+        view.show();
+        QApplication::processEvents();
+        for (const char *name : {"ostrel.required-update.title", "ostrel.required-update.message", "ostrel.required-update.saved-work"}) {
+            QLabel *label = named<QLabel>(view, name);
+            ASSERT_TRUE(label) << name;
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << name << " is cut at width " << label->width();
+        }
+        QLabel *saved = named<QLabel>(view, "ostrel.required-update.saved-work");
+        EXPECT_EQ(saved->width(), 280) << "as wide as its words want, up to 280";
     }
 }
 

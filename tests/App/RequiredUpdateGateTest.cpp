@@ -187,6 +187,38 @@ TEST(ClientPolicyWorkspaceGate, TheCoveredContentIsOutOfAScreenReadersReachWhile
     EXPECT_TRUE(reads());
 }
 
+// Pieces of the window that raise themselves over its content (the toolbar's search field, the
+// notice cards) stay under the screen while it is up, also those made after it came up.
+TEST(ClientPolicyWorkspaceGate, TheScreenStaysAboveWhatRaisesItselfLater)
+{
+    GateFixture f;
+    auto *early = new QWidget(&f.window);
+    f.window.resize(600, 400);
+    f.window.show();
+    f.blocks = true;
+    ClientPolicyWorkspaceGate gate(&f.window, {f.editor}, f.sources());
+    ASSERT_TRUE(gate.isActive());
+    const auto topChild = [&] {
+        QWidget *top = nullptr;
+        for (QObject *child : f.window.children())
+            if (auto *widget = qobject_cast<QWidget *>(child); widget && !widget->isWindow())
+                top = widget;
+        return top;
+    };
+    ASSERT_EQ(topChild(), gate.overlay());
+    early->raise();
+    EXPECT_EQ(topChild(), gate.overlay());
+    auto *late = new QWidget(&f.window);
+    late->show();
+    late->raise();
+    EXPECT_EQ(topChild(), gate.overlay());
+
+    f.blocks = false;
+    gate.evaluate();
+    late->raise();
+    EXPECT_EQ(topChild(), late) << "with the screen gone, nothing is held down";
+}
+
 TEST(ClientPolicyWorkspaceGate, AlreadyUpAtFirstShowSavesNothing)
 {
     GateFixture f;

@@ -1258,6 +1258,32 @@ TEST(NotesPageDetail, TheCategoryPopoverIsListedForAScreenReaderWithItsRows)
     popup->close();
 }
 
+// Asking for suggested categories closes the category popover: the run files the note itself.
+TEST(NotesPageDetail, ASuggestionRunClosesTheCategoryPopover)
+{
+    ActionFeedbackStore store;
+    store.owner = [] { return std::optional<QString>("account-a"); };
+    DocumentBed bed({longNote(QStringLiteral("a"), QStringLiteral("Alpha"), 3, 10)}, [&](NotesPage::Options &o) { o.feedback = &store; });
+    ASSERT_TRUE(bed.open(QStringLiteral("a")));
+    ASSERT_TRUE(waitUntil([&] {
+        return bed.eval(QStringLiteral("(() => { const add = document.querySelector('.tag-add'); if (!add) return false; add.click(); return true; })()"))
+            .toBool();
+    }, 5000));
+    QPointer<QWidget> popup;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("ostrel.notes.categoryPicker") && w->isVisible())
+                popup = w;
+        return popup != nullptr;
+    }, 5000));
+    ASSERT_TRUE(bed.eval(QStringLiteral("(() => { const s = document.querySelector('.tag-suggest'); if (!s) return false; s.click(); return true; })()"))
+                    .toBool())
+        << "no suggestion button on a note without categories";
+    EXPECT_TRUE(waitUntil([&] { return !popup || !popup->isVisible(); }, 3000)) << "the popover stays open over the run";
+    if (popup)
+        popup->close();
+}
+
 // The category popover and the history sheet belong to the note they were opened for: another
 // note opened meanwhile (a link, a reveal, the note gone) closes them.
 TEST(NotesPageDetail, OpeningAnotherNoteClosesTheCategoryPopoverAndTheHistory)

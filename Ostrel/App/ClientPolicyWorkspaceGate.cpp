@@ -13,8 +13,11 @@ ClientPolicyWorkspaceGate::ClientPolicyWorkspaceGate(QWidget *window, std::vecto
 {
     for (QWidget *widget : content)
         m_content.emplace_back(widget);
-    if (window)
+    if (window) {
         window->installEventFilter(this);
+        for (QObject *child : window->children())
+            child->installEventFilter(this);
+    }
     evaluate();
 }
 
@@ -91,6 +94,16 @@ bool ClientPolicyWorkspaceGate::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window && m_overlay && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         m_overlay->setGeometry(m_window->rect());
+    // Pieces of the window made later stack over what was there, and others raise themselves as
+    // they lay out (the toolbar's search field, the notice cards): the screen goes back on top.
+    if (watched == m_window && event->type() == QEvent::ChildAdded) {
+        QObject *child = static_cast<QChildEvent *>(event)->child();
+        child->installEventFilter(this);
+        if (m_overlay && child != m_overlay)
+            m_overlay->raise();
+    }
+    if (event->type() == QEvent::ZOrderChange && m_overlay && watched != m_overlay && watched->parent() == m_window)
+        m_overlay->raise();
     return QObject::eventFilter(watched, event);
 }
 

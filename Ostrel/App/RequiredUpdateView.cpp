@@ -16,6 +16,7 @@
 #include <QtWidgets/QApplication>
 
 #include <algorithm>
+#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
@@ -39,6 +40,18 @@ QLabel *wrappingLabel(QWidget *parent, const QString &objectName)
     label->setObjectName(objectName);
     label->setTextInteractionFlags(Qt::NoTextInteraction);
     return label;
+}
+
+// `widget` as wide as the row lets it be, up to its maximum width, centred in the rest.
+QHBoxLayout *centredRow(QWidget *widget)
+{
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addStretch(0);
+    row->addWidget(widget, 1);
+    row->addStretch(0);
+    return row;
 }
 
 QFont contrastCaption(ContrastTextStyle style) { return Typography::font(Typography::contrastFont(style, QFont::Normal)); }
@@ -146,7 +159,9 @@ RequiredUpdateView::RequiredUpdateView(ClientPolicyCenter &policy, UpdateReadine
     centring->addStretch(1);
     auto *column = new QWidget(page);
     column->setMaximumWidth(366 + 64);
-    centring->addWidget(column, 0, Qt::AlignHCenter);
+    // Centred by the stretches beside it, not by an alignment: an aligned item is laid out at its
+    // size hint's width but given the height of the full width, which cuts wrapped text.
+    centring->addLayout(centredRow(column), 0);
     centring->addStretch(1);
 
     auto *items = new QVBoxLayout(column);
@@ -188,7 +203,7 @@ RequiredUpdateView::RequiredUpdateView(ClientPolicyCenter &policy, UpdateReadine
     m_savedWork->setMaximumWidth(280);
     m_savedWork->setMinimumHeight(42);
     m_savedWork->setContentsMargins(0, 13, 0, 27);
-    items->addWidget(m_savedWork, 0, Qt::AlignHCenter);
+    items->addLayout(centredRow(m_savedWork));
 
     m_primary = new AuthenticationButton(AuthenticationButtonStyle::Emphasis::primary, column);
     m_primary->setObjectName(QStringLiteral("ostrel.required-update.action"));

@@ -89,6 +89,7 @@ void NoteCategorySuggester::suggest(const QString &requestedNoteID, const QStrin
     if (!owner)
         return;
     forgetOtherGenerations();
+    Q_EMIT started();
     m_autoTagging = true;
     const QUuid request = QUuid::createUuid();
     m_request = request;

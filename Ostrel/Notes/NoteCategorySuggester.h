@@ -60,6 +60,8 @@ public:
 
 Q_SIGNALS:
     void busyChanged();
+    // A run began: the category picker closes, the run files the note itself.
+    void started();
 
 private:
     QCoro::Task<> run(QUuid request, QString noteID, QString body, QString owner, CancellationToken cancel);

@@ -861,7 +861,8 @@ void NotesPage::pushEditor()
                 self->showCategoryPicker(id, anchor);
         };
     }
-    if (showing && !inputs.isSecure) {
+    // A secure (unlocked locked) note loses the writing actions below, not its checklist tasks.
+    if (showing) {
         const QString id = *selection;
         inputs.promotedTitles = m_checklistTasks->linkedTitles(id);
         inputs.pendingPromotions = m_checklistTasks->pendingTitles(id);

@@ -83,6 +83,10 @@ void NotesPage::buildEditingTools(QWidget *detailPane)
     connect(m_tools, &NoteEditingTools::slashAIActionChanged, this,
             [this] { renderToolbar(m_detail->currentWidget() == m_editorPane); });
     connect(m_suggester, &NoteCategorySuggester::busyChanged, this, &NotesPage::pushEditor);
+    connect(m_suggester, &NoteCategorySuggester::started, this, [this] {
+        if (m_categoryPicker)
+            m_categoryPicker->close();
+    });
 }
 
 void NotesPage::attachFeedback()

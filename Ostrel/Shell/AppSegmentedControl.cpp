@@ -126,6 +126,8 @@ AppSegmentedControl::AppSegmentedControl(QStringList titles, int selected, QStri
     : QWidget(parent)
 {
     setAccessibleName(label);
+    // A plain container's name is not spoken: read as a group, its label says what the choice is.
+    DesignAccessibility::setRole(this, QAccessible::Grouping);
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(kInset, kInset, kInset, kInset);
     m_row->setSpacing(kInset);

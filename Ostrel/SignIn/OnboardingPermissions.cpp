@@ -3,6 +3,8 @@
 #include "Ostrel/Design/RebuildFocus.h"
 
 #include "Ostrel/Capture/MicrophoneLevelMonitor.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ContrastIcon.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SettingsControls.h"
@@ -240,6 +242,11 @@ OnboardingPermissions::OnboardingPermissions(Services services, QWidget *parent)
         }
         updateMonitoring();
     });
+    // The symbols are drawn in the appearance's colours: a desktop turning dark redraws them.
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, [this] {
+        if (m_content)
+            build();
+    });
     render();
     buildChoices();
 }
@@ -397,7 +404,7 @@ void OnboardingPermissions::build()
         h->setSpacing(14);
         auto *icon = new QLabel(row);
         icon->setFixedWidth(24);
-        icon->setPixmap(Icons::pixmap(spec.symbol, 17, SystemColors::color(SystemColor::label, appearance), false, devicePixelRatioF()));
+        icon->setPixmap(ContrastIcon::rendered(Icons::pixmap(spec.symbol, 15, SystemColors::color(SystemColor::label, appearance), false, devicePixelRatioF()), icon));
         h->addWidget(icon);
         auto *texts = new QWidget(row);
         auto *v = new QVBoxLayout(texts);
@@ -434,7 +441,7 @@ void OnboardingPermissions::build()
             auto *check = new QLabel(row);
             check->setFixedSize(112, 44);
             check->setAlignment(Qt::AlignCenter);
-            check->setPixmap(Icons::pixmap(QStringLiteral("checkmark"), 17, SystemColors::color(SystemColor::green, appearance), false, devicePixelRatioF()));
+            check->setPixmap(ContrastIcon::rendered(Icons::pixmap(QStringLiteral("checkmark"), 15, SystemColors::color(SystemColor::green, appearance), false, devicePixelRatioF()), check));
             check->setAccessibleName(permissionText("Allowed"));
             h->addWidget(check);
         } else {

@@ -15,6 +15,7 @@
 #include <QtGui/QFontInfo>
 #include <QtGui/QRawFont>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -186,6 +187,38 @@ TEST(ClientPolicyWorkspaceGate, TheCoveredContentIsOutOfAScreenReadersReachWhile
     EXPECT_TRUE(reads());
 }
 
+// Pieces of the window that raise themselves over its content (the toolbar's search field, the
+// notice cards) stay under the screen while it is up, also those made after it came up.
+TEST(ClientPolicyWorkspaceGate, TheScreenStaysAboveWhatRaisesItselfLater)
+{
+    GateFixture f;
+    auto *early = new QWidget(&f.window);
+    f.window.resize(600, 400);
+    f.window.show();
+    f.blocks = true;
+    ClientPolicyWorkspaceGate gate(&f.window, {f.editor}, f.sources());
+    ASSERT_TRUE(gate.isActive());
+    const auto topChild = [&] {
+        QWidget *top = nullptr;
+        for (QObject *child : f.window.children())
+            if (auto *widget = qobject_cast<QWidget *>(child); widget && !widget->isWindow())
+                top = widget;
+        return top;
+    };
+    ASSERT_EQ(topChild(), gate.overlay());
+    early->raise();
+    EXPECT_EQ(topChild(), gate.overlay());
+    auto *late = new QWidget(&f.window);
+    late->show();
+    late->raise();
+    EXPECT_EQ(topChild(), gate.overlay());
+
+    f.blocks = false;
+    gate.evaluate();
+    late->raise();
+    EXPECT_EQ(topChild(), late) << "with the screen gone, nothing is held down";
+}
+
 TEST(ClientPolicyWorkspaceGate, AlreadyUpAtFirstShowSavesNothing)
 {
     GateFixture f;
@@ -281,6 +314,30 @@ TEST(RequiredUpdateScreen, MessagesStandTheirLinesApartByTheScreensSpacing)
         // Each line stands `spacing` further down.
         EXPECT_NEAR(label->heightForWidth(width + m.left() + m.right()) - m.top() - m.bottom() - unspacedHeight, c.spacing * lines, 1.5)
             << c.name << " lines " << lines;
+    }
+}
+
+// A long title and the saved-work note wrap onto as many lines as they need: each text is as
+// tall as its words at the width it is given, in a window of any size.
+TEST(RequiredUpdateScreen, WrappedTextsGetTheHeightTheirWidthNeeds)
+{
+    ostrel::test::TempFolder folder;
+    auto center = centerWith(folder.file("client-policy.json"), 0, true);
+    UpdateReadiness readiness;
+    RequiredUpdateView view(*center, readiness, {});
+    ASSERT_EQ(view.phase(), RequiredUpdatePhase::paused);
+    for (const QSize size : {QSize(1180, 820), QSize(700, 900), QSize(500, 1000)}) {
+        SCOPED_TRACE(size.width());
+        view.resize(size);
+        view.show();
+        QApplication::processEvents();
+        for (const char *name : {"ostrel.required-update.title", "ostrel.required-update.message", "ostrel.required-update.saved-work"}) {
+            QLabel *label = named<QLabel>(view, name);
+            ASSERT_TRUE(label) << name;
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << name << " is cut at width " << label->width();
+        }
+        QLabel *saved = named<QLabel>(view, "ostrel.required-update.saved-work");
+        EXPECT_EQ(saved->width(), 280) << "as wide as its words want, up to 280";
     }
 }
 

@@ -9,6 +9,8 @@
 #include "Platform/Autostart/LoginItem.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "tests/support/TempFolder.h"
+#include "tests/Views/Design/AppearanceRestore.h"
+#include "Ostrel/Design/SystemColors.h"
 
 #include <QtCore/QDir>
 #include <QCoro/QCoroTimer>
@@ -186,6 +188,48 @@ TEST(OnboardingPermissions, ComingBackToTheStepReadsTheAccessibilityBusAgain)
     QCoro::waitFor(step.refresh());
     EXPECT_EQ(step.shownRows().at(2).status, QStringLiteral("Off"));
     EXPECT_EQ(step.shownRows().at(2).buttonLabel, QStringLiteral("Set up"));
+}
+
+// The rows' symbols and the green check follow the desktop turning dark (or light) while the
+// step shows: drawn once in the light colours, they stood black on the dark surface.
+TEST(OnboardingPermissions, SymbolsFollowTheAppearanceWhileShown)
+{
+    AppearanceRestore restore;
+    AppearanceMonitor::shared().setOverride(Appearance::light());
+    PermissionsBed bed(Access::granted);
+    OnboardingPermissions step(bed.services);
+    step.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return step.shownRows().size() == 4; }, 2000));
+    // The most opaque pixel of each row's first and last picture: its symbol, and the check or none.
+    const auto inks = [&] {
+        std::vector<QRgb> out;
+        for (QWidget *row : step.findChildren<QWidget *>(QStringLiteral("onboarding.permission"))) {
+            if (!row->isVisible())
+                continue;
+            for (int at : {0, row->layout()->count() - 1}) {
+                auto *label = qobject_cast<QLabel *>(row->layout()->itemAt(at)->widget());
+                if (!label || label->pixmap().isNull())
+                    continue;
+                const QImage image = label->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+                QColor most(Qt::transparent);
+                for (int y = 0; y < image.height(); ++y)
+                    for (int x = 0; x < image.width(); ++x)
+                        if (const QColor c = image.pixelColor(x, y); c.alpha() > most.alpha())
+                            most = c;
+                out.push_back(most.rgb() & 0xffffff);
+            }
+        }
+        return out;
+    };
+    for (const Appearance &appearance : {Appearance::darkAppearance(), Appearance::light()}) {
+        AppearanceMonitor::shared().setOverride(appearance);
+        QTest::qWait(5);
+        const QRgb label = SystemColors::color(SystemColor::label, appearance).rgb() & 0xffffff;
+        const QRgb green = SystemColors::color(SystemColor::green, appearance).rgb() & 0xffffff;
+        // Microphone (granted: symbol and check), system audio, Accessibility, notifications.
+        const std::vector<QRgb> expected{label, green, label, label, label};
+        EXPECT_EQ(inks(), expected) << appearance.name().toStdString();
+    }
 }
 
 // Sound heard by a test in this run reads as it does when remembered from an earlier run.

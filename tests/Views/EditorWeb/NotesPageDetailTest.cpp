@@ -592,6 +592,30 @@ TEST(NotesPageDetail, ALockedNotesRowFollowsTheLock)
     EXPECT_EQ(row()->data(ListCardDelegate::lockRole), QVariant(false));
 }
 
+// An unlocked locked note opens a secure editor: no writing actions go to it, but its checklists
+// can still become tasks and show the ones already linked, as in any note.
+TEST(NotesPageDetail, AnUnlockedLockedNoteKeepsItsChecklistTasks)
+{
+    NotesFakeService service;
+    service.add(NotesFakeService::note("l", "Diary", 10, false, {}, true));
+    NoteLock lock([](QString) -> QCoro::Task<NoteLock::Verdict> { co_return true; });
+    NotesPage::Options options;
+    options.backend = service.backend();
+    options.lock = &lock;
+    NotesPage page(options);
+    page.resize(1100, 700);
+    page.show();
+    NotesPageModel &model = page.model();
+    ASSERT_TRUE(waitUntil([&] { return model.notes().size() == 1; }, 5000));
+    ASSERT_TRUE(runTask(lock.unlock(QStringLiteral("l"), QStringLiteral("unlock this note"))));
+    model.setSelection(QStringLiteral("l"));
+    const auto desired = [&] { return page.editor()->coordinator()->desired(); };
+    ASSERT_TRUE(waitUntil([&] { return desired() && desired()->documentID == QStringLiteral("l"); }, 5000));
+    EXPECT_TRUE(desired()->isSecure);
+    EXPECT_TRUE(desired()->aiActionIDs.isEmpty());
+    EXPECT_TRUE(desired()->promoteEnabled) << "a checklist of the open note can become tasks";
+}
+
 // After a save lost to another device the banner over the note says so; "Open the copy" opens
 // the copy and the banner goes, its close button hides it and keeps the note open.
 TEST(NotesPageDetail, TheConflictBannerOpensTheCopyOrCloses)
@@ -1237,6 +1261,32 @@ TEST(NotesPageDetail, TheCategoryPopoverIsListedForAScreenReaderWithItsRows)
     ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() && qobject_cast<QLineEdit *>(QApplication::focusWidget())
                                                  && QApplication::focusWidget()->window() == popup; }, 3000));
     popup->close();
+}
+
+// Asking for suggested categories closes the category popover: the run files the note itself.
+TEST(NotesPageDetail, ASuggestionRunClosesTheCategoryPopover)
+{
+    ActionFeedbackStore store;
+    store.owner = [] { return std::optional<QString>("account-a"); };
+    DocumentBed bed({longNote(QStringLiteral("a"), QStringLiteral("Alpha"), 3, 10)}, [&](NotesPage::Options &o) { o.feedback = &store; });
+    ASSERT_TRUE(bed.open(QStringLiteral("a")));
+    ASSERT_TRUE(waitUntil([&] {
+        return bed.eval(QStringLiteral("(() => { const add = document.querySelector('.tag-add'); if (!add) return false; add.click(); return true; })()"))
+            .toBool();
+    }, 5000));
+    QPointer<QWidget> popup;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("ostrel.notes.categoryPicker") && w->isVisible())
+                popup = w;
+        return popup != nullptr;
+    }, 5000));
+    ASSERT_TRUE(bed.eval(QStringLiteral("(() => { const s = document.querySelector('.tag-suggest'); if (!s) return false; s.click(); return true; })()"))
+                    .toBool())
+        << "no suggestion button on a note without categories";
+    EXPECT_TRUE(waitUntil([&] { return !popup || !popup->isVisible(); }, 3000)) << "the popover stays open over the run";
+    if (popup)
+        popup->close();
 }
 
 // The category popover and the history sheet belong to the note they were opened for: another

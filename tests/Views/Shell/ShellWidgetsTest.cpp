@@ -1242,6 +1242,24 @@ TEST(SegmentedControl, OneSegmentPerOptionAndOnlyUserPicksAreReported)
     EXPECT_EQ(picked, (std::vector<int>{0, 2}));
 }
 
+// A screen reader hears the control as a named group of choices, the chosen one checked.
+TEST(SegmentedControl, IsHeardAsANamedGroupOfChoices)
+{
+    AppSegmentedControl control({QStringLiteral("Notes"), QStringLiteral("Library")}, 1, QStringLiteral("Sidebar view"));
+    control.show();
+    QAccessibleInterface *group = QAccessible::queryAccessibleInterface(&control);
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->role(), QAccessible::Grouping);
+    EXPECT_EQ(group->text(QAccessible::Name), QStringLiteral("Sidebar view"));
+    ASSERT_EQ(group->childCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QAccessibleInterface *segment = group->child(i);
+        ASSERT_TRUE(segment);
+        EXPECT_EQ(segment->role(), QAccessible::RadioButton);
+        EXPECT_EQ(bool(segment->state().checked), i == 1) << i;
+    }
+}
+
 // New options relabel the segments in place: the segment with the keyboard keeps it, a title
 // that did not change is not set again, and only the segments past the new count go.
 TEST(SegmentedControl, NewOptionsRelabelTheSegmentsInPlace)

@@ -7,11 +7,36 @@
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemAppearance.h"
 
+#include <QtCore/QEvent>
 #include <QtWidgets/QLabel>
 
 #include <functional>
 
 namespace ostrel {
+
+namespace {
+
+// Calls `apply` when its view is enabled or disabled or gets another parent.
+class TypographyFollower : public QObject {
+public:
+    TypographyFollower(QWidget *view, std::function<void()> apply) : QObject(view), m_apply(std::move(apply))
+    {
+        view->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parent() && (event->type() == QEvent::EnabledChange || event->type() == QEvent::ParentChange))
+            m_apply();
+        return false;
+    }
+
+private:
+    std::function<void()> m_apply;
+};
+
+} // namespace
 
 void followTextColor(QLabel *label, SystemColor color)
 {
@@ -66,6 +91,19 @@ void followContrastSymbol(QLabel *label, const QString &symbol, int size)
     apply();
     QObject::connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, label, apply);
     observeContrastChanges(label, [apply](const AppContrast *) { apply(); });
+}
+
+void followContrastTypography(QWidget *view, ContrastTextStyle style, QFont::Weight weight, std::optional<ContrastRole> explicitRole)
+{
+    const auto apply = [view, style, weight, explicitRole] {
+        const QFont font = Typography::font(Typography::contrastFont(style, weight, explicitRole, Environment::role(view),
+                                                                     ContrastForeground::effectiveAmount(view)));
+        if (view->font() != font)
+            view->setFont(font);
+    };
+    apply();
+    new TypographyFollower(view, apply);
+    observeContrastChanges(view, [apply](const AppContrast *) { apply(); });
 }
 
 } // namespace ostrel

@@ -1,9 +1,13 @@
 #pragma once
 
 #include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/Typography.h"
+
+#include <optional>
 
 class QLabel;
 class QString;
+class QWidget;
 
 namespace ostrel {
 
@@ -20,5 +24,10 @@ void followMutedTextColor(QLabel *label);
 void followContrastForeground(QLabel *label);
 // A symbol drawn in the muted contrast foreground, redrawn at each appearance switch.
 void followContrastSymbol(QLabel *label, const QString &symbol, int size);
+// The font of a text style, raised by the interface-contrast amount the view reads (its inherited
+// role and contrast model; none while it is disabled or its program inactive), set again when the
+// amount changes, the view is enabled or disabled, or it moves under another container.
+void followContrastTypography(QWidget *view, ContrastTextStyle style, QFont::Weight weight,
+                              std::optional<ContrastRole> explicitRole = std::nullopt);
 
 } // namespace ostrel

@@ -3,6 +3,7 @@
 #include "Ostrel/Design/MnemonicText.h"
 
 #include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/ContactSupportSheet.h"
 #include "Ostrel/Design/ContrastForeground.h"
@@ -380,18 +381,12 @@ HelpContactFooter::HelpContactFooter(QString articleTitle, OpenEmail openEmail, 
     text->setSpacing(4);
     auto *question = new QLabel(Strings::TextLookup::localizedText("Still have questions?"), m_text);
     question->setObjectName(QStringLiteral("ostrel.help.question"));
-    question->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Medium)));
+    followContrastTypography(question, ContrastTextStyle::body, QFont::Medium);
     m_address = new QLabel(supportEmailAddress(), m_text);
     m_address->setObjectName(QStringLiteral("ostrel.help.address"));
     m_address->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_address->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
-    const auto tintAddress = [address = m_address] {
-        QPalette p = address->palette();
-        p.setColor(QPalette::WindowText, ContrastForeground::color(address, false));
-        address->setPalette(p);
-    };
-    tintAddress();
-    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, m_address, tintAddress);
+    followContrastTypography(m_address, ContrastTextStyle::caption, QFont::Normal);
+    followContrastForeground(m_address);
     text->addWidget(question);
     text->addWidget(m_address);
 

@@ -2,6 +2,7 @@
 
 #include "OstrelKit/Base/AtomicFile.h"
 #include "OstrelKit/Media/ImageRefs.h"
+#include "OstrelKit/Navigation/ListPages.h"
 #include "OstrelKit/Notes/NoteExport.h"
 #include "OstrelKit/Saves/NoteText.h"
 #include "OstrelKit/Strings/Strings.h"
@@ -74,12 +75,38 @@ QCoro::Task<Outcome> exportAll(QString folder, bool asPlainText, Sources sources
 {
     Outcome outcome;
     std::vector<NoteOut> notes;
+    bool listed = false;
     try {
         notes = co_await sources.listNotes();
+        listed = true;
     } catch (...) {
         if (sources.reportFailure)
             sources.reportFailure(std::current_exception());
         notes = sources.cachedList ? sources.cachedList().value_or(std::vector<NoteOut>{}) : std::vector<NoteOut>{};
+    }
+    // "All notes" is every page, not the first one. A page that fails is reported and the notes
+    // read by then are exported.
+    if (listed && sources.listPage) {
+        const auto unpinned = [](const NoteOut &n) { return !n.pinned; };
+        const auto key = [](const NoteOut &n) { return n.updatedAtRaw; };
+        const auto id = [](const NoteOut &n) { return n.id; };
+        std::vector<NoteOut> last = notes;
+        QSet<QString> asked;
+        while (ListPages::isFull(last, unpinned)) {
+            const auto next = ListPages::cursor(last, unpinned, key, id);
+            // No cursor, or one asked for before (the same page again): nothing further to read.
+            if (!next || asked.contains(next->first + QChar(0) + next->second))
+                break;
+            asked.insert(next->first + QChar(0) + next->second);
+            try {
+                last = co_await sources.listPage(next->first, next->second);
+            } catch (...) {
+                if (sources.reportFailure)
+                    sources.reportFailure(std::current_exception());
+                break;
+            }
+            notes = ListPages::merge(last, std::move(notes), id);
+        }
     }
     if (notes.empty()) {
         const auto &notice = Strings::App::noNotesToExport();

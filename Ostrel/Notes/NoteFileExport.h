@@ -33,7 +33,10 @@ struct WithPictures {
 QCoro::Task<WithPictures> withPictures(QString markdown, QString folder, PictureFetch fetch);
 
 struct Sources {
+    // The list's first page, then each further page after the oldest unpinned note held (its
+    // updated-at text and id): the service answers a page at a time.
     std::function<QCoro::Task<std::vector<NoteOut>>()> listNotes;
+    std::function<QCoro::Task<std::vector<NoteOut>>(QString before, QString beforeID)> listPage;
     std::function<std::optional<std::vector<NoteOut>>()> cachedList;
     std::function<std::optional<QString>(const QString &id)> pendingContent;
     std::function<QCoro::Task<NoteOut>(QString id)> fetchNote;

@@ -1075,6 +1075,11 @@ void NotesPage::exportAll(QWidget *parent, bool asPlainText, const Options &opti
     NoteFileExport::Sources sources;
     const NotesBackend &b = options.backend;
     sources.listNotes = [list = b.listNotes]() -> QCoro::Task<std::vector<NoteOut>> { co_return co_await list(NotesListQuery{}); };
+    sources.listPage = [list = b.listNotes](QString before, QString beforeID) -> QCoro::Task<std::vector<NoteOut>> {
+        NotesListQuery query;
+        query.before = ServerClient::NoteCursor{std::move(before), std::move(beforeID)};
+        co_return co_await list(std::move(query));
+    };
     ReadCache *cache = b.cache;
     SaveHub *saves = b.saves;
     sources.cachedList = [cache]() -> std::optional<std::vector<NoteOut>> {

@@ -157,6 +157,37 @@ TEST(ContrastForeground, BaseColoursAndTheRolesPull)
 }
 
 
+// A text style's font follows the amount its view reads: the role its containers give, their
+// contrast model, its own enabled state and the container it is moved under.
+TEST(ContrastTypography, AFollowingFontTakesTheAmountRoleAndStateItReads)
+{
+    QWidget host;
+    Environment::set(&host, Environment::contrastRole, int(ContrastRole::navigation));
+    AppContrast page(0);
+    Environment::setContrastSource(&host, &page);
+    auto *label = new QLabel(&host);
+    followContrastTypography(label, ContrastTextStyle::body, QFont::DemiBold);
+    EXPECT_EQ(label->font().weight(), 600);
+    page.setAmount(1);
+    EXPECT_EQ(label->font().weight(), 650) << "a navigation text gains 50 at full amount";
+    host.setEnabled(false);
+    EXPECT_EQ(label->font().weight(), 600) << "disabled: the plain weight";
+    host.setEnabled(true);
+    EXPECT_EQ(label->font().weight(), 650);
+    // Moved under a container without the model or the role: the program's amount, the body's
+    // own control role.
+    const double before = AppContrast::shared().amount();
+    const auto restore = qScopeGuard([before] { AppContrast::shared().setAmount(before); });
+    AppContrast::shared().setAmount(0.5);
+    QWidget other;
+    label->setParent(&other);
+    EXPECT_EQ(label->font().weight(), 625);
+    auto *caption = new QLabel(&other);
+    followContrastTypography(caption, ContrastTextStyle::caption, QFont::Normal, ContrastRole::reading);
+    EXPECT_EQ(caption->font().weight(), 400) << "a reading text keeps its weight";
+    EXPECT_EQ(caption->font().pointSizeF(), Typography::font(11.5).pointSizeF());
+}
+
 // A label that follows the contrast foreground takes a new amount at once, as it takes an
 // appearance switch: not only at the next switch of light and dark.
 TEST(ContrastForeground, AFollowingLabelTakesANewAmount)

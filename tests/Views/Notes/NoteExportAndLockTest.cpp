@@ -157,6 +157,73 @@ TEST(NoteFileExport, ExportAllWritesUniqueFilesSkipsLockedNotesAndPrefersUnsaved
     EXPECT_EQ(reported, 1);
 }
 
+// "All notes" reads the list a page at a time, as the service gives it: 250 notes, five pinned
+// ones on the first page, pages of 100 after the oldest unpinned note held.
+TEST(NoteFileExport, ExportAllReadsEveryPageOfTheList)
+{
+    std::vector<NoteOut> all;
+    for (int i = 0; i < 250; ++i)
+        all.push_back(NotesFakeService::note(QStringLiteral("n%1").arg(i, 3, 10, QLatin1Char('0')),
+                                             QStringLiteral("Note %1").arg(i), 2000 - i, i % 50 == 7));
+    const auto page = [&all](std::optional<std::pair<QString, QString>> before) {
+        std::vector<NoteOut> out;
+        int unpinned = 0;
+        for (const NoteOut &n : all) {
+            if (n.pinned) {
+                if (!before)
+                    out.push_back(n);
+                continue;
+            }
+            if (before && std::pair(n.updatedAtRaw, n.id) >= *before)
+                continue;
+            if (unpinned++ < 100)
+                out.push_back(n);
+        }
+        return out;
+    };
+    NoteFileExport::Sources sources;
+    std::vector<std::pair<QString, QString>> asked;
+    bool failSecond = false;
+    sources.listNotes = [&]() -> QCoro::Task<std::vector<NoteOut>> { co_return page(std::nullopt); };
+    sources.listPage = [&](QString before, QString beforeID) -> QCoro::Task<std::vector<NoteOut>> {
+        asked.emplace_back(before, beforeID);
+        if (failSecond && asked.size() == 2)
+            throw std::runtime_error("offline");
+        co_return page(std::pair(before, beforeID));
+    };
+    sources.fetchNote = [&](QString id) -> QCoro::Task<NoteOut> {
+        for (const NoteOut &n : all)
+            if (n.id == id)
+                co_return n;
+        throw std::runtime_error("gone");
+    };
+    int reported = 0;
+    sources.reportFailure = [&](const std::exception_ptr &) { ++reported; };
+
+    TempFolder folder;
+    const auto outcome = runTask(NoteFileExport::exportAll(folder.path(), true, sources));
+    EXPECT_EQ(outcome.exported, 250);
+    EXPECT_EQ(outcome.title, QStringLiteral("Exported 250 notes"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 250);
+    // Each further page after the oldest unpinned note of the one before; the third is short.
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0], std::pair(all[101].updatedAtRaw, all[101].id));   // the 100th unpinned one
+    EXPECT_EQ(reported, 0);
+
+    // A later page that fails is reported; the notes read by then are still exported.
+    failSecond = true;
+    asked.clear();
+    TempFolder partial;
+    const auto cut = runTask(NoteFileExport::exportAll(partial.path(), true, sources));
+    EXPECT_EQ(cut.exported, 205);
+    EXPECT_EQ(reported, 1);
+
+    // A service that answers the same full page again ends the reading instead of looping.
+    sources.listPage = [&](QString, QString) -> QCoro::Task<std::vector<NoteOut>> { co_return page(std::nullopt); };
+    TempFolder repeated;
+    EXPECT_EQ(runTask(NoteFileExport::exportAll(repeated.path(), true, sources)).exported, 105);
+}
+
 // Pictures of a Markdown export are files beside it, linked relatively: one fetch per picture,
 // a picture that cannot be had keeps its address and is counted in the notice.
 TEST(NoteFileExport, MarkdownPicturesAreWrittenBesideTheNotes)

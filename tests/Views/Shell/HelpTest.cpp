@@ -8,6 +8,8 @@
 #include "Ostrel/Help/HelpPanel.h"
 #include "Ostrel/Help/HelpWorkspace.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/AppContrast.h"
+#include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/FrostedSurface.h"
 #include "tests/Views/Design/AppearanceRestore.h"
@@ -520,6 +522,21 @@ TEST(HelpContactFooter, TextStylesAndARuleThatFollowsTheAppearance)
     ASSERT_NE(question, nullptr);
     EXPECT_EQ(question->font(), Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Medium)));
     EXPECT_EQ(footer.addressLabel()->font(), Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
+    {
+        // Under a page with its own contrast model both lines strengthen with its amount: the
+        // question as body text (control), the address as a caption (metadata), in colour too.
+        QWidget page;
+        AppContrast strong(1);
+        Environment::setContrastSource(&page, &strong);
+        HelpContactFooter inside(QStringLiteral("Calendar views"), [](const QUrl &) { return true; }, &page);
+        auto *line = inside.findChild<QLabel *>(QStringLiteral("ostrel.help.question"));
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->font().weight(), 550);
+        EXPECT_EQ(inside.addressLabel()->font().weight(), 425);
+        EXPECT_EQ(inside.addressLabel()->palette().color(QPalette::WindowText), ContrastForeground::color(inside.addressLabel(), false));
+        EXPECT_NE(inside.addressLabel()->palette().color(QPalette::WindowText),
+                  ContrastForeground::color(footer.addressLabel(), false)) << "the amount moves the colour";
+    }
     auto *rule = footer.findChild<QWidget *>(QStringLiteral("ostrel.help.footerDivider"));
     ASSERT_NE(rule, nullptr);
     const auto ruleColour = [&] {

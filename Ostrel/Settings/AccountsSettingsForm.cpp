@@ -97,6 +97,15 @@ std::optional<QColor> accountsSourceColor(const std::optional<QString> &hex)
 
 QString accountsProviderName(const ConnectionOut &c) { return c.provider.rawValue() == QLatin1String("msgraph") ? QStringLiteral("microsoft") : QStringLiteral("google"); }
 
+// A screen reader reads a widget's children in the order they were made: put them in the
+// layout's order, so that rows made or added later are heard where they are shown.
+void keepLayoutChildOrder(QLayout *layout)
+{
+    for (int i = layout->count() - 1; i >= 0; --i)
+        if (QWidget *w = layout->itemAt(i)->widget())
+            w->lower();
+}
+
 } // namespace
 
 AccountsSettingsForm::AccountsSettingsForm(AccountsSettingsModel *model, QWidget *parent)
@@ -244,6 +253,7 @@ void AccountsSettingsForm::addDesktopSection(QWidget *section)
     section->setParent(this);
     m_desktop = section;
     m_sourcesLayout->insertWidget(0, section);
+    keepLayoutChildOrder(m_sourcesLayout);
     render();
 }
 
@@ -611,6 +621,7 @@ void AccountsSettingsForm::render()
     m_carriedSync = nullptr;
     if (old) {
         delete m_sourcesLayout->replaceWidget(old, m_dynamic);
+        keepLayoutChildOrder(m_sourcesLayout);
         m_dynamic->show();
         focus.restore(old, m_dynamic);
         // Out of the tree at once; deleted later, as a button of it may be what called.

@@ -315,6 +315,13 @@ QWidget *OnboardingFlowView::stepContent(int step)
             v->addWidget(label(name, card, 16, QFont::DemiBold));
         if (!email.isEmpty())
             v->addWidget(label(email, card));
+        // A group read by what it shows, not an unnamed frame.
+        QStringList shown;
+        for (const QString &part : {name, email})
+            if (!part.isEmpty())
+                shown << part;
+        DesignAccessibility::setRole(card, QAccessible::Grouping);
+        card->setAccessibleName(shown.join(QStringLiteral(", ")));
         column->addWidget(card);
         break;
     }
@@ -510,6 +517,8 @@ void OnboardingFlowView::render()
             auto *mark = new QVBoxLayout(badge);
             mark->setContentsMargins(0, 0, 0, 0);
             mark->addWidget(new OnboardingTintedIcon(QStringLiteral("checkmark"), 28, green, badge), 0, Qt::AlignCenter);
+            // The title beside it says what the check mark shows.
+            DesignAccessibility::setDecorative(badge);
             stack->addWidget(badge, 0, Qt::AlignHCenter);
         }
         auto *header = new QVBoxLayout;

@@ -477,6 +477,8 @@ void OnboardingPermissions::build()
     }
     // Above the choices of this computer, which are built once.
     static_cast<QVBoxLayout *>(layout())->insertWidget(0, m_content);
+    // First among the children too: a screen reader reads them in that order, not the layout's.
+    m_content->lower();
     m_content->show();
     // The rows made anew keep their place before those choices in Tab order. The keyboard moves
     // to them before the old rows hide: hidden with it, they handed it on to the next control

@@ -4,7 +4,6 @@
 #include "OstrelKit/Help/HelpNavigationState.h"
 #include "OstrelKit/Help/HelpRoute.h"
 #include "OstrelKit/Help/HelpSearch.h"
-#include "OstrelKit/Help/ImportNotePreview.h"
 #include "OstrelKit/Help/URLSchemes.h"
 #include "OstrelKit/Navigation/ArchiveItem.h"
 #include "OstrelKit/Navigation/LastLocation.h"
@@ -434,55 +433,4 @@ TEST(QuickOpenMatch, Table)
     };
     for (const Row &r : rows)
         EXPECT_EQ(QuickOpenMatch::matches(items, QString::fromUtf8(r.query), r.limit), r.expected) << r.query;
-}
-
-TEST(ImportNotePreview, TitleLineUnderlinesBlankEndsAndNotesApplicationMarkers)
-{
-    struct Case {
-        const char *title;
-        const char *body;
-        bool notesApp;
-        const char *shown;
-    };
-    const Case cases[] = {
-        {"Plan", "\n\n# Plan\n\nFirst step\n\n", false, "First step"},
-        {"Plan", "Plan\n====\nbody", false, "body"},
-        {"Plan", "Plan\n---\nbody", false, "body"},
-        {"Plan", "# Plan\n---\nbody", false, "---\nbody"},   // a thematic break after a heading stays
-        {"Plan  B", "\u200B Plan\u00A0 B\uFEFF\nbody", false, "body"},
-        {"Plan", "plan\nbody", false, "plan\nbody"},           // letter case counts
-        {"Plan", "    Plan\nbody", false, "    Plan\nbody"},     // indented: code, not the title
-        {"Plan", "# Plan\r\n\r\nbody\r\nmore\r\n", false, "body\nmore"},
-        {"Plan x", "## Plan **x**\nbody", false, "body"},
-        {"Caf\u00E9", "Cafe\u0301\nbody", false, "body"},       // compared composed
-        // The first line is compared as it shows: its character references read.
-        {"Tom & Jerry", "# Tom &amp; Jerry\nbody", false, "body"},
-        {"Caf\u00E9 <1>", "Caf&#233; &lt;1&#x3E;\nbody", false, "body"},
-        {"Plan B", "Plan&nbsp;B\n===\nbody", false, "body"},
-        {"Tom &amp; Jerry", "Tom \\&amp; Jerry\nbody", false, "body"},   // escaped: read as written
-        {"Tom &amp; Jerry", "# Tom &amp; Jerry\nbody", false, "body"},   // a title read from the line as written
-        {"Tom &amp; Jerry", "# Tom & Jerry\nbody", false, "# Tom & Jerry\nbody"},
-        {"&bogus; x", "&bogus; x\nbody", false, "body"},                   // no such name: kept as written
-        {"T", "**\n\n**\ntext", true, "text"},                 // a pair around blank lines goes, the blank stays inside
-        {"T", "a\n**\n\n**\nb", true, "a\n\nb"},
-        {"T", "a\n** **\nb", true, "a\nb"},
-        {"T", "a\n**\nwords\n**\nb", true, "a\n**\nwords\n**\nb"},
-        {"T", "a\n**\n\n**\nb", false, "a\n**\n\n**\nb"},  // another source keeps its markers
-        {"T", "```\n**\n** **\n````\n** **", true, "```\n**\n** **\n````"},
-        {"T", "```\n** **\n``\n~~~\n** **", true, "```\n** **\n``\n~~~\n** **"},
-        {"T", "\n  \n\t\n", false, ""},
-        {"T", "\n# T\n\n", false, ""},
-    };
-    for (const Case &c : cases) {
-        ImportItem item = ImportItem::make(QStringLiteral("k"), QStringLiteral("note"), QString::fromUtf8(c.title), QString::fromUtf8(c.body));
-        if (c.notesApp)
-            item.sourceMetadata[QStringLiteral("source")] = QStringLiteral("apple-notes");
-        EXPECT_EQ(importNotePreviewMarkdown(item), QString::fromUtf8(c.shown)) << c.body;
-    }
-    // Either entry names the Notes application; nothing else does.
-    ImportItem viaApp = ImportItem::make(QStringLiteral("k"), QStringLiteral("note"), QStringLiteral("T"), QStringLiteral("a\n** **\nb"));
-    viaApp.sourceMetadata[QStringLiteral("import_app")] = QStringLiteral("notes");
-    EXPECT_EQ(importNotePreviewMarkdown(viaApp), QStringLiteral("a\nb"));
-    viaApp.sourceMetadata[QStringLiteral("import_app")] = QStringLiteral("Notes");
-    EXPECT_EQ(importNotePreviewMarkdown(viaApp), QStringLiteral("a\n** **\nb"));
 }

@@ -179,6 +179,9 @@ TEST(GuidedImportFocusSummary, PreviewTextIsPlainWithoutTheTitleLine)
         {"Plan", "", ""},
         {"Plan", "\n\n  Plan\t\n\n\nFirst **step**\n\nthen more\n\n", "First step\n\nthen more"},
         {"Plan", "# Plan\r\n\r\nSteps", "Steps"},
+        {"Plan", "# Plan\r\n\r\nSteps\r\nmore\r\n", "Steps\nmore"},
+        // The title line is compared as it reads, its markers gone.
+        {"Plan x", "## Plan **x**\nSteps", "Steps"},
         {"Plan", "Plan", ""},
         // An underlined title goes with its underline; a later "=" line stays.
         {"Plan", "Plan\n===\n\nSteps\n===", "Steps\n==="},

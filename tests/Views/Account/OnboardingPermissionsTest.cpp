@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 namespace ostrel::test {
 namespace {
@@ -400,6 +401,23 @@ TEST(OnboardingPermissions, RowsMadeAnewKeepTheirTabPlaceAndTheKeyboard)
     ASSERT_FALSE(again.isEmpty());
     EXPECT_TRUE(again.front().startsWith(QStringLiteral("Microphone"))) << qPrintable(again.join(", "));
     EXPECT_EQ(again.back(), QStringLiteral("Usage analytics and crash reports")) << qPrintable(again.join(", "));
+
+    // A screen reader walks the rows made anew where they are shown: above the choices.
+    QStringList read;
+    std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *face) {
+        if (!face)
+            return;
+        if (const QString name = face->text(QAccessible::Name); !name.isEmpty())
+            read << name;
+        for (int i = 0; i < face->childCount(); ++i)
+            walk(face->child(i));
+    };
+    walk(QAccessible::queryAccessibleInterface(step));
+    const qsizetype audio = read.indexOf(QStringLiteral("Audio access"));
+    const qsizetype here = read.indexOf(QStringLiteral("On this computer"));
+    ASSERT_GE(audio, 0) << qPrintable(read.join(", "));
+    ASSERT_GE(here, 0) << qPrintable(read.join(", "));
+    EXPECT_LT(audio, here) << qPrintable(read.join(", "));
 }
 
 // A chime that plays until the test lets it end (or the step stops it).

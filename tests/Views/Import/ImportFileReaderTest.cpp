@@ -2,7 +2,7 @@
 #include "OstrelKit/Import/ImportArchive.h"
 #include "OstrelKit/Import/ImportCSV.h"
 #include "OstrelKit/Import/GuidedImportPlan.h"
-#include "OstrelKit/Help/ImportNotePreview.h"
+#include "OstrelKit/Import/GuidedImportReview.h"
 #include "Platform/Imaging/HeifImagePlugin.h"
 #include "OstrelKit/Support/FailureReporting.h"
 #include "tests/support/TempFolder.h"
@@ -277,7 +277,7 @@ TEST_F(ImportFileReaderTest, AMarkdownBodyOpeningWithAHeadingKeepsItAsItsTitle)
         ASSERT_TRUE(found);
         EXPECT_EQ(found->item.title, QString::fromLatin1(c.title));
         EXPECT_EQ(found->item.body, QString::fromUtf8(c.body));
-        EXPECT_EQ(importNotePreviewMarkdown(found->item), QString::fromUtf8(c.preview));
+        EXPECT_EQ(GuidedImportFocusSummary::previewTextOf(found->item), QString::fromUtf8(c.preview));
     }
 }
 

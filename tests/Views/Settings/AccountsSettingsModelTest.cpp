@@ -33,6 +33,7 @@
 #include "OstrelKit/Models/CalendarSourceOut.h"
 #include "OstrelKit/Models/ConnectionOut.h"
 #include "OstrelKit/Server/ServerError.h"
+#include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Strings/TextLookup.h"
 #include "OstrelKit/Support/FriendlyError.h"
 #include "Platform/WebAuth/OAuthSession.h"
@@ -40,6 +41,7 @@
 #include <QCoro/QCoroTimer>
 #include <QtCore/QTranslator>
 #include <QtGui/QAccessible>
+#include <functional>
 #include <QtCore/QUrlQuery>
 #include <QtTest/QTest>
 #include <QtCore/QPointer>
@@ -1086,6 +1088,28 @@ TEST(AccountsSettingsForm, TabReadsTheRowsInTheOrderTheyAreShown)
     ASSERT_NE(google, heard.end()) << qPrintable(read);
     ASSERT_NE(link, heard.end()) << qPrintable(read);
     EXPECT_LT(google - heard.begin(), link - heard.begin()) << qPrintable(read);
+
+    // A screen reader walks them in the same order.
+    QStringList walked;
+    std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *face) {
+        if (!face || face->state().invisible)
+            return;
+        if (const QString name = face->text(QAccessible::Name); !name.isEmpty())
+            walked << name;
+        for (int i = 0; i < face->childCount(); ++i)
+            walk(face->child(i));
+    };
+    walk(QAccessible::queryAccessibleInterface(form));
+    const QString walkedText = walked.join(QStringLiteral(", "));
+    const qsizetype here = walked.indexOf(QStringLiteral("On this computer"));
+    const qsizetype calendarLink = walked.indexOf(Strings::App::calendarLink());
+    ASSERT_GE(here, 0) << qPrintable(walkedText);
+    ASSERT_GE(calendarLink, 0) << qPrintable(walkedText);
+    EXPECT_LT(here, calendarLink) << qPrintable(walkedText);
+    // The provider rows, made anew as the form redraws, too.
+    const qsizetype googleRow = walked.indexOf(QStringLiteral("Google"));
+    ASSERT_GE(googleRow, 0) << qPrintable(walkedText);
+    EXPECT_LT(googleRow, calendarLink) << qPrintable(walkedText);
     // Hidden before it goes: the form redraws as it disappears.
     window.hide();
 }

@@ -40,6 +40,8 @@
 #include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <atomic>
 #include <cmath>
 
@@ -506,6 +508,48 @@ TEST(OnboardingFlowPages, CardsFollowASwitchBetweenLightAndDarkWhileShown)
 
 // The import step hosts the import page: Back leaves for the account step only from the source
 // choice; from a review it asks before the import is discarded, and the flow stays.
+// What a screen reader walks on the account and welcome steps: the account card by the texts it
+// shows, the welcome's check mark left out beside the title that says it; no unnamed frame.
+TEST(OnboardingFlowHeard, TheAccountCardIsNamedAndTheWelcomeBadgeIsNotRead)
+{
+    FlowSetup s;
+    for (int step : {0, 5}) {
+        SCOPED_TRACE(step);
+        auto flow = s.flow(step);
+        OnboardingFlowView::Steps steps;
+        steps.accountDisplayName = [] { return QStringLiteral("Nova Newcomer"); };
+        steps.accountEmail = [] { return QStringLiteral("nova@example.com"); };
+        OnboardingFlowView view(*flow, steps);
+        view.resize(760, 820);
+        view.show();
+        QTest::qWait(20);
+        std::vector<QAccessibleInterface *> heard;
+        std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *face) {
+            if (!face || face->state().invisible)
+                return;
+            heard.push_back(face);
+            for (int i = 0; i < face->childCount(); ++i)
+                walk(face->child(i));
+        };
+        walk(QAccessible::queryAccessibleInterface(&view));
+        for (QAccessibleInterface *face : heard)
+            EXPECT_FALSE(face->role() == QAccessible::Border && face->text(QAccessible::Name).isEmpty())
+                << "an unnamed frame: " << qPrintable(face->object() ? face->object()->objectName() : QString());
+        if (step == 0) {
+            QWidget *card = view.findChild<QWidget *>(QStringLiteral("onboarding.accountCard"));
+            ASSERT_TRUE(card);
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(card);
+            ASSERT_TRUE(face);
+            EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("Nova Newcomer, nova@example.com"));
+        } else {
+            QWidget *badge = view.findChild<QWidget *>(QStringLiteral("onboarding.welcomeBadge"));
+            ASSERT_TRUE(badge);
+            for (QAccessibleInterface *face : heard)
+                EXPECT_NE(face->object(), badge);
+        }
+    }
+}
+
 TEST(OnboardingFlow, TheImportStepStepsBackInsideTheImportFirst)
 {
     FlowSetup s;

@@ -7,6 +7,7 @@
 #include "OstrelKit/Calendar/CalendarEventText.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/ContrastForeground.h"
+#include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Environment.h"
@@ -29,7 +30,6 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
-#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
 
@@ -128,7 +128,7 @@ TaskCalendarEventDetails::TaskCalendarEventDetails(TaskCalendarEvent event, Task
 QString TaskCalendarEventDetails::joinTitle(const QUrl &joinURL)
 {
     if (const auto service = meetingServiceName(joinURL))
-        return QStringLiteral("Join with %1").arg(*service);
+        return Strings::App::joinWithService(*service);
     return Strings::App::joinMeeting();
 }
 
@@ -496,11 +496,11 @@ void TaskCalendarEventDetails::addActions(QVBoxLayout *column)
         column->addWidget(status);
     }
     if (model.contextLoading()) {
-        auto *busy = new QProgressBar(m_content);
-        busy->setRange(0, 0);
-        busy->setMaximumHeight(6);
+        auto *busy = new DelayedProgressView(std::chrono::milliseconds(0), true, m_content);
+        busy->setFixedSize(14, 14);
+        busy->setObjectName(QStringLiteral("calendar.event.loading"));
         busy->setAccessibleName(Strings::App::loadingCalendars());
-        column->addWidget(busy);
+        column->addWidget(busy, 0, Qt::AlignLeft);
     }
     if (model.contextFailed()) {
         column->addWidget(detailsCaption(Strings::App::couldntLoadEventDetailsTry(), m_content));

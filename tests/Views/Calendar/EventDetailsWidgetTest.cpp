@@ -5,6 +5,7 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Design/SystemAppearance.h"
@@ -12,6 +13,7 @@
 #include "Ostrel/Design/Environment.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 
+#include "tests/support/TableTranslator.h"
 #include <QtCore/QCoreApplication>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QTimeZone>
@@ -54,6 +56,23 @@ TEST(EventDetailsWidget, SixGuestsCollapseToFiveWithAnExpander)
     auto *join = details.findChild<QAbstractButton *>(QStringLiteral("calendar.event.join"));
     ASSERT_NE(join, nullptr);
     EXPECT_EQ(static_cast<StyledButton *>(join)->title(), QStringLiteral("Join with Zoom"));
+}
+
+// The join title is one catalogue text with the service's name as its argument, so a language
+// can place the name where its grammar wants it.
+TEST(EventDetailsWidget, JoinTitleIsOneTranslatedTextAroundTheServiceName)
+{
+    const test::TableTranslator translator({{"Join with %@", QStringLiteral("%@ beitreten")}});
+    TaskCalendarEvent event;
+    event.id = QStringLiteral("mac:3:0.0");
+    event.title = QStringLiteral("Review");
+    event.startDate = Date::fromUnixSeconds(1'800'000'000);
+    event.endDate = event.startDate.addingSeconds(1800);
+    event.location = QStringLiteral("https://zoom.us/j/123456789");
+    TaskCalendarEventDetails details(event, {}, {}, {});
+    auto *join = details.findChild<QAbstractButton *>(QStringLiteral("calendar.event.join"));
+    ASSERT_NE(join, nullptr);
+    EXPECT_EQ(static_cast<StyledButton *>(join)->title(), QStringLiteral("Zoom beitreten"));
 }
 
 // A host that gives no close of its own: the close button and Escape dismiss the sheet that
@@ -337,6 +356,40 @@ TEST(EventDetailsWidget, TheEditingNoteTakesTheContrastForeground)
     const QColor ink = ContrastForeground::color(note(), false);
     ASSERT_NE(ink, SystemAppearance::secondaryTextColor().resolve(Environment::appearance(details)));
     EXPECT_EQ(note()->palette().color(QPalette::WindowText), ink);
+}
+
+// While the event's calendars load, the panel shows the house's small spinner, named for a
+// screen reader, and takes it away when the read is done.
+TEST(EventDetailsWidget, LoadingCalendarsShowsTheSmallSpinner)
+{
+    TaskCalendarEvent event;
+    event.id = QStringLiteral("server:7:44");
+    event.serverID = 44;
+    event.sourceID = 7;
+    event.title = QStringLiteral("Review");
+    event.startDate = Date::fromUnixSeconds(1'800'000'000);
+    event.endDate = event.startDate.addingSeconds(1800);
+    TaskCalendarEventDetailsModel::Services services;
+    services.readContext = [](std::int64_t, std::optional<QString>) -> QCoro::Task<CalendarEventEditContext> {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(300));
+        co_return CalendarEventEditContext{};
+    };
+    services.accountScope = [] { return std::optional<QString>(QStringLiteral("acct")); };
+    services.postEventsChanged = [] {};
+    QWidget window;
+    window.resize(500, 600);
+    auto *details = new TaskCalendarEventDetails(event, services, {}, {}, &window);
+    window.show();
+    const auto spinner = [&]() -> QWidget * {
+        for (QWidget *w : details->findChildren<QWidget *>())
+            if (w->accessibleName() == QStringLiteral("Loading calendars\u2026"))
+                return w;
+        return nullptr;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return spinner() != nullptr; }, 2000));
+    EXPECT_NE(qobject_cast<DelayedProgressView *>(spinner()), nullptr) << spinner()->metaObject()->className();
+    EXPECT_LE(spinner()->sizeHint().height(), 16);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return spinner() == nullptr; }, 3000));
 }
 
 // The When row shows the event in the system's zone as the panel found it, and again in the new

@@ -497,8 +497,6 @@ QCoro::Task<> CalendarEventEditorModel::runLoad(QPointer<CalendarEventEditorMode
     }
     if (!self)
         co_return;
-    if (read)
-        self->m_sources = std::move(*read);
     if (self->m_services.accountScope() != scope) {
         // Calendars of another account never reach this editor.
         if (self->m_inputs.onClose)
@@ -507,6 +505,8 @@ QCoro::Task<> CalendarEventEditorModel::runLoad(QPointer<CalendarEventEditorMode
             self->setLoading(false);
         co_return;
     }
+    if (read)
+        self->m_sources = std::move(*read);
     if (!self->m_inputs.context) {
         const auto creatable = self->creatableSources();
         const bool kept = std::any_of(creatable.begin(), creatable.end(), [&](const CalendarSourceOut &s) { return s.id == self->m_sourceID; });

@@ -257,6 +257,7 @@ TEST(CalendarEventEditor, LoadFailuresAndAccountSwitchesKeepTheEditorHonest)
     ASSERT_TRUE(settleEditor([&] { return !model.loading(); }));
     EXPECT_EQ(closes, 1);   // calendars read under another account are not offered
     EXPECT_EQ(model.sourceID(), 0);
+    EXPECT_TRUE(model.creatableSources().empty());
 }
 
 // Opened before the account's features are read: the switch is off and nothing is read; once

@@ -69,6 +69,10 @@ std::vector<ImportReceipt> ImportHistoryBrowser::receipts() const
         if (!selected && m_completion)
             if (std::optional<ImportReceipt> completion = m_completion(); completion && completion->id == *m_selectedID)
                 selected = std::move(completion);
+        // A day's report may hold the selected import after the lists stopped naming it.
+        for (const auto &[day, history] : m_details)
+            if (!selected && history && history->receipt() && history->receipt()->id == *m_selectedID)
+                selected = *history->receipt();
     }
     std::erase_if(out, [](const ImportReceipt &receipt) {
         std::int64_t shown = 0;

@@ -125,5 +125,21 @@ TEST_F(ImportHistoryBrowserTest, OpensTheDayOfAnImportAndForgetsItAllOnReset)
     EXPECT_EQ(ids(), (QStringList{"r2", "r1"})) << "the cached list shows again until the service answers";
 }
 
+// The selected import stays listed while an open day's report holds it, even once neither the
+// service's list nor the cache since its answer names it.
+TEST_F(ImportHistoryBrowserTest, ListsTheSelectedImportADaysReportHolds)
+{
+    cacheReceipt("r1", "2024-12-15T09:00:00Z", 1);
+    const std::optional<QString> day = browser.openDay(QStringLiteral("r1"));
+    ASSERT_TRUE(day);
+    ASSERT_TRUE(browser.details(*day) && browser.details(*day)->receipt());
+    browser.takeServiceList({});
+    EXPECT_TRUE(ids().isEmpty());
+    browser.setSelectedID(QStringLiteral("r1"));
+    EXPECT_EQ(ids(), QStringList{"r1"});
+    browser.setSelectedID(QStringLiteral("other"));
+    EXPECT_TRUE(ids().isEmpty());
+}
+
 } // namespace
 } // namespace ostrel

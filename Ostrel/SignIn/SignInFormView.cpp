@@ -525,8 +525,8 @@ void SignInFormView::renderState()
 
     m_navigation->navigation()->setState(0, true, signUp);
     m_header->setVisible(regular);
-    // In the accent of the current appearance and choice.
-    const QColor accent = AppPrimaryColor::shared().pairColor().resolve(AppearanceMonitor::shared().current());
+    // The accent token: the label colour in high contrast, where an accent may not stand out.
+    const QColor accent = AppPrimaryColor::shared().accentColor().resolve(AppearanceMonitor::shared().current());
     for (QLabel *icon : m_envelopeIcons)
         icon->setPixmap(Icons::pixmap(QStringLiteral("envelope.badge"), 16, accent));
     // The explanations are secondary text in the appearance shown.

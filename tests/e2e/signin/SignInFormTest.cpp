@@ -6,6 +6,7 @@
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/FieldChrome.h"
+#include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/Motion.h"
 #include "Ostrel/Design/SystemAppearance.h"
@@ -780,6 +781,36 @@ TEST_F(SignInForm, TheRevealSymbolAndTheEnvelopeTextsTakeTheirSizeAndColours)
         EXPECT_NE(explanation->palette().color(QPalette::WindowText), SystemColors::color(SystemColor::label, appearance));
         EXPECT_DOUBLE_EQ(explanation->font().pointSizeF(),
                          Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal)).pointSizeF());
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+}
+
+// The envelope of the invitation and confirmation views is the accent token: the accent colour,
+// and the label colour in high contrast, where an accent may not stand out enough.
+TEST_F(SignInForm, TheEnvelopeTakesTheAccentTokenInEveryAppearance)
+{
+    auto form = makeForm(Mode::logIn);
+    SignInFormView view(*form);
+    view.resize(700, 1000);
+    view.show();
+    waitUntil([&] { return !form->checkingProviders(); });
+    for (const Appearance appearance : {Appearance::light(), Appearance::darkAppearance(), Appearance::named(false, true), Appearance::named(true, true)}) {
+        SCOPED_TRACE(appearance.name().toStdString());
+        AppearanceMonitor::shared().setOverride(appearance);
+        QApplication::processEvents();
+        for (const char *name : {"onboarding.auth.inviteView", "onboarding.auth.confirmView"}) {
+            QWidget *envelopeView = named<QWidget>(view, name);
+            ASSERT_TRUE(envelopeView) << name;
+            QLabel *icon = nullptr;
+            for (QLabel *l : envelopeView->findChildren<QLabel *>())
+                if (!icon && !l->pixmap().isNull())
+                    icon = l;
+            ASSERT_TRUE(icon) << name;
+            const QImage shown = icon->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+            const QColor token = AppPrimaryColor::shared().accentColor().resolve(appearance);
+            const QImage wanted = Icons::pixmap(QStringLiteral("envelope.badge"), 16, token).toImage().convertToFormat(QImage::Format_ARGB32);
+            EXPECT_EQ(shown, wanted) << name;
+        }
     }
     AppearanceMonitor::shared().setOverride(std::nullopt);
 }

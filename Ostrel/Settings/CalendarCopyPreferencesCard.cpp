@@ -20,8 +20,8 @@ QLabel *captionLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setWordWrap(true);
-    label->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
-    followMutedTextColor(label);
+    followContrastTypography(label, ContrastTextStyle::caption, QFont::Normal);
+    followContrastForeground(label);
     return label;
 }
 

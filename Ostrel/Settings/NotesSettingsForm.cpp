@@ -24,7 +24,7 @@ NotesSettingsForm::NotesSettingsForm(Export exportNotes, QWidget *parent) : Sett
                              content);
     intro->setObjectName(QStringLiteral("ostrel.settings.notes-export-intro"));
     intro->setWordWrap(true);
-    followMutedTextColor(intro);
+    followContrastForeground(intro);
     content->layout()->addWidget(intro);
     auto *actions = new SettingsActions(content);
     m_markdown = new SettingsButton(TextLookup::localizedText("Export as Markdown\u2026"), false, 0, actions);
@@ -37,8 +37,8 @@ NotesSettingsForm::NotesSettingsForm(Export exportNotes, QWidget *parent) : Sett
     auto *locked = new QLabel(TextLookup::localizedText("Locked notes are skipped unless they're currently unlocked."), content);
     locked->setObjectName(QStringLiteral("ostrel.settings.notes-export-locked"));
     locked->setWordWrap(true);
-    followMutedTextColor(locked);
-    locked->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
+    followContrastTypography(locked, ContrastTextStyle::caption, QFont::Normal);
+    followContrastForeground(locked);
     content->layout()->addWidget(locked);
     section->add(group);
     add(section);

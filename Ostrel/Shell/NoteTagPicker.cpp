@@ -16,6 +16,7 @@
 #include "Ostrel/Shell/SearchFields.h"
 #include "OstrelKit/Strings/Strings.h"
 
+#include <QtCore/QLocale>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
@@ -102,9 +103,12 @@ QStringList NoteTagPicker::visibleTags(const QStringList &all, const QMap<QStrin
 {
     if (query.isEmpty())
         return all;
+    // Letter case as the user's language has it (a Turkish dotted capital I lowers to i).
+    const QLocale locale;
+    const QString needle = locale.toLower(query);
     QStringList out;
     for (const QString &tag : all)
-        if (labels.value(tag, tag).contains(query, Qt::CaseInsensitive))
+        if (locale.toLower(labels.value(tag, tag)).contains(needle))
             out << tag;
     return out;
 }

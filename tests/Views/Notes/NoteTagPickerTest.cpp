@@ -10,6 +10,7 @@
 #include "Ostrel/Shell/SearchFields.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QLocale>
 #include <QtCore/QPointer>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
@@ -32,6 +33,13 @@ TEST(NoteTagPicker, ListsEveryTagOnceAndNamesTheTagASearchWouldCreate)
     EXPECT_EQ(NoteTagPicker::visibleTags({"c1", "house"}, labels, "HOLD"), QStringList{"c1"});   // by label
     EXPECT_EQ(NoteTagPicker::visibleTags({"c1", "house"}, labels, "hou"), (QStringList{"c1", "house"}));
     EXPECT_EQ(NoteTagPicker::visibleTags({"c1", "house"}, labels, " hou"), QStringList{});   // as typed
+
+    // Letter case follows the user's language: in Turkish the dotted capital I lowers to i.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+    const QMap<QString, QString> cities{{"c2", QString::fromUtf8("\u0130stanbul")}};
+    EXPECT_EQ(NoteTagPicker::visibleTags({"c2"}, cities, "ist"), QStringList{"c2"});
+    QLocale::setDefault(before);
 
     const std::vector<std::pair<QString, QString>> names{
         {"  #Sprint Plan@ ", "sprint plan"}, {"##@@", ""}, {"  ", ""}, {"a#b", "a#b"}, {"@@Q3#", "q3"}};

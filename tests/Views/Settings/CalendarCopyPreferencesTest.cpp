@@ -1,5 +1,9 @@
+#include "Ostrel/Design/AppContrast.h"
 #include "Ostrel/Design/AppDisclosureGroup.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ContrastForeground.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/Typography.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -206,8 +210,8 @@ TEST_F(CalendarCopies, TheCardShowsItsMenusStatusAndRetryAndRedrawsWhenAChoiceCh
     EXPECT_EQ(card.menu(QStringLiteral("work-cal"))->currentData().toLongLong(), 0);
 }
 
-// The explanations of the notes export and of the calendar copies are muted, not body text, in the
-// appearance shown and after a switch while open.
+// The explanations of the notes export and of the calendar copies take the contrast foreground of
+// secondary text, not body text, in the appearance shown and after a switch while open.
 TEST_F(CalendarCopies, TheExplanationsAreMutedInEveryAppearance)
 {
     const QPalette before = QApplication::palette();
@@ -235,12 +239,48 @@ TEST_F(CalendarCopies, TheExplanationsAreMutedInEveryAppearance)
         QCoreApplication::processEvents();
         for (QLabel *label : labels) {
             const QColor ink = label->palette().color(QPalette::WindowText);
-            EXPECT_EQ(ink, SystemAppearance::metadataLabel(shown)) << label->objectName().toStdString() << " dark " << shown.dark;
+            EXPECT_EQ(ink, ContrastForeground::color(label, false)) << label->objectName().toStdString() << " dark " << shown.dark;
             EXPECT_NE(ink, SystemColors::color(SystemColor::label, shown));
         }
     }
     AppearanceMonitor::shared().setOverride(std::nullopt);
     QApplication::setPalette(before);
+}
+
+// Under a page with its own contrast model the captions are raised by its amount, in weight and
+// colour, and follow it when it changes; the export's introduction keeps the body font.
+TEST_F(CalendarCopies, TheCaptionsFollowTheContrastAmount)
+{
+    QWidget page;
+    AppContrast contrast(0);
+    Environment::setContrastSource(&page, &contrast);
+    auto &card = *new CalendarCopyPreferencesCard(environment(), [] {}, &page);
+    card.setSources({copy(5, QStringLiteral("Team"))}, true, false);
+    NotesSettingsForm notes({}, &page);
+    const QFont plainCaption = Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal));
+    std::vector<QLabel *> captions;
+    for (const char *name : {"ostrel.settings.calendar-copies.explanation", "ostrel.settings.calendar-copies.loading",
+                             "ostrel.settings.notes-export-locked"}) {
+        auto *label = page.findChild<QLabel *>(QLatin1String(name));
+        ASSERT_TRUE(label) << name;
+        EXPECT_EQ(label->font(), plainCaption) << name;
+        captions.push_back(label);
+    }
+    auto *intro = page.findChild<QLabel *>(QStringLiteral("ostrel.settings.notes-export-intro"));
+    ASSERT_TRUE(intro);
+    const QFont introFont = intro->font();
+    std::vector<QColor> inks;
+    for (QLabel *label : captions)
+        inks.push_back(label->palette().color(QPalette::WindowText));
+    contrast.setAmount(1);
+    for (std::size_t i = 0; i < captions.size(); ++i) {
+        QLabel *label = captions[i];
+        EXPECT_EQ(label->font().weight(), 425) << label->objectName().toStdString();
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), ContrastForeground::color(label, false));
+        EXPECT_NE(label->palette().color(QPalette::WindowText), inks[i]) << label->objectName().toStdString() << ": the amount moves the colour";
+    }
+    EXPECT_EQ(intro->font(), introFont);
+    EXPECT_EQ(intro->palette().color(QPalette::WindowText), ContrastForeground::color(intro, false));
 }
 
 } // namespace

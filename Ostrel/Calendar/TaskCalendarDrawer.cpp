@@ -7,6 +7,7 @@
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskDetailPane.h"
+#include "Ostrel/CalendarBoard/Tasks/TaskNotesEditor.h"
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtCore/QPointer>
@@ -52,12 +53,7 @@ TaskCalendarDrawer::TaskCalendarDrawer(TaskPanelModel *model, CalendarPageState 
     column->addWidget(m_detail, 1);
     connect(m_close, &QAbstractButton::clicked, this, &TaskCalendarDrawer::closeRequested);
     connect(m_back, &QAbstractButton::clicked, this, [this] { m_state->setDetailPresented(false); });
-    connect(m_openInTasks, &QAbstractButton::clicked, this, [this] {
-        // The task as the header showed it.
-        const std::optional<QString> &id = m_model->selectedTaskID();
-        if (const std::optional<TaskOut> task = id ? m_model->commands().loadedTask(*id) : std::nullopt; task && m_openTask)
-            m_openTask(*task);
-    });
+    connect(m_openInTasks, &QAbstractButton::clicked, this, [this] { openInTasks(); });
     connect(m_model, &TaskPanelModel::changed, this, &TaskCalendarDrawer::render);
     connect(m_state, &CalendarPageState::changed, this, &TaskCalendarDrawer::render);
     render();
@@ -102,6 +98,23 @@ void TaskCalendarDrawer::showTask(const std::optional<QString> &taskID)
     render();
     if (taskID && !m_model->commands().loadedTask(*taskID))
         load(*taskID);
+}
+
+QCoro::Task<> TaskCalendarDrawer::openInTasks()
+{
+    // The task the header showed, with what was typed in its detail: the title is committed and
+    // the notes editor hands over its text before the task goes.
+    const std::optional<QString> id = m_model->selectedTaskID();
+    if (!id || !m_openTask)
+        co_return;
+    QPointer<TaskCalendarDrawer> self(this);
+    m_detail->commit();
+    if (TaskNotesEditor *notes = m_detail->notesEditor())
+        co_await notes->flush();
+    if (!self || !self->m_openTask)
+        co_return;
+    if (const std::optional<TaskOut> task = self->m_model->commands().loadedTask(*id))
+        self->m_openTask(*task);
 }
 
 QCoro::Task<> TaskCalendarDrawer::load(QString taskID)

@@ -42,6 +42,7 @@ protected:
 
 private:
     QCoro::Task<> load(QString taskID);
+    QCoro::Task<> openInTasks();
 
     TaskPanelModel *m_model;
     CalendarPageState *m_state;

@@ -431,6 +431,17 @@ public:
         const QString said = qt() ? qt()->text(t) : QString();
         if (field && t == QAccessible::Name && said.isEmpty())
             return field->placeholderText();
+        // A picker given a name of its own is read by it, its choice as its value: Qt reads a
+        // picker on this desktop by the choice it shows.
+        if (const auto *picker = qobject_cast<const QComboBox *>(m_object.data());
+            picker && !picker->isEditable() && !picker->accessibleName().isEmpty()) {
+            if (t == QAccessible::Name)
+                return picker->accessibleName();
+            if (t == QAccessible::Value) {
+                const QVariant text = picker->currentData(Qt::AccessibleTextRole);
+                return text.isValid() ? text.toString() : picker->currentText();
+            }
+        }
         // A picker that reads its choice reads the choice's own accessible text where it has one.
         if (const auto *picker = qobject_cast<const QComboBox *>(m_object.data());
             picker && !picker->isEditable() && (t == QAccessible::Name || t == QAccessible::Value) && said == picker->currentText())
@@ -620,6 +631,12 @@ void setExpanded(QWidget *header, bool expanded)
         QAccessibleStateChangeEvent event(header, changed);
         QAccessible::updateAccessibility(&event);
     }
+}
+
+void readPickerByName(QComboBox *picker, const QString &name)
+{
+    picker->setAccessibleName(name);
+    readChoiceByAccessibleText(picker);
 }
 
 void readChoiceByAccessibleText(QComboBox *picker)

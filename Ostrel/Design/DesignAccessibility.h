@@ -39,6 +39,9 @@ void setExpanded(QWidget *header, bool expanded);
 // (what it shows may carry marks that mean nothing said aloud).
 void readChoiceByAccessibleText(QComboBox *picker);
 
+// A picker read by its label's name, with its choice as its value (as it is read elsewhere).
+void readPickerByName(QComboBox *picker, const QString &name);
+
 // A picture beside words that say what it shows (a quiet state's symbol): read as not there.
 void setDecorative(QWidget *picture);
 

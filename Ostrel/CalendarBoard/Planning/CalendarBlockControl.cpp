@@ -4,6 +4,7 @@
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ContrastForeground.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/LineLimitedLabel.h"
 #include "Ostrel/Design/Typography.h"
@@ -220,6 +221,7 @@ CalendarBlockEditor::CalendarBlockEditor(Inputs inputs, QWidget *parent) : QWidg
             m_state.sourceID = m_calendar->currentData().toLongLong();
             refresh();
         });
+        DesignAccessibility::readPickerByName(m_calendar, Strings::App::googleCalendar());
         rows->addRow(Strings::App::googleCalendar(), m_calendar);
         form->addLayout(rows);
         if (blockEnabled)
@@ -247,6 +249,7 @@ CalendarBlockEditor::CalendarBlockEditor(Inputs inputs, QWidget *parent) : QWidg
         showAs->addItem(Strings::App::free(), QStringLiteral("free"));
         showAs->setCurrentIndex(std::max(0, showAs->findData(m_state.availability)));
         connect(showAs, &QComboBox::currentIndexChanged, this, [this, showAs] { m_state.availability = showAs->currentData().toString(); });
+        DesignAccessibility::readPickerByName(showAs, Strings::App::showAs());
         more->addRow(Strings::App::showAs(), showAs);
         auto *visibility = new QComboBox(this);
         visibility->setObjectName(QStringLiteral("calendar.block.visibility"));
@@ -255,6 +258,7 @@ CalendarBlockEditor::CalendarBlockEditor(Inputs inputs, QWidget *parent) : QWidg
         visibility->addItem(Strings::App::calendarDefault(), QStringLiteral("default"));
         visibility->setCurrentIndex(std::max(0, visibility->findData(m_state.visibility)));
         connect(visibility, &QComboBox::currentIndexChanged, this, [this, visibility] { m_state.visibility = visibility->currentData().toString(); });
+        DesignAccessibility::readPickerByName(visibility, Strings::App::visibility());
         more->addRow(Strings::App::visibility(), visibility);
         form->addLayout(more);
         form->addWidget(captionText(Strings::App::onlyThisTitleAndPlanned(), this));

@@ -442,6 +442,11 @@ void TaskDetailPane::makeTitleBlock(QVBoxLayout *body)
     titleRow->addWidget(m_scheduleButton, 0, Qt::AlignTop);
     titleRow->addLayout(buttons);
     titleBlock->insertLayout(0, titleRow);
+    // The title was made before the box drawn ahead of it: the keys follow the row as drawn.
+    QWidget::setTabOrder(m_done, m_title);
+    QWidget::setTabOrder(m_title, m_scheduleButton);
+    QWidget::setTabOrder(m_scheduleButton, m_due);
+    QWidget::setTabOrder(m_due, m_priority);
 }
 
 void TaskDetailPane::makeNotesSection(QVBoxLayout *body)

@@ -14,6 +14,7 @@
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
+#include <QtGui/QAccessible>
 #include <QtGui/QShortcut>
 #include <QtWidgets/QVBoxLayout>
 
@@ -196,6 +197,32 @@ TEST(CalendarBlockEditorWidget, TheCalendarTitleStopsAtTwoLines)
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines.last().endsWith(QChar(0x2026))) << lines.last().toStdString();
     EXPECT_TRUE(title->textInteractionFlags() & Qt::TextSelectableByMouse);
+}
+
+// Each picker is read by its label, not by the choice it shows (that is its value).
+TEST(CalendarBlockEditorWidget, PickersAreNamedByTheirLabels)
+{
+    CalendarBlockEditor::Inputs in;
+    in.session = blockSession(QStringLiteral("synced"), false);
+    in.taskTitle = QStringLiteral("Write report");
+    in.sources = {source(7)};
+    in.canEnable = true;
+    CalendarBlockEditor editor(in);
+    editor.show();
+    QCoreApplication::processEvents();
+    const std::pair<const char *, QString> pickers[] = {
+        {"calendar.block.calendar", QStringLiteral("Google Calendar")},
+        {"calendar.block.show-as", QStringLiteral("Show as")},
+        {"calendar.block.visibility", QStringLiteral("Visibility")},
+    };
+    for (const auto &[name, label] : pickers) {
+        auto *picker = editor.findChild<QComboBox *>(QString::fromLatin1(name));
+        ASSERT_TRUE(picker) << name;
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(picker);
+        ASSERT_TRUE(read) << name;
+        EXPECT_EQ(read->text(QAccessible::Name), label) << name;
+        EXPECT_EQ(read->text(QAccessible::Value), picker->currentText()) << name;
+    }
 }
 
 // Escape in any of the editor's controls cancels the editor, even inside a panel whose own

@@ -39,6 +39,7 @@
 #include "Ostrel/CalendarBoard/Tasks/TaskTitleField.h"
 #include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskNotesEditor.h"
+#include "Ostrel/CalendarBoard/Tasks/MarkdownDetailField.h"
 #include "Ostrel/CalendarBoard/Events/TaskCalendarEventDetails.h"
 #include "Ostrel/Design/Motion.h"
 #include "Ostrel/Design/TaskInlineCapture.h"
@@ -215,6 +216,75 @@ TEST(TaskCalendarDrawerWidget, ShowsTheChosenTaskAndSendsItsEdits)
     EXPECT_EQ(back->toolTip(), QStringLiteral("Back to review"));
     drawer.showTask(std::nullopt);
     EXPECT_FALSE(title->isVisible());
+}
+
+namespace {
+
+// Like the web editor: what was typed reaches the field only when asked, and a turn later.
+class LateNotesEditor : public TaskNotesEditor {
+public:
+    using TaskNotesEditor::TaskNotesEditor;
+    void setField(const MarkdownDetailField &field) override { m_field = field; }
+    void reportNow() override { QTimer::singleShot(0, this, [this] { hand(); }); }
+    QCoro::Task<> flush() override
+    {
+        QTimer later;
+        later.setSingleShot(true);
+        later.start(0);
+        co_await later;
+        hand();
+    }
+    std::optional<QString> typed;
+
+private:
+    void hand()
+    {
+        if (typed)
+            m_field.commit(m_field.documentID, *std::exchange(typed, std::nullopt));
+    }
+    MarkdownDetailField m_field;
+};
+
+} // namespace
+
+// "Open in Tasks" hands over the task with the notes typed in the drawer, though the editor had
+// not reported them yet.
+TEST(TaskCalendarDrawerWidget, OpenInTasksTakesTheNotesTypedButNotYetReported)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("all")] = {task("b", QStringLiteral("Beta"))};
+    QStringList saved;
+    TasksPageModel::Workspace workspace = service.workspace();
+    workspace.saveNotes = [&saved](QString id, QString text) {
+        saved << id + QStringLiteral(": ") + text;
+        return true;
+    };
+    TasksPageModel model(workspace, &defaults);
+    CalendarPageState::Environment environment;
+    environment.defaults = &defaults;
+    CalendarPageState state(std::move(environment));
+    LateNotesEditor *editor = nullptr;
+    TaskNotesEditor::setMaker([&editor](QWidget *parent) -> TaskNotesEditor * { return editor = new LateNotesEditor(parent); });
+    TaskCalendarDrawer drawer(&model, &state);
+    TaskNotesEditor::setMaker(nullptr);
+    ASSERT_TRUE(editor);
+    drawer.resize(420, 600);
+    drawer.show();
+    drawer.showTask(QStringLiteral("b"));
+    auto *title = drawer.findChild<TaskTitleField *>(QStringLiteral("tasks.detail.title"));
+    ASSERT_TRUE(title);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return title->isVisible() && title->text() == QStringLiteral("Beta"); }, 2000));
+    std::optional<TaskOut> opened;
+    drawer.setOpenTask([&](const TaskOut &t) { opened = t; });
+    editor->typed = QStringLiteral("Bring the slides");
+    QTest::mouseClick(drawer.findChild<QAbstractButton *>(QStringLiteral("calendar.task.open-in-tasks")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.has_value(); }, 2000));
+    EXPECT_EQ(opened->id, QStringLiteral("b"));
+    EXPECT_EQ(opened->detailMD.toString(), QStringLiteral("Bring the slides"));
+    EXPECT_EQ(saved, QStringList{QStringLiteral("b: Bring the slides")});
 }
 
 // With the week beside the list the page still fits a window of 1,100 pixels, with a task open

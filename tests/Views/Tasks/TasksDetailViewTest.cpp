@@ -843,6 +843,49 @@ TEST(TaskDetailActions, ReturnInTheTitleSendsItAndMovesToTheNotes)
         << (focused ? focused->metaObject()->className() : "no focus");
 }
 
+// The keys go through the title row in the order it is drawn: the completion box, the title, then
+// the date and priority buttons; back from the title is the completion box.
+TEST(TaskDetailActions, TabGoesThroughTheTitleRowAsDrawn)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Work"))};
+    service.rows[QStringLiteral("1")] = {task("t", QStringLiteral("Old"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(1100, 600);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reads().reloadAll(true));
+    page.model().setSelectedTaskID(QStringLiteral("t"));
+    settlePage();
+    auto *detail = page.findChild<TaskDetailPane *>(QStringLiteral("tasks.detail"));
+    ASSERT_TRUE(detail);
+    QWidget *done = detail->findChild<QWidget *>(QStringLiteral("tasks.detail.done"));
+    QWidget *title = detail->findChild<QWidget *>(QStringLiteral("tasks.detail.title"));
+    QWidget *date = detail->findChild<QWidget *>(QStringLiteral("ostrel.task.date.button"));
+    QWidget *priority = detail->findChild<QWidget *>(QStringLiteral("tasks.detail.priority"));
+    ASSERT_TRUE(done && title && date && priority);
+    ASSERT_TRUE(date->isVisible() && priority->isVisible());
+    const auto name = [](QWidget *w) { return w ? w->objectName().toStdString() : std::string("no focus"); };
+    const auto press = [&](Qt::Key key) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        settlePage();
+        return QApplication::focusWidget();
+    };
+    done->setFocus(Qt::TabFocusReason);
+    settlePage();
+    ASSERT_EQ(QApplication::focusWidget(), done);
+    EXPECT_EQ(name(press(Qt::Key_Tab)), name(title));
+    EXPECT_EQ(name(press(Qt::Key_Tab)), name(date));
+    EXPECT_EQ(name(press(Qt::Key_Tab)), name(priority));
+    title->setFocus(Qt::TabFocusReason);
+    settlePage();
+    EXPECT_EQ(name(press(Qt::Key_Backtab)), name(done));
+    EXPECT_TRUE(service.sent.isEmpty()) << service.sent.join('\n').toStdString();
+}
+
 // A selection in the title offers "Retitle": taken with the keys alone, it sends the title as it
 // stands, leaves the field and asks the AI for a title from the notes. Notes with nothing but
 // empty items offer nothing.

@@ -228,6 +228,14 @@ QRectF TimeGridHeader::chipRect(int day, int chip, bool dueRow) const
     return QRectF(grid::gutter + day * dw + 2, top + chip * (chipHeight + chipSpacing), std::max(0.0, dw - 4), chipHeight);
 }
 
+std::pair<double, double> laneChipTextWidths(double room, double timeAdvance)
+{
+    if (timeAdvance < 0 || room <= 0)
+        return {std::max(0.0, room), 0.0};
+    const double time = std::min(timeAdvance + 4, room);
+    return {room - time, time};
+}
+
 namespace {
 // Enough for several weeks of busy days; past it the cache starts again rather than grow.
 constexpr std::size_t kMaxCachedTexts = 8192;
@@ -345,13 +353,9 @@ void TimeGridHeader::paintEvent(QPaintEvent *event)
                 // A task's row: its symbol 5 in, then 4 apart the title and its time, each at its
                 // own width; the room left over lies after them.
                 const QRectF text = r.adjusted(chip.icon.isEmpty() ? 12 : 5 + 8 + 4, 0, -5, 0);
-                double timeWidth = 0;
-                if (!chip.timeText.isEmpty()) {
-                    timeWidth = m_texts.advance(chip.timeText, timeFont) + 4;
-                    if (timeWidth > text.width() / 2)
-                        timeWidth = 0;   // too narrow for both: the title alone
-                }
-                const QString title = m_texts.elided(chip.title, titleFont, text.width() - timeWidth);
+                const auto [titleWidth, timeWidth] =
+                    laneChipTextWidths(text.width(), chip.timeText.isEmpty() ? -1 : m_texts.advance(chip.timeText, timeFont));
+                const QString title = m_texts.elided(chip.title, titleFont, titleWidth);
                 p.drawText(text.adjusted(0, 0, -timeWidth, 0), Qt::AlignLeft | Qt::AlignVCenter, title);
                 if (timeWidth > 0) {
                     const double after = std::min(text.left() + m_texts.advance(title, titleFont) + 4, text.right() - timeWidth + 4);

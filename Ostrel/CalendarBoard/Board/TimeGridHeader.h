@@ -25,6 +25,10 @@ QRegion timeGridHeaderChange(const TimeGridSpec &before, const TimeGridSpec &aft
 // short name, else every one-letter name, else none, so names never run together.
 QStringList weekdayNamesFitting(const std::vector<DayHeaderSpec> &headers, const QFontMetricsF &metrics, double width);
 
+// A lane chip's row of text: the due time keeps its natural width (and the gap before it), the
+// title takes what is left. Returns the title's width and the time's.
+std::pair<double, double> laneChipTextWidths(double room, double timeAdvance);
+
 // Chip titles are measured and elided on every paint, and a busy week paints hundreds of them:
 // the results are kept by text, width and font.
 class ElidedTextCache {

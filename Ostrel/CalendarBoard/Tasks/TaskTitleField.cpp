@@ -4,11 +4,13 @@
 
 #include <QtCore/QMimeData>
 #include <QtGui/QAbstractTextDocumentLayout>
+#include <QtGui/QDropEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QTextBlock>
 #include <QtGui/QTextLayout>
 #include <QtGui/QTextDocument>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ostrel {
@@ -24,6 +26,22 @@ QString oneLine(QString text)
             c = QLatin1Char(' ');
     }
     return text;
+}
+
+// A file or an image, not words: the detail hands it to the notes.
+bool carriesFileOrImage(const QMimeData *mime)
+{
+    if (!mime)
+        return false;
+    if (mime->hasImage())
+        return true;
+    const QList<QUrl> urls = mime->urls();
+    if (std::any_of(urls.begin(), urls.end(), [](const QUrl &url) { return url.isLocalFile(); }))
+        return true;
+    const QStringList formats = mime->formats();
+    return std::any_of(formats.begin(), formats.end(), [](const QString &f) {
+        return f.startsWith(QLatin1String("image/")) || f.startsWith(QLatin1String("audio/")) || f == QLatin1String("application/pdf");
+    });
 }
 
 } // namespace
@@ -110,6 +128,33 @@ void TaskTitleField::insertFromMimeData(const QMimeData *source)
 {
     if (source && source->hasText())
         insertPlainText(oneLine(source->text()));
+}
+
+void TaskTitleField::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (carriesFileOrImage(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    QPlainTextEdit::dragEnterEvent(event);
+}
+
+void TaskTitleField::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (carriesFileOrImage(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    QPlainTextEdit::dragMoveEvent(event);
+}
+
+void TaskTitleField::dropEvent(QDropEvent *event)
+{
+    if (carriesFileOrImage(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    QPlainTextEdit::dropEvent(event);
 }
 
 void TaskTitleField::resizeEvent(QResizeEvent *event)

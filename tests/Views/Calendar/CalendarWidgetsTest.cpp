@@ -906,6 +906,24 @@ TEST_F(WidgetFixture, TheHeaderRepaintsOnlyTheDaysWhoseCellsChanged)
 }
 
 // Which part of the header a new layout paints again.
+// A narrow column still shows a due chip's time: the title gives way, down to nothing.
+TEST(TimeGridHeaderChip, TheDueTimeKeepsItsWidthAndTheTitleTakesTheRest)
+{
+    struct Case {
+        double room, time, titleWidth, timeWidth;
+    } const cases[] = {
+        {200, 40, 156, 44},
+        {54, 40, 10, 44},   // narrower than twice the time: the time stays
+        {30, 40, 0, 30},
+        {54, -1, 54, 0},    // no time
+    };
+    for (const Case &c : cases) {
+        const auto [title, time] = laneChipTextWidths(c.room, c.time);
+        EXPECT_DOUBLE_EQ(title, c.titleWidth) << c.room << " " << c.time;
+        EXPECT_DOUBLE_EQ(time, c.timeWidth) << c.room << " " << c.time;
+    }
+}
+
 TEST(TimeGridHeaderChange, CoversTheChangedDaysOrAllOfItWhenTheFrameChanges)
 {
     const auto chip = [](const char *title) {

@@ -23,12 +23,15 @@
 #include "OstrelKit/Base/UserDefaults.h"
 #include "TasksFakeWorkspace.h"
 
+#include <QtCore/QMimeData>
 #include <QtCore/QScopeGuard>
+#include <QtCore/QUrl>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QAbstractTextDocumentLayout>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QClipboard>
+#include <QtGui/QDropEvent>
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -279,6 +282,70 @@ TEST(TaskDetailColumn, SectionsStackWithTheirSpacingAndTheNotesIndent)
 // long enough to need several lines.
 // "Insert" keeps its title while the header row has room for it, and shows its symbol only once
 // the pane is too narrow; the titled button is never cut.
+// A file or picture dragged over the title goes on to the detail, whose drop target hands it to the
+// notes; dragged words still go into the title.
+TEST(TaskDetailColumn, FilesDroppedOnTheTitleGoToTheDetailNotIntoTheTitle)
+{
+    struct Seen : QObject {
+        int enters = 0;
+        int drops = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            enters += event->type() == QEvent::DragEnter;
+            drops += event->type() == QEvent::Drop;
+            return false;
+        }
+    };
+    struct Case {
+        const char *what;
+        std::function<void(QMimeData &)> fill;
+        bool reachesDetail;
+    };
+    const Case cases[] = {
+        {"a PDF from the file manager",
+         [](QMimeData &m) {
+             m.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/report.pdf"))});
+             m.setText(QStringLiteral("file:///tmp/report.pdf"));
+         },
+         true},
+        {"a picture", [](QMimeData &m) { m.setImageData(QImage(4, 4, QImage::Format_RGB32)); m.setText(QStringLiteral("pic")); }, true},
+        {"a recording", [](QMimeData &m) { m.setData(QStringLiteral("audio/mp4"), "x"); m.setText(QStringLiteral("memo")); }, true},
+        {"words", [](QMimeData &m) { m.setText(QStringLiteral(" and more")); }, false},
+    };
+    DetailBed bed;
+    for (const Case &c : cases) {
+        TaskDetailPane pane(bed.model.get());
+        pane.resize(700, 900);
+        pane.show();
+        pane.render();
+        settleColumn();
+        auto *title = pane.findChild<TaskTitleField *>(QStringLiteral("tasks.detail.title"));
+        auto *content = pane.findChild<QWidget *>(QStringLiteral("tasks.detail.content"));
+        ASSERT_TRUE(title && content) << c.what;
+        ASSERT_EQ(title->text(), QStringLiteral("Alpha")) << c.what;
+        Seen seen;
+        content->installEventFilter(&seen);
+        QMimeData mime;
+        c.fill(mime);
+        const QPoint at = title->viewport()->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(title->viewport(), &enter);
+        EXPECT_TRUE(enter.isAccepted()) << c.what;
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(title->viewport(), &drop);
+        settleColumn();
+        content->removeEventFilter(&seen);
+        if (c.reachesDetail) {
+            EXPECT_EQ(title->text(), QStringLiteral("Alpha")) << c.what;
+            EXPECT_EQ(seen.enters, 1) << c.what;
+            EXPECT_EQ(seen.drops, 1) << c.what;
+        } else {
+            EXPECT_NE(title->text(), QStringLiteral("Alpha")) << c.what;
+            EXPECT_EQ(seen.enters + seen.drops, 0) << c.what;
+        }
+    }
+}
+
 TEST(TaskDetailColumn, TheInsertMenuDropsItsTitleOnlyWhenTheRowIsTooNarrow)
 {
     DetailBed bed;

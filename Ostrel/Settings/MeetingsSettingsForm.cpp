@@ -96,7 +96,7 @@ MeetingsSettingsForm::MeetingsSettingsForm(Options options, QWidget *parent) : S
     m_calls->setAccessibleName(meetingsText("Detect calls and offer to take notes"));
     auto *callsRow = new SettingsGroupRow(
         meetingsText("Detect calls and offer to take notes"),
-        meetingsText("When a call app like Zoom, Teams, or FaceTime starts using the mic, Ostrel offers to take notes."), std::nullopt, m_calls, group);
+        meetingsText("When a call app like Zoom, Teams, or Slack starts using the mic, Ostrel offers to take notes."), std::nullopt, m_calls, group);
     group->add(callsRow);
     SettingsAnchor::mark(callsRow, D::callDetection, true, 0);
     group->addDivider();

@@ -4,6 +4,8 @@
 #include "routes/MeetingTables.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QTimeZone>
+#include <QtSql/QSqlQuery>
 
 #include <algorithm>
 #include <set>
@@ -133,6 +135,20 @@ std::optional<QByteArray> storedTaskList(Store &store, const QString &owner, con
     return out;
 }
 
+// The day ends in the time zone the client saved; with none saved, at the end of the day at
+// UTC+14, as before any zone was known.
+QDateTime endOfToday(Store &store, const QString &owner)
+{
+    QSqlQuery q = store.exec(QStringLiteral("SELECT doc FROM preferences WHERE owner = ?"), {owner});
+    const Doc prefs = q.next() ? Doc::parse(text(q.value(0).toString()), nullptr, false) : Doc();
+    const Doc zoneName = prefs.is_object() ? prefs.value("tasks_tz", Doc()) : Doc();
+    const QTimeZone zone = zoneName.is_string() ? QTimeZone(QByteArray::fromStdString(zoneName.get<std::string>())) : QTimeZone();
+    const QDateTime now = ServiceClock::now();
+    if (zone.isValid())
+        return now.toTimeZone(zone).date().addDays(1).startOfDay(zone).toUTC();
+    return now.addSecs(14 * 3600).date().addDays(1).startOfDay(Qt::UTC).addSecs(-14 * 3600);
+}
+
 HttpResponse listTasks(RouteContext &ctx, const QString &owner)
 {
     const QUrlQuery &query = ctx.request.query;
@@ -150,11 +166,9 @@ HttpResponse listTasks(RouteContext &ctx, const QString &owner)
     const std::string doneBeforeId = text(query.queryItemValue(QStringLiteral("done_before_id"), QUrl::FullyDecoded));
     if (paging != query.hasQueryItem(QStringLiteral("done_before_id")))
         return errorResponse(422, QStringLiteral("done_before and done_before_id go together"));
-    // "today": the open tasks deferred, or else due, before the end of the day. The stand-in
-    // knows no time zone of its caller, so the day is the latest one on Earth (UTC+14).
+    // "today": the open tasks deferred, or else due, before the end of the person's day.
     const bool today = listId == QLatin1String("today");
-    const QString todayEnd = ServiceClock::now().addSecs(14 * 3600).date().addDays(1).startOfDay(Qt::UTC)
-                                 .addSecs(-14 * 3600).toString(Qt::ISODateWithMs);
+    const QString todayEnd = today ? endOfToday(ctx.store, owner).toString(Qt::ISODateWithMs) : QString();
     bool listOk = true;
     const long long list = listId.isEmpty() || today ? 0 : listId.toLongLong(&listOk);
     if (!listOk)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 using namespace ostrel::test;
 
@@ -379,5 +380,36 @@ TEST_F(TaskRoutes, ANewTaskReadsWhereTheClientsFoldPutIt)
         ASSERT_EQ(alice.send("POST", QStringLiteral("/api/tasks"), body).status, 201) << body.dump();
         for (const auto &[key, rows] : drawn)
             EXPECT_EQ(ids(read(key)), ids(rows)) << "after " << body["title"] << " in " << key.toStdString();
+    }
+}
+
+// Today ends in the person's own zone, the one the client saved, so a task due this afternoon is
+// on it and one due after midnight is not.
+TEST(TaskRoutesToday, EndsAtMidnightInTheSavedZone)
+{
+    StandInService service({}, {QStringLiteral("--now"), QStringLiteral("2027-01-05T04:00:00.000Z")});
+    DataRoutes alice{service};
+    long long inbox = -1;
+    for (const Json &list : alice.send("GET", QStringLiteral("/api/task-lists")).json())
+        if (list["system_key"] == "inbox")
+            inbox = list["id"].get<long long>();
+    for (const auto &[id, due] : {std::pair{"morning", "2027-01-05T09:00:00.000Z"}, {"afternoon", "2027-01-05T14:35:00.000Z"},
+                                  {"tomorrow", "2027-01-06T01:00:00.000Z"}})
+        ASSERT_EQ(alice.send("POST", QStringLiteral("/api/tasks"), Json{{"id", id}, {"title", id}, {"list_id", inbox}, {"due_at", due}}).status, 201);
+    const std::vector<std::pair<const char *, std::set<std::string>>> cases{
+        {"", {"morning"}}, // none saved: the day at UTC+14, as before
+        {"UTC", {"morning", "afternoon"}},
+        {"Europe/Berlin", {"morning", "afternoon"}},
+        {"Pacific/Kiritimati", {"morning"}},
+        {"America/New_York", {}}, // still the 4th there: its day ended at 05:00
+        {"Mars/Olympus", {"morning"}},
+    };
+    for (const auto &[zone, expected] : cases) {
+        if (*zone)
+            ASSERT_EQ(alice.send("PUT", QStringLiteral("/api/preferences"), Json{{"tasks_tz", zone}}).status, 200);
+        std::set<std::string> ids;
+        for (const Json &row : alice.send("GET", QStringLiteral("/api/tasks?list_id=today")).json())
+            ids.insert(row["id"].get<std::string>());
+        EXPECT_EQ(ids, expected) << zone;
     }
 }

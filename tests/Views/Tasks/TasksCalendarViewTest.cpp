@@ -380,14 +380,18 @@ TEST_P(CalendarBesideTheList, FitsTheWindow)
 INSTANTIATE_TEST_SUITE_P(TasksPageWidget, CalendarBesideTheList, ::testing::Values(1100, 850));
 
 // Over the week: a banner for a task the calendar could not add, whose Try again adds it (one
-// creation at a time), and one for tasks that could not load, whose Try again reads the lists.
+// creation at a time; signed out it keeps the banner and starts nothing), and one for tasks that
+// could not load, whose Try again reads the lists.
 TEST(TasksPageWidget, CalendarBannersTryAgain)
 {
     QTemporaryDir dir;
     UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
     FakeService service;
     service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
-    TasksPage page(service.workspace(), &defaults);
+    TasksPageModel::Workspace workspace = service.workspace();
+    std::optional<QString> user = QStringLiteral("user-1");
+    workspace.accountUserID = [&user] { return user; };
+    TasksPage page(std::move(workspace), &defaults);
     page.resize(1100, 720);
     page.show();
     page.model().select(TasksPageModel::ListSelection{TasksPageModel::ListSelection::Kind::calendar, 0, {}});
@@ -414,6 +418,19 @@ TEST(TasksPageWidget, CalendarBannersTryAgain)
     service.failure.reset();
     auto *retry = createFailed->findChild<QPushButton *>(QStringLiteral("tasks.calendar.create-failed.retry"));
     ASSERT_TRUE(retry && retry->isEnabled());
+    // Signed out, though the page's account is still known: the same task stays offered.
+    user.reset();
+    retry->click();
+    settlePage();
+    QTest::qWait(50);
+    settlePage();
+    EXPECT_TRUE(service.created.empty());
+    EXPECT_TRUE(createFailed->isVisible());
+    EXPECT_TRUE(retry->isEnabled());
+    ASSERT_TRUE(page.model().failedCalendarCreate());
+    EXPECT_EQ(page.model().failedCalendarCreate()->title, QStringLiteral("Dentist"));
+
+    user = QStringLiteral("user-1");
     retry->click();
     retry->click();  // a second press while the first runs starts nothing
     ASSERT_TRUE(QTest::qWaitFor([&] { return !createFailed->isVisible(); }, 2000));

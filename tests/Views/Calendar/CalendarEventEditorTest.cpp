@@ -336,6 +336,37 @@ TEST(CalendarEventEditor, ItsStatusTextsComeThroughTheCatalogue)
     EXPECT_EQ(line->text(), refusedText);
 }
 
+// A Retry while the opening's read still runs: the newest read decides, and the first one's late
+// answer, calendars or a failure, changes nothing.
+TEST(CalendarEventEditor, ARetryDuringALoadKeepsTheNewestRead)
+{
+    for (const bool lateFails : {false, true}) {
+        SCOPED_TRACE(lateFails ? "the first read fails late" : "the first read answers late");
+        EditorFake f;
+        int reads = 0;
+        int answered = 0;
+        const auto read = [&, lateFails]() -> QCoro::Task<std::vector<CalendarSourceOut>> {
+            const bool first = ++reads == 1;
+            co_await QCoro::sleepFor(std::chrono::milliseconds(first ? 120 : 1));
+            ++answered;
+            if (first && lateFails)
+                throw std::runtime_error("offline");
+            co_return first ? std::vector<CalendarSourceOut>{editorSource(1, "Old")} : std::vector<CalendarSourceOut>{editorSource(2, "Team")};
+        };
+        CalendarEventEditorModel model({.initialDraft = editorDraft(), .readSources = read, .onClose = [] {}}, editorServices(f));
+        model.appear();
+        model.retryLoad();
+        ASSERT_TRUE(settleEditor([&] { return answered == 2; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(reads, 2);
+        EXPECT_FALSE(model.loading());
+        EXPECT_FALSE(model.failed());
+        ASSERT_EQ(model.sources().size(), 1u);
+        EXPECT_EQ(model.sources().front().id, 2);
+        EXPECT_EQ(model.sourceID(), 2);
+    }
+}
+
 TEST(CalendarEventEditor, CalendarsLoadOnceEditingTurnsOnAfterOpening)
 {
     // The recorded switch is the process's: off to begin with, whatever ran before (this case

@@ -7,10 +7,33 @@
 
 #include <QtCore/QEvent>
 #include <QtCore/QPointer>
+#include <QtCore/QVariant>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QVBoxLayout>
 
 namespace ostrel {
+
+namespace {
+
+constexpr char kCoverable[] = "ostrel.feedbackMayCover";
+
+// Inside an area a card may cover, below `host`: the nearest widget that says decides.
+bool insideCoverable(const QWidget *button, const QWidget *host)
+{
+    for (const QWidget *w = button; w && w != host; w = w->parentWidget()) {
+        const QVariant says = w->property(kCoverable);
+        if (says.isValid())
+            return says.toBool();
+    }
+    return false;
+}
+
+} // namespace
+
+void ActionFeedbackHost::letCardsCover(QWidget *area, bool cover)
+{
+    area->setProperty(kCoverable, cover);
+}
 
 ActionFeedbackHost::ActionFeedbackHost(QWidget *host, ActionFeedbackStore &store) : QWidget(host), m_store(store)
 {
@@ -142,7 +165,7 @@ void ActionFeedbackHost::place()
     const auto covered = [&](const QRect &area) {
         std::optional<int> highest;
         for (QAbstractButton *button : host->findChildren<QAbstractButton *>()) {
-            if (isAncestorOf(button) || !button->isVisible())
+            if (isAncestorOf(button) || !button->isVisible() || insideCoverable(button, host))
                 continue;
             const QRect at(button->mapTo(host, QPoint(0, 0)), button->size());
             if (at.intersects(area))

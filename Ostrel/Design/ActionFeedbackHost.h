@@ -32,6 +32,10 @@ public:
     void followOwner();
     // The in-app cards already on screen under the host widget come to the stack.
     void adoptShownCards();
+    // A grid or list of items (a calendar's blocks, a panel's task rows) is content, not a page's
+    // row of buttons: the stack keeps its corner over it rather than stepping away. A widget
+    // inside such an area that is a form of its own (a card being typed in) says false.
+    static void letCardsCover(QWidget *area, bool cover = true);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -456,6 +456,9 @@ void AccountsSettingsModel::reportConnectionFailure(const QString &text)
 
 void AccountsSettingsModel::connectAccount(const QString &provider)
 {
+    // New Microsoft accounts are not offered yet (the row says "Coming soon").
+    if (provider == QLatin1String("microsoft"))
+        return;
     std::optional<ConnectionOut> existing;
     for (const ConnectionOut &c : m_connections)
         if (c.provider.rawValue() == serviceProvider(provider)) {
@@ -467,7 +470,9 @@ void AccountsSettingsModel::connectAccount(const QString &provider)
 
 void AccountsSettingsModel::connect(const QString &provider, std::optional<ConnectionOut> existing, bool manageEvents)
 {
-    if (provider == QLatin1String("microsoft") || m_connecting || (manageEvents && !m_calendarAppEnabled))
+    // A Microsoft account already linked can be reconnected through its own provider; a new one
+    // cannot be connected from here.
+    if ((provider == QLatin1String("microsoft") && !existing) || m_connecting || (manageEvents && !m_calendarAppEnabled))
         return;
     m_connecting = provider;
     ++m_connectRun;
@@ -1148,10 +1153,12 @@ void AccountsSettingsModel::closeEventAccess()
 void AccountsSettingsModel::continueEventAccess(const ConnectionOut &connection, bool manageEvents)
 {
     closeEventAccess();
-    // Google's consent is for Google accounts only; another provider's account is never sent there.
-    if (connection.provider != OAuthProvider::google)
-        return;
-    connect(QStringLiteral("google"), connection, manageEvents);
+    // Each account goes through its own provider's consent, never another's; asking for event
+    // management is Google's alone.
+    if (connection.provider == OAuthProvider::google)
+        connect(QStringLiteral("google"), connection, manageEvents);
+    else if (connection.provider == OAuthProvider::msgraph && !manageEvents)
+        connect(QStringLiteral("microsoft"), connection, false);
 }
 
 void AccountsSettingsModel::disableEventAccessFromSheet(const ConnectionOut &connection)

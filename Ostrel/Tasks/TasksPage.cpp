@@ -692,7 +692,10 @@ void TasksPage::buildWeekCalendar()
     m_createFailedBanner = banner(QStringLiteral("tasks.calendar.create-failed"), Strings::App::taskCouldntBeAddedTry(), m_retryCreate);
     m_loadFailedBanner = banner(QStringLiteral("tasks.calendar.load-failed"), Strings::App::tasksCouldntLoadTryAgain(), m_retryLoad);
     connect(m_retryCreate, &QPushButton::clicked, this, [this] {
-        if (const auto &failed = m_model->failedCalendarCreate())
+        const auto &failed = m_model->failedCalendarCreate();
+        // Signed out: the banner stays with the same task.
+        const auto &signedIn = m_model->reads().port().accountUserID;
+        if (failed && signedIn && signedIn())
             createCalendarTask(failed->title, failed->date);
     });
     connect(m_retryLoad, &QPushButton::clicked, this, [this] { m_model->reads().readLists(true); });

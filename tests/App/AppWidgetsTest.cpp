@@ -685,8 +685,16 @@ TEST(ActionFeedbackHost, CardKeepsClearOfThePageButtonsAtTheBottom)
 {
     // Where the page's buttons stand decides the place: the bottom, else the top, else just above
     // the buttons at the bottom (a question dock's bar under a header of buttons), else the bottom.
+    // The buttons of a grid the page lets cards cover (a calendar's blocks) do not count; a card
+    // being typed in inside that grid does.
     enum class At { bottom, top, aboveBottomButtons };
-    struct Case { const char *name; std::vector<int> buttonYs; At at; };
+    struct Case {
+        const char *name;
+        std::vector<int> buttonYs;
+        At at;
+        std::vector<int> gridYs = {};
+        std::vector<int> formInGridYs = {};
+    };
     const std::vector<Case> cases{
         {"no buttons", {}, At::bottom},
         {"a link at the bottom", {560}, At::top},
@@ -694,6 +702,9 @@ TEST(ActionFeedbackHost, CardKeepsClearOfThePageButtonsAtTheBottom)
         {"buttons at both edges", {20, 560}, At::aboveBottomButtons},
         {"two rows at the bottom under a header", {20, 520, 560}, At::aboveBottomButtons},
         {"buttons all the way up", {20, 80, 140, 200, 260, 320, 380, 440, 500, 560}, At::bottom},
+        {"a grid of blocks at the bottom", {}, At::bottom, {380, 440, 500, 560}},
+        {"a grid above a bar at the bottom", {560}, At::top, {20, 140, 260, 380, 500}},
+        {"a card being typed in at the grid's foot", {}, At::top, {20, 140, 260, 380}, {560}},
     };
     for (const Case &c : cases) {
         QWidget window;
@@ -701,6 +712,20 @@ TEST(ActionFeedbackHost, CardKeepsClearOfThePageButtonsAtTheBottom)
         for (int y : c.buttonYs) {
             auto *button = new QPushButton(QStringLiteral("Back to sign in"), &window);
             button->setGeometry(300, y, 200, 30);
+        }
+        auto *grid = new QWidget(&window);
+        grid->setGeometry(0, 0, 800, 600);
+        ActionFeedbackHost::letCardsCover(grid);
+        for (int y : c.gridYs) {
+            auto *block = new QPushButton(QStringLiteral("Standup"), grid);
+            block->setGeometry(300, y, 200, 30);
+        }
+        auto *form = new QWidget(grid);
+        form->setGeometry(0, 0, 800, 600);
+        ActionFeedbackHost::letCardsCover(form, false);
+        for (int y : c.formInGridYs) {
+            auto *add = new QPushButton(QStringLiteral("Add"), form);
+            add->setGeometry(300, y, 200, 30);
         }
         ActionFeedbackStore store;
         store.owner = [] { return std::optional<QString>(QStringLiteral("page")); };
@@ -718,7 +743,8 @@ TEST(ActionFeedbackHost, CardKeepsClearOfThePageButtonsAtTheBottom)
             EXPECT_LT(at.bottom(), window.height() - ActionFeedbackHost::kEdgeInset - 1) << c.name;
             for (QPushButton *button : window.findChildren<QPushButton *>())
                 if (!host->isAncestorOf(button))
-                    EXPECT_FALSE(button->geometry().intersects(at)) << c.name << " covers the button at " << button->y();
+                    EXPECT_FALSE(QRect(button->mapTo(&window, QPoint(0, 0)), button->size()).intersects(at))
+                        << c.name << " covers the button at " << button->y();
             break;
         }
         EXPECT_EQ(at.right(), window.width() - ActionFeedbackHost::kTrailingInset - 1) << c.name;

@@ -1,5 +1,6 @@
 #include "Ostrel/CalendarBoard/Board/CalendarTaskPanel.h"
 
+#include "Ostrel/Design/ActionFeedbackHost.h"
 #include "Ostrel/Design/AccessiblePopover.h"
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/AppSurface.h"
@@ -626,6 +627,8 @@ CalendarTaskPanel::CalendarTaskPanel(Environment environment, CalendarTaskDragCo
     m_rows->setObjectName(QStringLiteral("calendar.tasks.rows"));
     m_rows->setAccessibleName(Strings::App::tasks());
     m_rows->setFrameShape(QFrame::NoFrame);
+    // The rows' boxes and buttons are the list's content: a notice keeps its corner over them.
+    ActionFeedbackHost::letCardsCover(m_rows);
     // Row widgets are made only for the rows in view.
     connect(m_rows->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fillVisibleRows(); });
     m_rows->setWordWrap(false);

@@ -5,6 +5,7 @@
 
 #include "OstrelKit/Strings/Strings.h"
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/ActionFeedbackHost.h"
 #include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ContrastForeground.h"
@@ -165,6 +166,8 @@ QScrollArea *scroller(QWidget *content, QWidget *parent)
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The grid inside takes the keyboard; the scroll area is no Tab stop of its own.
     area->setFocusPolicy(Qt::NoFocus);
+    // Its blocks and days are the calendar's content: a notice keeps its corner over them.
+    ActionFeedbackHost::letCardsCover(area);
     return area;
 }
 } // namespace

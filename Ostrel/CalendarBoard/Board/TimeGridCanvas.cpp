@@ -6,6 +6,7 @@
 #include "Ostrel/CalendarBoard/Board/CalendarAccessibility.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/ActionFeedbackHost.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/Icons.h"
@@ -168,6 +169,8 @@ TimeGridCanvas::TimeGridCanvas(TasksCalendarModel &model, QWidget *parent) : QWi
     auto *card = new QuickCreateCard([this] { return appearance(); }, this);
     m_card = card;
     m_card->setObjectName(QStringLiteral("calendar.quickCreateCard"));
+    // A title being typed: a notice steps away from its buttons.
+    ActionFeedbackHost::letCardsCover(m_card, false);
     m_card->setFixedWidth(int(grid::cardWidth));
     auto *shadow = new QGraphicsDropShadowEffect(m_card);
     shadow->setBlurRadius(24);

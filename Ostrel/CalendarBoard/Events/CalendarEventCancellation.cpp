@@ -88,7 +88,7 @@ CalendarEventCancellation::CalendarEventCancellation(CalendarEventCancellationMo
     confirm->addWidget(sheetLabel(model.explanation(), false, false, m_confirm));
     if (model.notifyGuests())
         confirm->addWidget(sheetLabel(Strings::App::cancellingSendsACancellationTo(), true, true, m_confirm));
-    m_failure = sheetLabel(QStringLiteral("Couldn\u2019t save this draft. Check the fields and try again."), true, true, m_confirm);
+    m_failure = sheetLabel(Strings::App::couldntSaveThisDraftCheck(), true, true, m_confirm);
     confirm->addWidget(m_failure);
     auto *row = new QHBoxLayout;
     auto *keep = new DialogActionButton(Strings::App::keepEvent(), ButtonRole::none, m_confirm);

@@ -443,7 +443,7 @@ void CalendarEventEditor::makeFailureRows(QWidget *container, QVBoxLayout *form)
     connect(retry, &QAbstractButton::clicked, this, [this] { m_model->retryLoad(); });
     failure->addWidget(retry, 0, Qt::AlignLeft);
     form->addWidget(m_loadFailure);
-    m_saveFailure = caption(QStringLiteral("Couldn\u2019t save this draft. Check the fields and try again."), container);
+    m_saveFailure = caption(Strings::App::couldntSaveThisDraftCheck(), container);
     m_saveFailure->setObjectName(QStringLiteral("calendar.event.save-failed"));
     form->addWidget(m_saveFailure);
 }

@@ -474,6 +474,8 @@ void CalendarEventEditorModel::retryLoad()
 QCoro::Task<> CalendarEventEditorModel::runLoad(QPointer<CalendarEventEditorModel> self)
 {
     const std::optional<QString> scope = self->m_services.accountScope();
+    const std::uint64_t generation = ++self->m_loadGeneration;
+    const auto overtaken = [&self, generation] { return !self || self->m_loadGeneration != generation; };
     self->m_loading = true;
     self->m_failed = false;
     Q_EMIT self->changed();
@@ -489,13 +491,13 @@ QCoro::Task<> CalendarEventEditorModel::runLoad(QPointer<CalendarEventEditorMode
             read = co_await reader();
         }
     } catch (...) {
-        if (!self)
+        if (overtaken())
             co_return;
         self->m_failed = true;
         self->setLoading(false);
         co_return;
     }
-    if (!self)
+    if (overtaken())
         co_return;
     if (self->m_services.accountScope() != scope) {
         // Calendars of another account never reach this editor.

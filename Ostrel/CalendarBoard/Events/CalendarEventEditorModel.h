@@ -219,6 +219,8 @@ private:
     int m_statusPasses = 0;
     // Raised when the panel goes or a run is replaced: older runs stop at their next step.
     std::uint64_t m_openingGeneration = 0;
+    // The newest read of the calendars; an older one that answers late changes nothing.
+    std::uint64_t m_loadGeneration = 0;
     std::uint64_t m_statusGeneration = 0;
 };
 

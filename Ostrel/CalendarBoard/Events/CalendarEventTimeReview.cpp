@@ -91,10 +91,10 @@ QString CalendarEventTimeReview::message() const
     if (m_failed)
         return Strings::App::couldntLoadEventDetailsTry();
     if (!m_context)
-        return QStringLiteral("Loading event details\u2026");
+        return Strings::App::loadingEventDetails();
     if (m_context->access.state == QLatin1String("write_pending"))
         return Strings::App::anotherCalendarChangeIsStill();
-    return QStringLiteral("This event\u2019s recurrence or permissions require its calendar editor.");
+    return Strings::App::thisEventsRecurrenceOrPermissions();
 }
 
 void CalendarEventTimeReview::refresh()

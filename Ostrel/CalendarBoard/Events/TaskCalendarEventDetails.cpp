@@ -455,7 +455,7 @@ void TaskCalendarEventDetails::addActions(QVBoxLayout *column)
         if (!access.canEdit && !access.canRespond)
             column->addWidget(detailsCaption(access.state == QLatin1String("write_pending")
                                           ? Strings::App::anotherCalendarChangeIsStill()
-                                          : QStringLiteral("This event\u2019s recurrence or permissions require its calendar editor."),
+                                          : Strings::App::thisEventsRecurrenceOrPermissions(),
                                       m_content));
         const CalendarEventEditContext chosen = *context;
         if (access.canEdit) {
@@ -512,7 +512,7 @@ void TaskCalendarEventDetails::addActions(QVBoxLayout *column)
     if (model.scopeFailed())
         column->addWidget(detailsCaption(Strings::App::couldntLoadEventDetailsTry(), m_content));
     if (model.failed()) {
-        auto *failure = detailsCaption(QStringLiteral("Couldn\u2019t save this draft. Check the fields and try again."), m_content);
+        auto *failure = detailsCaption(Strings::App::couldntSaveThisDraftCheck(), m_content);
         failure->setObjectName(QStringLiteral("calendar.event.reply-failed"));
         column->addWidget(failure);
     }

@@ -264,7 +264,7 @@ TEST(CalendarEventEditor, LoadFailuresAndAccountSwitchesKeepTheEditorHonest)
 // the switch turns on the calendars load and saving is offered.
 // The texts are looked up once per process: the case runs in a fresh child with the translation
 // installed first, as the program installs it at its start.
-TEST(CalendarEventEditor, TheLoadFailureTextsComeThroughTheCatalogue)
+TEST(CalendarEventEditor, ItsStatusTextsComeThroughTheCatalogue)
 {
     if (qEnvironmentVariableIsEmpty("OSTREL_CATALOGUE_CHILD")) {
         QProcessEnvironment environment = ostrel::test::childTestEnvironment();
@@ -272,7 +272,7 @@ TEST(CalendarEventEditor, TheLoadFailureTextsComeThroughTheCatalogue)
         QProcess child;
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=CalendarEventEditor.TheLoadFailureTextsComeThroughTheCatalogue")});
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=CalendarEventEditor.ItsStatusTextsComeThroughTheCatalogue")});
         ASSERT_TRUE(child.waitForFinished(120000)) << "the child never ended";
         const QByteArray out = child.readAll();
         EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
@@ -281,7 +281,14 @@ TEST(CalendarEventEditor, TheLoadFailureTextsComeThroughTheCatalogue)
     }
     const QString failedText = QStringLiteral("Termindetails nicht geladen. Erneut versuchen.");
     const QString retryText = QStringLiteral("Wiederholen");
-    const test::TableTranslator translator({{"Couldn\u2019t load event details. Try again.", failedText}, {"Retry", retryText}});
+    const QString saveFailedText = QStringLiteral("Entwurf nicht gespeichert. Felder pr\u00fcfen.");
+    const QString loadingText = QStringLiteral("Termindetails werden geladen\u2026");
+    const QString refusedText = QStringLiteral("Wiederholung oder Rechte verlangen den Kalender.");
+    const test::TableTranslator translator({{"Couldn\u2019t load event details. Try again.", failedText},
+                                            {"Retry", retryText},
+                                            {"Couldn\u2019t save this draft. Check the fields and try again.", saveFailedText},
+                                            {"Loading event details\u2026", loadingText},
+                                            {"This event\u2019s recurrence or permissions require its calendar editor.", refusedText}});
     EditorFake f;
     f.failSources = true;
     CalendarEventEditor editor({.initialDraft = editorDraft("Plan"), .onClose = [] {}}, editorServices(f));
@@ -305,6 +312,59 @@ TEST(CalendarEventEditor, TheLoadFailureTextsComeThroughTheCatalogue)
     review.show();
     ASSERT_TRUE(review.failed());
     EXPECT_EQ(review.message(), failedText);
+    auto *saveFailed = editor.findChild<QLabel *>(QStringLiteral("calendar.event.save-failed"));
+    ASSERT_TRUE(saveFailed);
+    EXPECT_EQ(saveFailed->text(), saveFailedText);
+
+    // While the event's details are read, and once they say it cannot be edited here.
+    event.serverID = 42;
+    CalendarEventTimeReview::Services services;
+    services.accountScope = [] { return std::optional<QString>(QStringLiteral("acct-1")); };
+    services.readContext = [](std::int64_t) -> QCoro::Task<CalendarEventEditContext> {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        CalendarEventEditContext context = editorContext();
+        context.access.canEdit = false;
+        co_return context;
+    };
+    CalendarEventTimeReview refused(event, DateInterval{start, start.addingSeconds(3600)}, [] {}, services);
+    EXPECT_EQ(refused.message(), loadingText);
+    refused.show();
+    ASSERT_TRUE(settleEditor([&] { return refused.context().has_value(); }));
+    EXPECT_EQ(refused.message(), refusedText);
+    auto *line = refused.findChild<QLabel *>(QStringLiteral("calendar.event.time-review.message"));
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->text(), refusedText);
+}
+
+// A Retry while the opening's read still runs: the newest read decides, and the first one's late
+// answer, calendars or a failure, changes nothing.
+TEST(CalendarEventEditor, ARetryDuringALoadKeepsTheNewestRead)
+{
+    for (const bool lateFails : {false, true}) {
+        SCOPED_TRACE(lateFails ? "the first read fails late" : "the first read answers late");
+        EditorFake f;
+        int reads = 0;
+        int answered = 0;
+        const auto read = [&, lateFails]() -> QCoro::Task<std::vector<CalendarSourceOut>> {
+            const bool first = ++reads == 1;
+            co_await QCoro::sleepFor(std::chrono::milliseconds(first ? 120 : 1));
+            ++answered;
+            if (first && lateFails)
+                throw std::runtime_error("offline");
+            co_return first ? std::vector<CalendarSourceOut>{editorSource(1, "Old")} : std::vector<CalendarSourceOut>{editorSource(2, "Team")};
+        };
+        CalendarEventEditorModel model({.initialDraft = editorDraft(), .readSources = read, .onClose = [] {}}, editorServices(f));
+        model.appear();
+        model.retryLoad();
+        ASSERT_TRUE(settleEditor([&] { return answered == 2; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(reads, 2);
+        EXPECT_FALSE(model.loading());
+        EXPECT_FALSE(model.failed());
+        ASSERT_EQ(model.sources().size(), 1u);
+        EXPECT_EQ(model.sources().front().id, 2);
+        EXPECT_EQ(model.sourceID(), 2);
+    }
 }
 
 TEST(CalendarEventEditor, CalendarsLoadOnceEditingTurnsOnAfterOpening)

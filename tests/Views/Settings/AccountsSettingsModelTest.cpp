@@ -1484,9 +1484,11 @@ TEST(AccountsSettingsForm, EventAccessSheetFollowsTheSelection)
     settle([&] { return !model.loading(); });
 }
 
-// The sheet's Reconnect goes through the account's own provider: a Microsoft account that needs
-// its consent again is never sent through Google's, under its own connection id.
-TEST(AccountsSettingsForm, TheEventAccessSheetReconnectsThroughTheAccountsProvider)
+// Reconnect goes through the account's own provider, from the sheet and from the account's header
+// alike: a Microsoft account that needs its consent again reconnects through Microsoft's, under
+// its own connection id, and is never sent through Google's. A new Microsoft account is still
+// not connected from here.
+TEST(AccountsSettingsForm, ReconnectGoesThroughTheAccountsOwnProvider)
 {
     Service service;
     ConnectionOut g = reading(3, "g@example.com");
@@ -1502,7 +1504,7 @@ TEST(AccountsSettingsForm, TheEventAccessSheetReconnectsThroughTheAccountsProvid
     QCoro::waitFor(model.reload(false));
     AccountsSettingsForm form(&model);
     form.show();
-    const auto reconnect = [&](const ConnectionOut &c) {
+    const auto fromSheet = [&](const ConnectionOut &c) {
         model.openEventAccess(c);
         ASSERT_TRUE(form.eventAccessSheet());
         auto *sheet = form.eventAccessSheet()->findChild<CalendarEventAccessSheet *>();
@@ -1512,12 +1514,32 @@ TEST(AccountsSettingsForm, TheEventAccessSheetReconnectsThroughTheAccountsProvid
         EXPECT_FALSE(model.eventAccessSelection());
         settle([&] { return !model.connecting(); });
     };
-    reconnect(m);
-    EXPECT_TRUE(service.starts.empty()) << "a Microsoft account was sent to " << service.startProviders.front().toStdString();
-    reconnect(g);
-    ASSERT_EQ(service.starts.size(), 1u);
-    EXPECT_EQ(service.startProviders.front(), QStringLiteral("google"));
-    EXPECT_EQ(service.starts.front().second, std::optional<std::int64_t>(3));
+    const auto fromHeader = [&](const ConnectionOut &c) {
+        QAbstractButton *button = namedButton(form, QStringLiteral("accounts.account.%1.reconnect").arg(c.id));
+        ASSERT_TRUE(button && button->isEnabled());
+        EXPECT_EQ(button->text(), QStringLiteral("Reconnect"));
+        button->click();
+        settle([&] { return !model.connecting(); });
+    };
+    struct Case { const char *name; std::function<void(const ConnectionOut &)> press; };
+    for (const Case &c : {Case{"the sheet", fromSheet}, Case{"the header", fromHeader}}) {
+        service.starts.clear();
+        service.startProviders.clear();
+        c.press(m);
+        ASSERT_EQ(service.starts.size(), 1u) << c.name << ": the Microsoft account's Reconnect started nothing";
+        EXPECT_EQ(service.startProviders.front(), QStringLiteral("microsoft")) << c.name;
+        EXPECT_EQ(service.starts.front().second, std::optional<std::int64_t>(4)) << c.name;
+        c.press(g);
+        ASSERT_EQ(service.starts.size(), 2u) << c.name;
+        EXPECT_EQ(service.startProviders.back(), QStringLiteral("google")) << c.name;
+        EXPECT_EQ(service.starts.back().second, std::optional<std::int64_t>(3)) << c.name;
+    }
+    // Event management is asked of Google alone, and the Microsoft row adds no account.
+    service.starts.clear();
+    model.continueEventAccess(m, true);
+    model.connectAccount(QStringLiteral("microsoft"));
+    EXPECT_FALSE(model.connecting());
+    EXPECT_TRUE(service.starts.empty());
 }
 
 // An account whose calendars are being looked for shows the progress row, and "Syncing…" once the

@@ -10,6 +10,8 @@
 #include "Ostrel/CalendarBoard/Board/CalendarDrawer.h"
 #include "Ostrel/CalendarBoard/Board/CalendarPage.h"
 #include "Ostrel/Design/NotificationCard.h"
+#include "Ostrel/Design/ActionFeedbackHost.h"
+#include "Ostrel/Design/ActionFeedbackStore.h"
 #include "Ostrel/CalendarBoard/Planning/CalendarSessionPlanner.h"
 #include "Ostrel/CalendarBoard/Planning/CompactPlanningAgenda.h"
 #include "Ostrel/CalendarBoard/Board/CalendarTaskPanel.h"
@@ -378,14 +380,18 @@ TEST_P(CalendarBesideTheList, FitsTheWindow)
 INSTANTIATE_TEST_SUITE_P(TasksPageWidget, CalendarBesideTheList, ::testing::Values(1100, 850));
 
 // Over the week: a banner for a task the calendar could not add, whose Try again adds it (one
-// creation at a time), and one for tasks that could not load, whose Try again reads the lists.
+// creation at a time; signed out it keeps the banner and starts nothing), and one for tasks that
+// could not load, whose Try again reads the lists.
 TEST(TasksPageWidget, CalendarBannersTryAgain)
 {
     QTemporaryDir dir;
     UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
     FakeService service;
     service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
-    TasksPage page(service.workspace(), &defaults);
+    TasksPageModel::Workspace workspace = service.workspace();
+    std::optional<QString> user = QStringLiteral("user-1");
+    workspace.accountUserID = [&user] { return user; };
+    TasksPage page(std::move(workspace), &defaults);
     page.resize(1100, 720);
     page.show();
     page.model().select(TasksPageModel::ListSelection{TasksPageModel::ListSelection::Kind::calendar, 0, {}});
@@ -412,6 +418,19 @@ TEST(TasksPageWidget, CalendarBannersTryAgain)
     service.failure.reset();
     auto *retry = createFailed->findChild<QPushButton *>(QStringLiteral("tasks.calendar.create-failed.retry"));
     ASSERT_TRUE(retry && retry->isEnabled());
+    // Signed out, though the page's account is still known: the same task stays offered.
+    user.reset();
+    retry->click();
+    settlePage();
+    QTest::qWait(50);
+    settlePage();
+    EXPECT_TRUE(service.created.empty());
+    EXPECT_TRUE(createFailed->isVisible());
+    EXPECT_TRUE(retry->isEnabled());
+    ASSERT_TRUE(page.model().failedCalendarCreate());
+    EXPECT_EQ(page.model().failedCalendarCreate()->title, QStringLiteral("Dentist"));
+
+    user = QStringLiteral("user-1");
     retry->click();
     retry->click();  // a second press while the first runs starts nothing
     ASSERT_TRUE(QTest::qWaitFor([&] { return !createFailed->isVisible(); }, 2000));
@@ -1184,6 +1203,37 @@ TEST(TaskCalendarPage, ThePanelsRowsFollowAListsOnlyRead)
     settlePage();
     EXPECT_TRUE(rowsName(QStringLiteral("Errands")));
     EXPECT_FALSE(rowsName(QStringLiteral("Inbox")));
+}
+
+// Under the window's notice stack the Calendar page's toast keeps the bottom-trailing corner over
+// the Plan tasks panel's rows and the grid's blocks: they are the page's content, not a row of
+// buttons the stack steps away from.
+TEST(TaskCalendarPage, ItsToastKeepsTheCornerOverThePanelsRowsAndTheGrid)
+{
+    CalendarOnlyBed bed;
+    std::vector<TaskOut> many;
+    for (int i = 0; i < 40; ++i)
+        many.push_back(task(QStringLiteral("t%1").arg(i), QStringLiteral("Task %1").arg(i)));
+    bed.service.rows[QStringLiteral("all")] = many;
+    runTask(bed.page->model().reads().reloadAll(true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.board->model().tasks().size() == many.size() && bed.board->taskPanel()->isVisible(); }, 2000));
+    settlePage();
+    ActionFeedbackStore store;
+    store.owner = [] { return std::optional<QString>(QStringLiteral("acct")); };
+    auto *host = new ActionFeedbackHost(bed.page.get(), store);
+
+    bed.page->model().commands().showToast({.text = Strings::App::taskScheduled(), .symbol = QStringLiteral("checkmark.circle.fill")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store.entries().empty(); }, 2000)) << "the page's card goes to the stack";
+    settlePage();
+    const QRect at = host->geometry();
+    EXPECT_EQ(at.right(), bed.page->width() - ActionFeedbackHost::kTrailingInset - 1);
+    EXPECT_EQ(at.bottom(), bed.page->height() - ActionFeedbackHost::kEdgeInset - 1);
+    // The fixture does put the rows' buttons under that corner.
+    int under = 0;
+    for (QAbstractButton *button : bed.board->taskPanel()->findChildren<QAbstractButton *>())
+        if (button->isVisible() && QRect(button->mapTo(bed.page.get(), QPoint(0, 0)), button->size()).intersects(at))
+            ++under;
+    EXPECT_GT(under, 0);
 }
 
 // A quick add on the Calendar page makes its task and closes the capture row, but leaves the

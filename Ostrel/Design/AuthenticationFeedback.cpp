@@ -102,9 +102,10 @@ QPushButton *makeAuthenticationLink(const QString &text, QWidget *parent)
     button->setAutoDefault(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(Typography::font(13));
-    // The accent has a light and a dark value, and the user may pick another: the link follows both.
+    // The accent has a light and a dark value, and the user may pick another: the link follows both;
+    // in high contrast it takes the label colour, as accent text does.
     const auto tint = [button] {
-        const QColor color = accent(currentAppearance());
+        const QColor color = AppPrimaryColor::shared().accentColor().resolve(currentAppearance());
         button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: %1; text-align: left; }"
                                              "QPushButton:disabled { color: %2; }"
                                              "QPushButton:focus { text-decoration: underline; }")

@@ -31,6 +31,7 @@
 
 #include <QtGui/QDesktopServices>
 #include <QtGui/QKeyEvent>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -40,6 +41,8 @@
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QScrollArea>
+
+#include <utility>
 
 namespace ostrel {
 
@@ -226,6 +229,34 @@ HelpWorkspace::HelpWorkspace(HelpWorkspaceModel *model, OnRoute onRoute, OpenURL
 HelpWorkspace::~HelpWorkspace()
 {
     m_topicsScroll->save();
+}
+
+void HelpWorkspace::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (std::exchange(m_shownBefore, true))
+        return;
+    // The keyboard left in the section just hidden comes here; on the window's other controls it
+    // stays. Placed before the section stack hands it over, so that only this place is heard.
+    QWidget *focused = QApplication::focusWidget();
+    if (!focused || focused->isVisible())
+        return;
+    if (QWidget *entry = entryFocus())
+        entry->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget *HelpWorkspace::entryFocus() const
+{
+    QWidget *shown = m_sidebarContent->currentWidget();
+    if (shown == m_results)
+        return m_results;
+    if (shown == m_topics)
+        for (QWidget *stop : topicStops())
+            if (stop->focusPolicy() & Qt::TabFocus)
+                return stop;
+    if (shown == m_empty)
+        return m_empty->findChild<QAbstractButton *>(QStringLiteral("ostrel.help.browse"));
+    return nullptr;
 }
 
 void HelpWorkspace::hideEvent(QHideEvent *event)

@@ -81,6 +81,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:
@@ -88,6 +89,9 @@ private:
     void renderSidebar();
     void buildTopics();
     void placeTopicTabStop();
+    // Where the keyboard lands when the page is first shown: the sidebar's list, never the search
+    // field (that takes it only when asked to).
+    QWidget *entryFocus() const;
     void renderTopics();
     void renderResults();
     void openResultRow(int row);
@@ -101,6 +105,7 @@ private:
     std::optional<QString> m_pendingAnchor;
     std::optional<Uuid> m_shownEntry;
     bool m_rendering = false;
+    bool m_shownBefore = false;
 
     app::AppNavigation *m_navigation = nullptr;
     QWidget *m_sidebar = nullptr;

@@ -78,9 +78,17 @@ public:
     void drop(const QSet<QString> &ids);
     // A note just made here heads the index.
     void putFirst(const NoteOut &note);
+    // A change of what notes carry, laid over the index (and the kept one) at once, as the read
+    // cache takes it: the walk that would bring it comes only later.
+    void noteCategorized(const QString &noteID, const NoteCategoryOut &category, bool included);
+    void categoryRemoved(const NoteCategoryOut &category);
+    void categoryRestored(const NoteCategoryOut &category);
+    void categoryRenamed(const QString &categoryID, const QString &previousKey, const QString &key);
 
 private:
     void keep() const;
+    // Edits each row; `edit` tells whether it changed one.
+    void relabel(const std::function<bool(NoteOut &)> &edit);
 
     const NotesBackend &m_backend;
     Host m_host;
@@ -88,6 +96,8 @@ private:
     Uuid m_generation = Uuid::random();
     bool m_walked = false;
     std::optional<std::vector<NoteOut>> m_kept;
+    // Per deleted category, the notes its deletion took it off: an undo puts it back on those.
+    std::map<QString, QSet<QString>> m_removedFrom;
 };
 
 } // namespace ostrel

@@ -7,6 +7,7 @@
 #include "OstrelKit/Base/UndoableDeletion.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Cache/ReadCache.h"
+#include "OstrelKit/Notes/NoteCategoryStore.h"
 #include "OstrelKit/Media/MediaAttachments.h"
 #include "OstrelKit/Saves/NoteText.h"
 #include "OstrelKit/Server/ServerError.h"
@@ -47,6 +48,13 @@ NotesPageModel::NotesPageModel(NotesBackend backend, QObject *parent)
     , m_listFilter(filterHost())
     , m_editingOrder(editingOrderHost())
 {
+    // What notes carry changes in the index at once, as in the cached lists the list reads.
+    if (NoteCategoryStore *store = m_backend.categoryStore) {
+        connect(store, &NoteCategoryStore::noteCategorized, &m_index, &NotesAllNotesIndex::noteCategorized);
+        connect(store, &NoteCategoryStore::categoryRemoved, &m_index, &NotesAllNotesIndex::categoryRemoved);
+        connect(store, &NoteCategoryStore::categoryRestored, &m_index, &NotesAllNotesIndex::categoryRestored);
+        connect(store, &NoteCategoryStore::categoryRenamed, &m_index, &NotesAllNotesIndex::categoryRenamed);
+    }
     if (m_backend.observeCategoryRemaps)
         m_backend.observeCategoryRemaps(this, [this] { applyCategoryRemaps(); });
     if (m_backend.observeOutboxGeneration)

@@ -1,5 +1,6 @@
 #include "Ostrel/SignIn/OnboardingPermissions.h"
 
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/RebuildFocus.h"
 
 #include "Ostrel/Capture/MicrophoneLevelMonitor.h"
@@ -403,8 +404,11 @@ void OnboardingPermissions::build()
         h->setContentsMargins(0, 8, 0, 8);
         h->setSpacing(14);
         auto *icon = new QLabel(row);
+        icon->setObjectName(QStringLiteral("onboarding.permission.symbol"));
         icon->setFixedWidth(24);
         icon->setPixmap(ContrastIcon::rendered(Icons::pixmap(spec.symbol, 15, SystemColors::color(SystemColor::label, appearance), false, devicePixelRatioF()), icon));
+        // The row's title names it; its symbol says nothing more.
+        DesignAccessibility::setDecorative(icon);
         h->addWidget(icon);
         auto *texts = new QWidget(row);
         auto *v = new QVBoxLayout(texts);

@@ -144,24 +144,28 @@ void NoteCategoryStore::rename(const NoteCategoryOut &category, const QString &r
         throw CategoryError(CategoryError::duplicate);
     const nlohmann::ordered_json fields{{"name", name.toStdString()}, {"key", key.toStdString()}, {"previous_key", category.key.toStdString()}};
     queueChange(category, QByteArray::fromStdString(fields.dump()));
+    Q_EMIT categoryRenamed(category.id, category.key, key);
 }
 
 void NoteCategoryStore::remove(const NoteCategoryOut &category)
 {
     const nlohmann::ordered_json fields{{"deleted", true}, {"name", category.name.toStdString()}, {"key", category.key.toStdString()}};
     queueChange(category, QByteArray::fromStdString(fields.dump()));
+    Q_EMIT categoryRemoved(category);
 }
 
 void NoteCategoryStore::restore(const NoteCategoryOut &category)
 {
     const nlohmann::ordered_json fields{{"deleted", false}, {"name", category.name.toStdString()}, {"key", category.key.toStdString()}};
     queueChange(category, QByteArray::fromStdString(fields.dump()));
+    Q_EMIT categoryRestored(category);
 }
 
 void NoteCategoryStore::categorize(const QString &noteID, const NoteCategoryOut &category, bool included)
 {
     m_backend->queueCategorize(noteID, category.id, category.key, included);
     reloadFromCache();
+    Q_EMIT noteCategorized(noteID, category, included);
 }
 
 } // namespace ostrel

@@ -70,6 +70,12 @@ public:
 Q_SIGNALS:
     void categoriesChanged();
     void errorChanged();
+    // Each change of what notes carry, told after it was queued and applied to the read cache:
+    // views that hold notes of their own (an index of all notes) apply it as the cache did.
+    void noteCategorized(const QString &noteID, const ostrel::NoteCategoryOut &category, bool included);
+    void categoryRemoved(const ostrel::NoteCategoryOut &category);
+    void categoryRestored(const ostrel::NoteCategoryOut &category);
+    void categoryRenamed(const QString &categoryID, const QString &previousKey, const QString &key);
 
 private:
     // `listed`: the list as read, deleted ones too.

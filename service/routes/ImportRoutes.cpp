@@ -116,6 +116,17 @@ void materialize(RouteContext &ctx, const QString &owner, const Doc &item, Doc &
         const std::string category = metadataText(item, "category");
         note["category_ids"] = qtext(category).trimmed().isEmpty() ? Doc::array()
                                                                     : Doc::array({text(categoryNamed(ctx.store, owner, qtext(category)))});
+        // A note names its category among its tags by the category's key, as filing it does: the
+        // tag the import gives by name becomes the key.
+        if (!qtext(category).trimmed().isEmpty()) {
+            const std::string key = text(categoryKey(qtext(category)));
+            Doc tags = Doc::array();
+            for (const Doc &tag : note["tags"])
+                if (!(tag.is_string() && text(categoryKey(qtext(tag))) == key))
+                    tags.push_back(tag);
+            tags.push_back(key);
+            note["tags"] = std::move(tags);
+        }
         storeNote(ctx.store, owner, note);
     }
     entry["current_title"] = item["title"];

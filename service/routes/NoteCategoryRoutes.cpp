@@ -12,13 +12,9 @@ using Json = Doc;
 
 const DocumentTable categoryTable_{QStringLiteral("note_categories")};
 const DocumentTable &categoryTable() { return categoryTable_; }
+// Per deleted category, the notes its deletion took it off; a restore files them again.
+const DocumentTable removedFromTable_{QStringLiteral("note_category_removed")};
 
-// A category's key is its name trimmed and lower-cased, as the client forms it when it files a
-// note before the service answers; the two must match or a filed note loses its category.
-QString categoryKey(const QString &name)
-{
-    return name.trimmed().toLower();
-}
 
 // The account's notes by category: one row per live (not deleted) note filed there, kept by every
 // write of a note, so a count is read from its category's rows, not from every note's body.
@@ -83,11 +79,58 @@ std::optional<Json> findCategory(RouteContext &ctx)
     return categoryTable().get(ctx.store, ctx.owner, ctx.param(QStringLiteral("id")));
 }
 
+// A deleted category leaves its notes (a note with no other category is then uncategorized), as
+// the client's cache takes it at once; a restore puts it back on the notes it left.
+void moveNotesOff(RouteContext &ctx, const QString &id, const std::string &key, bool deleted)
+{
+    std::vector<QString> notes;
+    if (deleted) {
+        QSqlQuery members = ctx.store.exec(QStringLiteral("SELECT note FROM note_category_members WHERE owner = ? AND category = ?"),
+                                           {ctx.owner, id});
+        while (members.next())
+            notes.push_back(members.value(0).toString());
+    } else if (const auto removed = removedFromTable_.get(ctx.store, ctx.owner, id)) {
+        for (const Json &note : (*removed)["notes"])
+            if (note.is_string())
+                notes.push_back(qtext(note));
+    }
+    const std::string categoryID = text(id);
+    Json moved = Json::array();
+    for (const QString &noteID : notes) {
+        auto note = noteTable().get(ctx.store, ctx.owner, noteID);
+        if (!note)
+            continue;
+        const auto without = [](Json list, const std::string &value) {
+            Json kept = Json::array();
+            if (list.is_array())
+                for (Json &each : list)
+                    if (!(each.is_string() && each.get<std::string>() == value))
+                        kept.push_back(std::move(each));
+            return kept;
+        };
+        Json ids = without((*note)["category_ids"], categoryID);
+        Json tags = without((*note)["tags"], key);
+        if (!deleted) {
+            ids.push_back(categoryID);
+            if (!key.empty())
+                tags.push_back(key);
+        }
+        (*note)["category_ids"] = std::move(ids);
+        (*note)["tags"] = std::move(tags);
+        // Not a change of the note's own: its version stays.
+        noteTable().put(ctx.store, ctx.owner, noteID, *note);
+        moved.push_back(text(noteID));
+    }
+    removedFromTable_.put(ctx.store, ctx.owner, id, Json{{"notes", deleted ? moved : Json::array()}});
+}
+
 HttpResponse setDeleted(RouteContext &ctx, bool deleted)
 {
     auto category = findCategory(ctx);
     if (!category)
         return notFound();
+    if (category->value("deleted", false) != deleted)
+        moveNotesOff(ctx, ctx.param(QStringLiteral("id")), category->value("key", std::string()), deleted);
     (*category)["deleted"] = deleted;
     (*category)["updated_at"] = text(nextStamp());
     categoryTable().put(ctx.store, ctx.owner, ctx.param(QStringLiteral("id")), *category);
@@ -95,6 +138,13 @@ HttpResponse setDeleted(RouteContext &ctx, bool deleted)
 }
 
 } // namespace
+
+QString categoryKey(const QString &name)
+{
+    // As the client forms it when it files a note before the service answers; the two must match
+    // or a filed note loses its category.
+    return name.trimmed().toLower();
+}
 
 QString categoryNamed(Store &store, const QString &owner, const QString &name)
 {
@@ -120,6 +170,7 @@ namespace {
 
 const RouteRegistrar noteCategoryRoutes([](Router &router, Store &store) {
     categoryTable().ensure(store);
+    removedFromTable_.ensure(store);
     noteTable().ensure(store);
     ensureMemberIndex(store);
 

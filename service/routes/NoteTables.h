@@ -18,5 +18,7 @@ Doc storeNote(Store &store, const QString &owner, Doc note, std::optional<std::s
 QString noteSnippet(const std::string &body);
 // The account's live note category with that name's key, made when there is none; its id.
 QString categoryNamed(Store &store, const QString &owner, const QString &name);
+// A category's key: its name trimmed and lower-cased.
+QString categoryKey(const QString &name);
 
 } // namespace ostrel::service

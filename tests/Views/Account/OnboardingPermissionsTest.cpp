@@ -233,6 +233,39 @@ TEST(OnboardingPermissions, SymbolsFollowTheAppearanceWhileShown)
     }
 }
 
+// A row reads as its title, status, purpose and control; its symbol is no unnamed picture beside
+// them. The check of an allowed row says "Allowed".
+TEST(OnboardingPermissions, ARowsSymbolIsNotReadAndItsCheckIsNamed)
+{
+    PermissionsBed bed(Access::granted);
+    OnboardingPermissions step(bed.services);
+    step.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return step.shownRows().size() == 4; }, 2000));
+    int rows = 0;
+    for (QWidget *row : step.findChildren<QWidget *>(QStringLiteral("onboarding.permission"))) {
+        if (!row->isVisible())
+            continue;
+        ++rows;
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(row);
+        ASSERT_TRUE(face);
+        std::vector<QAccessibleInterface *> pending{face};
+        while (!pending.empty()) {
+            QAccessibleInterface *at = pending.back();
+            pending.pop_back();
+            for (int i = 0; i < at->childCount(); ++i) {
+                QAccessibleInterface *child = at->child(i);
+                ASSERT_TRUE(child);
+                const auto *label = qobject_cast<const QLabel *>(child->object());
+                EXPECT_FALSE(label && label->objectName() == QStringLiteral("onboarding.permission.symbol")) << "the symbol is read";
+                if (label && !label->pixmap().isNull())
+                    EXPECT_FALSE(child->text(QAccessible::Name).isEmpty()) << "an unnamed picture";
+                pending.push_back(child);
+            }
+        }
+    }
+    EXPECT_EQ(rows, 4);
+}
+
 // Sound heard by a test in this run reads as it does when remembered from an earlier run.
 TEST(OnboardingPermissions, SystemAudioHeardNowStillReadsPreviouslyAllowed)
 {

@@ -412,6 +412,56 @@ TEST(NotesSidebarCounts, TodayLeavesOutNotesOnlyImportedToday)
     EXPECT_EQ(model.selection(), QStringLiteral("edited"));
 }
 
+// The counts follow every change of what notes carry at once, also for the notes only the index of
+// all notes holds (the archive shows, so the list holds none of them): the index is not read again.
+TEST(NotesSidebarCounts, FollowEveryCategoryChangeAtOnceBeforeTheIndexIsReadAgain)
+{
+    struct Road {
+        const char *name;
+        std::function<void(NotesPageModel &, CategoryBed &)> act;
+        int uncategorized;
+        std::map<QString, int> tags;
+    };
+    const std::vector<Road> roads{
+        {"a category deleted", [](NotesPageModel &m, CategoryBed &b) { m.pageCategories().deleteCategory(b.category("c1")); }, 2,
+         {{"home", 1}}},
+        {"its deletion undone",
+         [](NotesPageModel &m, CategoryBed &b) {
+             m.pageCategories().deleteCategory(b.category("c1"));
+             m.pageCategories().undoCategoryDeletion();
+         },
+         1, {{"work", 2}, {"home", 1}}},
+        {"a note added from the assignments", [](NotesPageModel &m, CategoryBed &b) { m.pageCategories().categorizeNotes({b.service.notes["u"]}, b.category("c2")); },
+         0, {{"work", 2}, {"home", 2}}},
+        {"a note taken out", [](NotesPageModel &m, CategoryBed &b) { m.pageCategories().setCategory(b.category("c1"), QStringLiteral("a"), false); }, 2,
+         {{"work", 1}, {"home", 1}}},
+        {"a category renamed", [](NotesPageModel &m, CategoryBed &b) { m.pageCategories().renameCategory(b.category("c1"), QStringLiteral("Office")); },
+         1, {{"office", 2}, {"home", 1}}},
+    };
+    for (const Road &road : roads) {
+        SCOPED_TRACE(road.name);
+        CategoryBed bed;
+        NoteOut a = NotesFakeService::note("a", "A", 1000030, false, {QStringLiteral("work")});
+        a.categoryIds = {QStringLiteral("c1")};
+        NoteOut b = NotesFakeService::note("b", "B", 1000020, false, {QStringLiteral("work"), QStringLiteral("home")});
+        b.categoryIds = {QStringLiteral("c1"), QStringLiteral("c2")};
+        const NoteOut u = NotesFakeService::note("u", "U", 1000010);
+        for (const NoteOut &n : {a, b, u})
+            bed.service.add(n);
+        NotesPageModel &model = bed.makeWith({{"c1", "Work"}, {"c2", "Home"}});
+        model.showPlace({NoteScope::Kind::archived, {}});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.listLoading() && model.notesIndex().notes().size() == 3; }, 3000));
+        ASSERT_EQ(model.notesIndex().sidebarCounts().uncategorized, 1);
+        const std::size_t reads = bed.service.listQueries.size();
+
+        road.act(model, bed);
+        EXPECT_EQ(model.notesIndex().sidebarCounts().uncategorized, road.uncategorized);
+        EXPECT_EQ(model.notesIndex().sidebarCounts().all, 3);
+        EXPECT_EQ(model.notesIndex().tagCounts(), road.tags);
+        EXPECT_EQ(bed.service.listQueries.size(), reads) << "the counts came from a read of the service";
+    }
+}
+
 TEST(NotesSelection, CommandsFollowThePlaceTheLockAndTheBusyFlag)
 {
     CategoryBed bed;

@@ -1,5 +1,6 @@
-// Opening Help from a page: the keyboard goes straight to Help's own first place; nothing on the
-// way (a rail tab, a control of the page left) is told to a screen reader as the focus.
+// Opening Help from a page: the keyboard goes straight to Help's own first place (its topics, not
+// its search field); nothing on the way (a rail tab, a control of the page left) is told to a
+// screen reader as the focus.
 
 #include "Ostrel/App/WindowContent.h"
 #include "Ostrel/Shell/AppRail.h"
@@ -70,11 +71,16 @@ TEST(HelpOpenHeard, OnlyHelpsOwnPlaceIsHeardAndOnlyThePagesOnTheWayBack)
     FocusAnnouncements opening;
     shell->state().onHelp();
     QTest::qWait(300);
-    QWidget *field = QApplication::focusWidget();
-    ASSERT_TRUE(field && field->accessibleName() == QStringLiteral("Search help"))
-        << "the keyboard is on " << (field ? field->objectName().toStdString() : "nothing");
+    // Help's first place is its list of topics, on the article shown; the search field takes the
+    // keyboard only when asked for (the find command).
+    QWidget *place = QApplication::focusWidget();
+    const HelpNavigationState::Location &shown = shell->state().helpNavigation().current().location;
+    const QString shownArticle = QStringLiteral("ostrel.help.article.")
+        + (shown.kind == HelpNavigationState::Location::Kind::article ? shown.id : QStringLiteral("getting-started"));
+    ASSERT_TRUE(place && place->objectName() == shownArticle)
+        << "the keyboard is on " << (place ? place->objectName().toStdString() : "nothing") << ", not on " << shownArticle.toStdString();
     ASSERT_EQ(opening.heard().size(), 1u) << said(opening);
-    EXPECT_EQ(opening.heard().front().object, field) << said(opening);
+    EXPECT_EQ(opening.heard().front().object, place) << said(opening);
 
     FocusAnnouncements closing;
     shell->state().toggleHelp();

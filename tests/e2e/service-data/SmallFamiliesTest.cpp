@@ -209,6 +209,44 @@ TEST_F(SmallFamilies, ImportedItemsGoWhereTheyWereSent)
     }
 }
 
+// A note imported into a category names it by key among its tags, as one filed does; deleting the
+// category takes it off its notes (which then read as uncategorized) without a new version, and a
+// restore puts it back on them.
+TEST_F(SmallFamilies, ADeletedCategoryLeavesItsNotesAndARestoreFilesThemAgain)
+{
+    const Json note{{"id", "n1"}, {"key", "f/n1.md"}, {"kind", "note"}, {"title", "N1"}, {"body", ""},
+                    {"tags", Json::array({"Ideas", "My Projects"})}, {"completed", false}, {"priority", 0},
+                    {"source_metadata", Json{{"category", "My Projects"}}}};
+    const Json batch{{"operation_id", "op1"}, {"action", "import"}, {"label", "f"}, {"items", Json::array({note})}};
+    ASSERT_EQ(alice.send("PUT", QStringLiteral("/api/imports/b1"), batch).status, 200);
+    const Json imported = alice.send("GET", QStringLiteral("/api/notes/n1")).json();
+    ASSERT_EQ(imported["category_ids"].size(), 1u);
+    const std::string category = imported["category_ids"][0];
+    EXPECT_EQ(imported["tags"], Json::array({"Ideas", "my projects"}));
+    const auto uncategorized = [&] {
+        std::vector<std::string> ids;
+        for (const Json &each : alice.send("GET", QStringLiteral("/api/notes?uncategorized=true")).json())
+            ids.push_back(each["id"]);
+        return ids;
+    };
+    EXPECT_TRUE(uncategorized().empty());
+
+    ASSERT_EQ(alice.send("DELETE", QStringLiteral("/api/note-categories/") + QString::fromStdString(category)).status, 204);
+    const Json left = alice.send("GET", QStringLiteral("/api/notes/n1")).json();
+    EXPECT_EQ(left["category_ids"], Json::array());
+    EXPECT_EQ(left["tags"], Json::array({"Ideas"}));
+    EXPECT_EQ(left["updated_at"], imported["updated_at"]);
+    EXPECT_EQ(uncategorized(), std::vector<std::string>{"n1"});
+    // Deleted again: nothing more to take off, and the restore still knows the note.
+    alice.send("DELETE", QStringLiteral("/api/note-categories/") + QString::fromStdString(category));
+
+    ASSERT_EQ(alice.send("POST", QStringLiteral("/api/note-categories/") + QString::fromStdString(category) + QStringLiteral("/restore"), Json::object()).status, 200);
+    const Json back = alice.send("GET", QStringLiteral("/api/notes/n1")).json();
+    EXPECT_EQ(back["category_ids"], Json::array({category}));
+    EXPECT_EQ(back["tags"], Json::array({"Ideas", "my projects"}));
+    EXPECT_TRUE(uncategorized().empty());
+}
+
 TEST_F(SmallFamilies, ImportSourcesNeedConsentBeforeTheyShowContent)
 {
     EXPECT_TRUE(alice.send("GET", QStringLiteral("/api/import-sources")).json()["notion"].get<bool>());

@@ -3,6 +3,7 @@
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/SignIn/AuthenticationControls.h"
 
 #include "tests/support/accessibility/AccessibilityBus.h"
@@ -116,7 +117,7 @@ TEST(AuthenticationControls, EachTermsLinkIsHeardAsTheKeyboardReachesIt)
 }
 
 // A link takes the accent of the appearance shown and of the accent chosen, also when either
-// changes after it was made.
+// changes after it was made; in high contrast the label colour.
 TEST(AuthenticationControls, ALinkFollowsTheAppearanceAndTheAccent)
 {
     AppearanceMonitor::shared().setOverride(Appearance::light());
@@ -150,6 +151,14 @@ TEST(AuthenticationControls, ALinkFollowsTheAppearanceAndTheAccent)
     const QColor darkRose = accent.pairColor().resolve(Appearance::darkAppearance());
     EXPECT_TRUE(drawnIn(darkRose));
     EXPECT_FALSE(drawnIn(darkBlue));
+    // High contrast reads the link in the label colour, not the plain accent.
+    const Appearance highContrast = Appearance::named(true, true);
+    AppearanceMonitor::shared().setOverride(highContrast);
+    QApplication::processEvents();
+    const QColor label = SystemColors::color(SystemColor::label, highContrast);
+    ASSERT_NE(label.rgb(), accent.pairColor().resolve(highContrast).rgb());
+    EXPECT_TRUE(drawnIn(label));
+    EXPECT_FALSE(drawnIn(accent.pairColor().resolve(highContrast)));
     accent.setSelection(before);
     AppearanceMonitor::shared().setOverride(std::nullopt);
 }

@@ -187,15 +187,42 @@ void TaskRowList::mousePressEvent(QMouseEvent *event)
         event->accept();
         return;
     }
+    m_paddingPress = QPersistentModelIndex();
     if (isTaskRow(pressed)) {
         const QRect rect = visualItemRect(pressed);
+        const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier));
+        const bool onTitle = overTitle(pressed, event->position());
         m_press = Press{event->position().toPoint(), event->globalPosition(), pressed->data(TaskItemRole::task).toString(),
-                        event->position().y() - rect.top(),
-                        !(event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) && overTitle(pressed, event->position())};
+                        event->position().y() - rect.top(), plain && onTitle};
+        if (plain && !onTitle) {
+            m_paddingPress = indexFromItem(pressed);
+            m_currentBeforePress = currentIndex();
+        }
     }
     QListWidget::mousePressEvent(event);
     if (m_press && m_press->onTitle && onTitlePressed)
         onTitlePressed(m_press->taskID);
+}
+
+QItemSelectionModel::SelectionFlags TaskRowList::selectionCommand(const QModelIndex &index, const QEvent *event) const
+{
+    // The toolkit picks a row at the press; a padding press picks it at a release over it.
+    if (m_paddingPress.isValid() && event) {
+        if (event->type() == QEvent::MouseButtonPress && index == m_paddingPress)
+            return QItemSelectionModel::NoUpdate;
+        if (event->type() == QEvent::MouseButtonRelease)
+            return index == m_paddingPress ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows : QItemSelectionModel::NoUpdate;
+    }
+    return FocusGuardedList::selectionCommand(index, event);
+}
+
+void TaskRowList::endPaddingPress(bool clicked)
+{
+    if (!m_paddingPress.isValid())
+        return;
+    m_paddingPress = QPersistentModelIndex();
+    if (!clicked && selectionModel())
+        selectionModel()->setCurrentIndex(m_currentBeforePress, QItemSelectionModel::NoUpdate);
 }
 
 bool TaskRowList::overCheckbox(const QListWidgetItem *item, const QPointF &at) const
@@ -278,6 +305,7 @@ void TaskRowList::mouseMoveEvent(QMouseEvent *event)
 void TaskRowList::mouseReleaseEvent(QMouseEvent *event)
 {
     if (m_rowDragging && event->button() == Qt::LeftButton) {
+        m_paddingPress = QPersistentModelIndex();
         // A drag's release is no click: it opens nothing.
         updateRowDrag(pointerAt(event->position(), event->globalPosition()));
         endRowDrag();
@@ -301,13 +329,17 @@ void TaskRowList::mouseReleaseEvent(QMouseEvent *event)
     }
     // A press Escape let go of: its release is no click.
     if (std::exchange(m_pressCancelled, false) && event->button() == Qt::LeftButton) {
+        endPaddingPress(false);
         m_press.reset();
         setState(NoState);
         event->accept();
         return;
     }
     const std::optional<Press> press = std::exchange(m_press, std::nullopt);
+    const QPersistentModelIndex padding = m_paddingPress;
     QListWidget::mouseReleaseEvent(event);
+    if (padding.isValid() && event->button() == Qt::LeftButton)
+        endPaddingPress(indexAt(event->position().toPoint()) == padding);
     // The release of a plain click on a title: the title is edited where it was clicked.
     if (press && press->onTitle && event->button() == Qt::LeftButton) {
         QListWidgetItem *released = itemAt(event->position().toPoint());

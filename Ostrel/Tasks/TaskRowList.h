@@ -95,6 +95,7 @@ protected:
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) override;
     void startDrag(Qt::DropActions actions) override;
     void updateGeometries() override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index, const QEvent *event = nullptr) const override;
     void hideEvent(QHideEvent *event) override;
 
 private:
@@ -165,6 +166,11 @@ private:
     // Escape let go of the press (or gave its drag up): moves and the release until the button is
     // up do nothing.
     bool m_pressCancelled = false;
+    // A plain press on a row's padding is a click only once released over that row: the row is
+    // picked then, and a press that ends as no click gives the current row back.
+    QPersistentModelIndex m_paddingPress;
+    QPersistentModelIndex m_currentBeforePress;
+    void endPaddingPress(bool clicked);
     std::optional<QPointF> m_screenLocation;
     std::optional<QString> m_systemDragTaskID;
     struct EdgePointer {

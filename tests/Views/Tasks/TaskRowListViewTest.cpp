@@ -2926,3 +2926,72 @@ TEST(TasksPageWidget, OverdueRescheduleIsOfferedWhileTheSectionIsFolded)
     settlePage();
     EXPECT_FALSE(reschedule->isVisible()) << "only Today has an overdue section";
 }
+
+// A press on a row's padding is no click until its release over that row: a press Escape let go
+// of, or one let go of over another row, leaves the open task and the list's selection as they were.
+TEST(TasksPageWidget, APaddingPressThatIsNoClickSelectsNothing)
+{
+    RowDragBed bed({task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta")), task("c", QStringLiteral("Gamma"))});
+    ASSERT_TRUE(bed.rows);
+    const auto selectedIDs = [&] {
+        QStringList ids;
+        for (QListWidgetItem *item : bed.rows->selectedItems())
+            ids << item->data(TaskItemRole::task).toString();
+        return ids;
+    };
+    QTest::mouseClick(bed.rows->viewport(), Qt::LeftButton, {}, bed.padding(QStringLiteral("a")));
+    settlePage();
+    ASSERT_EQ(bed.page->model().selectedTaskID(), std::optional<QString>(QStringLiteral("a")));
+    ASSERT_EQ(selectedIDs(), QStringList{QStringLiteral("a")});
+
+    struct Case {
+        const char *name;
+        bool escape;
+        QPoint release;
+    };
+    const QRect b = bed.rect(QStringLiteral("b"));
+    const Case cases[] = {
+        {"Escape before the release", true, bed.padding(QStringLiteral("b"))},
+        {"released over the next row, short of a drag", false, QPoint(bed.padding(QStringLiteral("b")).x(), b.bottom() + 4)},
+    };
+    for (const Case &c : cases) {
+        QPoint from = bed.padding(QStringLiteral("b"));
+        if (!c.escape)
+            from.setY(b.bottom() - 3);
+        QTest::mousePress(bed.rows->viewport(), Qt::LeftButton, {}, from);
+        if (c.escape)
+            QTest::keyClick(bed.rows, Qt::Key_Escape);
+        QTest::mouseMove(bed.rows->viewport(), c.release);
+        QTest::mouseRelease(bed.rows->viewport(), Qt::LeftButton, {}, c.release);
+        settlePage();
+        EXPECT_EQ(bed.page->model().selectedTaskID(), std::optional<QString>(QStringLiteral("a"))) << c.name;
+        EXPECT_EQ(selectedIDs(), QStringList{QStringLiteral("a")}) << c.name;
+        ASSERT_TRUE(bed.rows->currentItem()) << c.name;
+        EXPECT_EQ(bed.rows->currentItem()->data(TaskItemRole::task).toString(), QStringLiteral("a")) << c.name;
+    }
+    // Released over the row it went down on, the press is a click: the row is picked and opens.
+    QTest::mousePress(bed.rows->viewport(), Qt::LeftButton, {}, bed.padding(QStringLiteral("b")));
+    EXPECT_EQ(selectedIDs(), QStringList{QStringLiteral("a")}) << "not yet at the press";
+    QTest::mouseRelease(bed.rows->viewport(), Qt::LeftButton, {}, bed.padding(QStringLiteral("b")) + QPoint(3, 2));
+    settlePage();
+    EXPECT_EQ(bed.page->model().selectedTaskID(), std::optional<QString>(QStringLiteral("b")));
+    EXPECT_EQ(selectedIDs(), QStringList{QStringLiteral("b")});
+
+    // A title being edited in another row ends before the click picks its row.
+    const QRect c = bed.rect(QStringLiteral("c"));
+    const QPoint title(c.left() + 80, int(TaskRowDelegate::titleRect(QRectF(c), 0, {}).center().y()));
+    QTest::mouseClick(bed.rows->viewport(), Qt::LeftButton, {}, title);
+    settlePage();
+    const auto editing = [&] {
+        for (RowTitle *t : bed.rows->viewport()->findChildren<RowTitle *>())
+            if (t->isVisible())
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(editing());
+    QTest::mouseClick(bed.rows->viewport(), Qt::LeftButton, {}, bed.padding(QStringLiteral("a")));
+    settlePage();
+    EXPECT_FALSE(editing());
+    EXPECT_EQ(bed.page->model().selectedTaskID(), std::optional<QString>(QStringLiteral("a")));
+    EXPECT_EQ(selectedIDs(), QStringList{QStringLiteral("a")});
+}

@@ -67,4 +67,10 @@ QCoro::Task<LegacyMirrorPreview> preview(QString sessionID)
     co_return co_await preview(std::move(sessionID), [] { return WorkSessionScope::current(); }, client);
 }
 
+QCoro::Task<LegacyMirrorPreview> preview(QString sessionID, CancellationToken cancel)
+{
+    const ServerClient client(std::move(cancel));
+    co_return co_await preview(std::move(sessionID), [] { return WorkSessionScope::current(); }, client);
+}
+
 } // namespace ostrel::WorkCalendarBlockingPolicy

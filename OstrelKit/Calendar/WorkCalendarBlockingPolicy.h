@@ -4,6 +4,7 @@
 // the preview of the calendar copies the service already keeps for a session. The answer recorded
 // for one account is never offered to another. Main thread.
 
+#include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Models/CalendarSyncReplies.h"
 
 #include <QCoro/QCoroTask>
@@ -26,6 +27,8 @@ bool isAvailable();
 bool isAvailable(const std::optional<QString> &currentScope);
 // Throws WorkSessionStoreFailure (signedOut, scopeChanged) and the server client's errors.
 QCoro::Task<LegacyMirrorPreview> preview(QString sessionID);
+// The same, given up (its request aborted) when `cancel` is cancelled.
+QCoro::Task<LegacyMirrorPreview> preview(QString sessionID, CancellationToken cancel);
 QCoro::Task<LegacyMirrorPreview> preview(QString sessionID, ScopeReader scope, const ServerClient &client);
 
 } // namespace WorkCalendarBlockingPolicy

@@ -401,7 +401,9 @@ CalendarBlockControl::CalendarBlockControl(WorkSessionOut session, QString taskT
     if (!m_services.sources)
         m_services.sources = []() -> QCoro::Task<std::vector<CalendarSourceOut>> { co_return co_await ServerClient().listCalendarSources(); };
     if (!m_services.preview)
-        m_services.preview = [](QString id) -> QCoro::Task<LegacyMirrorPreview> { co_return co_await WorkCalendarBlockingPolicy::preview(std::move(id)); };
+        m_services.preview = [](QString id, CancellationToken cancel) -> QCoro::Task<LegacyMirrorPreview> {
+            co_return co_await WorkCalendarBlockingPolicy::preview(std::move(id), std::move(cancel));
+        };
     if (!m_services.accountScope)
         m_services.accountScope = [] { return OpHub::currentAccountScope(); };
     if (!m_services.reduceMotion)
@@ -540,13 +542,16 @@ QCoro::Task<> CalendarBlockControl::load(QPointer<CalendarBlockControl> self, st
         auto readPreview = self->m_services.preview;
         const QString id = self->m_session.id;
         // Both reads run at once; the calendars are awaited first.
+        CancellationSource previewCancel;
         QCoro::Task<std::vector<CalendarSourceOut>> sourcesRead = readSources();
-        QCoro::Task<LegacyMirrorPreview> previewRead = readPreview(id);
+        QCoro::Task<LegacyMirrorPreview> previewRead = readPreview(id, previewCancel.token());
         std::optional<std::vector<CalendarSourceOut>> sources;
         try {
             sources = co_await std::move(sourcesRead);
         } catch (...) {
             failed = true;
+            // Its answer could not be used: the preview's request is given up.
+            previewCancel.cancel();
         }
         // The preview read is awaited either way, so that it never outlives the load.
         try {

@@ -5,6 +5,7 @@
 // Nothing here writes: every decision is a WorkCalendarBlockIntent handed to the caller.
 // Main thread.
 
+#include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Calendar/WorkSessionDraft.h"
 #include "OstrelKit/Models/CalendarSourceOut.h"
 #include "OstrelKit/Models/CalendarSyncReplies.h"
@@ -114,7 +115,8 @@ public:
     using Reading = std::pair<std::vector<CalendarSourceOut>, LegacyMirrorPreview>;
     struct Services {
         std::function<QCoro::Task<std::vector<CalendarSourceOut>>()> sources;
-        std::function<QCoro::Task<LegacyMirrorPreview>(QString)> preview;
+        // Given up through its token when the calendars' read fails.
+        std::function<QCoro::Task<LegacyMirrorPreview>(QString, CancellationToken)> preview;
         std::function<std::optional<QString>()> accountScope;
         std::function<bool()> reduceMotion;
         std::function<void()> openSettings;

@@ -244,9 +244,10 @@ TaskPlacementAvailability::Services TaskCalendarColumn::availabilityServices(con
             store->setScope(scope);
     };
     s.isFresh = [store](const DateInterval &range) { return store && store->isFresh(range); };
-    s.load = [store](DateInterval range, CalendarEventScope scope, bool force) -> QCoro::Task<> {
+    s.accessToken = env.accessToken;
+    s.load = [store](DateInterval range, CalendarEventScope scope, bool force, CancellationToken cancel) -> QCoro::Task<> {
         if (store)
-            co_await store->loadRange(range, std::move(scope), force);
+            co_await store->loadRange(range, std::move(scope), force, std::move(cancel));
     };
     s.isComplete = [store](const DateInterval &range) { return store && store->isSettled(range); };
     s.events = [p](const DateInterval &range, const CalendarEventScope &scope) {

@@ -150,9 +150,23 @@ QCoro::Task<CalendarPlacementAvailability::FetchResult> TaskPlacementAvailabilit
     const bool read = force || !(m_services.isFresh && m_services.isFresh(range));
     if (!read || !m_services.load || cancel.isCancelled())
         co_return held();
+    if (m_services.accessToken) {
+        // Without a usable sign-in the service is not asked: what the store holds is the answer.
+        try {
+            QCoro::Task<QString> token = m_services.accessToken();
+            co_await std::move(token);
+        } catch (...) {
+            co_return held();
+        }
+        if (!self || cancel.isCancelled() || !self->stillOwned(request.owner))
+            co_return held();
+        // The store may have been reset to another scope while the token was fetched.
+        if (self->m_services.setScope)
+            self->m_services.setScope(*scope);
+    }
     try {
         // Named first: GCC 12 destroys a temporary made inside a co_await twice.
-        QCoro::Task<> loading = m_services.load(range, *scope, force);
+        QCoro::Task<> loading = self->m_services.load(range, *scope, force, cancel);
         co_await std::move(loading);
     } catch (...) {
         // A failed read leaves what the store holds and its own completeness.

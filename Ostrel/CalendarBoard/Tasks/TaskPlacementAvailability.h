@@ -38,7 +38,10 @@ public:
         // The service's event store: its scope, freshness, an awaited read and completeness.
         std::function<void(const calendar::CalendarEventScope &)> setScope;
         std::function<bool(const DateInterval &)> isFresh;
-        std::function<QCoro::Task<>(DateInterval, calendar::CalendarEventScope, bool force)> load;
+        // The signed-in account's access token; throws without one (then nothing is read).
+        std::function<QCoro::Task<QString>()> accessToken;
+        // Ends early once the token is cancelled (a newer request superseded this one).
+        std::function<QCoro::Task<>(DateInterval, calendar::CalendarEventScope, bool force, CancellationToken)> load;
         std::function<bool(const DateInterval &)> isComplete;
         // Every shown event of the range (desktop and service, pending writes laid over, chosen
         // and visible sources only).

@@ -314,6 +314,8 @@ struct Reads {
     std::vector<CalendarSourceOut> answer{source(7), source(8, CalendarKind::msgraph)};
     std::optional<QString> scope = QStringLiteral("server|account-1");
     bool reduceMotion = false;
+    // The token the last preview read was given.
+    CancellationToken previewCancel;
 
     CalendarBlockControl::Services services()
     {
@@ -326,7 +328,8 @@ struct Reads {
             std::vector<CalendarSourceOut> copy = answer;
             co_return copy;
         };
-        s.preview = [this](QString) -> QCoro::Task<LegacyMirrorPreview> {
+        s.preview = [this](QString, CancellationToken cancel) -> QCoro::Task<LegacyMirrorPreview> {
+            previewCancel = cancel;
             co_await qCoro(&previewGate, &Gate::opened);
             if (previewFail)
                 throw std::runtime_error("offline");
@@ -499,6 +502,24 @@ TEST(CalendarBlockControlWidget, FailuresCancellationAndAccountChange)
     EXPECT_FALSE(other.loading());
     EXPECT_FALSE(other.loadFailed());
     EXPECT_TRUE(other.sources().empty());
+
+    // The calendars refused: the running preview read is given up, and its end awaited.
+    other.expand();
+    Q_EMIT reads.sourcesGate.opened();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(reads.previewCancel.isCancelled());
+    EXPECT_TRUE(other.loading()) << "the preview's end is awaited";
+    Q_EMIT reads.previewGate.opened();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(other.loading());
+    EXPECT_TRUE(other.loadFailed());
+    other.collapse();
+    // A read whose calendars come is not given up.
+    reads.sourcesFail = false;
+    other.expand();
+    reads.answerBoth();
+    EXPECT_FALSE(reads.previewCancel.isCancelled());
+    other.collapse();
 
     // The calendars read, the preview refused: the failure row, and the old calendars stay.
     reads.sourcesFail = false;

@@ -77,7 +77,7 @@ struct Host {
             std::vector<CalendarSourceOut> list{google(7)};
             co_return list;
         };
-        env.blockServices.preview = [](QString) -> QCoro::Task<LegacyMirrorPreview> { co_return LegacyMirrorPreview{}; };
+        env.blockServices.preview = [](QString, CancellationToken) -> QCoro::Task<LegacyMirrorPreview> { co_return LegacyMirrorPreview{}; };
         env.blockServices.accountScope = [] { return std::optional<QString>(QStringLiteral("server|account-1")); };
         env.blockServices.reduceMotion = [] { return true; };
         env.blockServices.openSettings = [] {};

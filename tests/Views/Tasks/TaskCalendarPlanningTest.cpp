@@ -518,6 +518,8 @@ struct AvailabilityFixture : ::testing::Test {
     bool fresh = false;
     bool complete = true;
     std::vector<std::pair<DateInterval, bool>> loads;
+    std::vector<CancellationToken> loadCancels;
+    bool tokenFails = false;
     std::vector<CalendarEventScope> scopes;
     QTimer gate;
     int calendarRefreshes = 0;
@@ -538,8 +540,14 @@ struct AvailabilityFixture : ::testing::Test {
         s.hiddenSources = [] { return QStringList(); };
         s.setScope = [this](const CalendarEventScope &scope) { scopes.push_back(scope); };
         s.isFresh = [this](const DateInterval &) { return fresh; };
-        s.load = [this](DateInterval range, CalendarEventScope, bool force) -> QCoro::Task<> {
+        s.accessToken = [this]() -> QCoro::Task<QString> {
+            if (tokenFails)
+                throw std::runtime_error("signed out");
+            co_return QStringLiteral("token");
+        };
+        s.load = [this](DateInterval range, CalendarEventScope, bool force, CancellationToken cancel) -> QCoro::Task<> {
             loads.emplace_back(range, force);
+            loadCancels.push_back(cancel);
             if (gate.isActive())
                 co_await &gate;
         };
@@ -660,6 +668,30 @@ TEST_F(AvailabilityFixture, EventsReadByTheCalendarMeanwhileAreTakenInWithoutALo
     extra = {event(QStringLiteral("theirs"), t(20, 12), t(20, 13))};
     loader->settle();
     EXPECT_EQ(loader->availability().snapshot().events.size(), 1u) << "another account's events are not taken in";
+}
+
+// A read needs a usable sign-in: without a token the store's events are the answer. A newer
+// request tells the read of the old one to stop.
+TEST_F(AvailabilityFixture, WithoutATokenNothingIsReadAndASupersededReadIsToldToStop)
+{
+    const CalendarPlacementDraft d = draft(t(20, 10), 30);
+    tokenFails = true;
+    loader->follow(d);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loader->ready(d).has_value(); }, 2000));
+    EXPECT_TRUE(loads.empty()) << "the service is not asked without a token";
+    EXPECT_EQ(loader->ready(d)->events.size(), 1u) << "what the store holds";
+    EXPECT_TRUE(loader->ready(d)->complete) << "with the store's own completeness";
+
+    tokenFails = false;
+    gate.start(500);
+    loader->refresh();
+    loader->follow(d);
+    ASSERT_EQ(loadCancels.size(), 1u);
+    EXPECT_FALSE(loadCancels[0].isCancelled());
+    loader->follow(draft(t(21, 10), 30));
+    EXPECT_TRUE(loadCancels[0].isCancelled()) << "the first request's read is told to stop";
+    ASSERT_EQ(loadCancels.size(), 2u);
+    EXPECT_FALSE(loadCancels[1].isCancelled());
 }
 
 TEST_F(AvailabilityFixture, SignedOutOrAnotherAccountGivesNothingAndAnIncompleteStoreStaysIncomplete)

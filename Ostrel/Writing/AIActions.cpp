@@ -99,7 +99,7 @@ std::vector<AIMenuCommand> AIActionsModel::commands()
                                                              : it == firstOther && anyRewrite;
         if (separated)
             list.push_back(AIMenuCommand{{}, {}, {}, {}, true, [] {}});
-        list.push_back(AIMenuCommand{it->id, it->title, it->icon, it->subtitle, false, [self, a = *it] {
+        list.push_back(AIMenuCommand{it->id, it->title, it->icon, m_inputs.commandHelp ? it->subtitle : QString(), false, [self, a = *it] {
                                          if (self)
                                              self->run(a);
                                      }});

@@ -68,6 +68,8 @@ public:
         std::function<std::optional<WritingUndo>(QString action, QString text, QString input)> onApply;
         // A task's writing tools: one separator only, before "title" when "cleanup" is offered.
         bool separatesRetitleOnly = false;
+        // A task's writing tools carry no tool tips; elsewhere each shows the action's subtitle.
+        bool commandHelp = true;
     };
     struct Services {
         std::function<QCoro::Task<QString>(QString action, QString text, std::optional<QString> noteID)> transform;

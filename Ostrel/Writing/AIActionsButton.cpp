@@ -210,9 +210,17 @@ AIActionsButton::~AIActionsButton()
     m_model->disappear();
 }
 
+void AIActionsButton::setShowsBusyFace(bool shows)
+{
+    if (m_showsBusyFace == shows)
+        return;
+    m_showsBusyFace = shows;
+    render();
+}
+
 void AIActionsButton::render()
 {
-    const bool busy = m_model->busy();
+    const bool busy = m_model->busy() && m_showsBusyFace;
     m_busy->setVisible(busy);
     m_menu->setVisible(!busy);
     std::vector<Command> commands;
@@ -224,7 +232,8 @@ void AIActionsButton::render()
         Command command;
         command.title = c.title;
         command.id = c.id;
-        command.help = c.help;
+        if (!c.help.isEmpty())
+            command.help = c.help;
         command.icon = c.icon;
         command.action = std::move(c.run);
         commands.push_back(std::move(command));

@@ -35,6 +35,8 @@ public:
     WritingToolsMenu *menu() const { return m_menu; }
     DetailActionButton *busyButton() const { return m_busy; }
     AIPreviewSheet *sheet() const { return m_sheet; }
+    // A task's header keeps its writing tools menu while an action runs: no busy face there.
+    void setShowsBusyFace(bool shows);
 
 private:
     void render();
@@ -44,6 +46,7 @@ private:
     WritingToolsMenu *m_menu;
     DetailActionButton *m_busy;
     QPointer<AIPreviewSheet> m_sheet;
+    bool m_showsBusyFace = true;
 };
 
 } // namespace ostrel

@@ -281,6 +281,7 @@ void TaskDetailPane::makeHeader(QVBoxLayout *body)
     };
     m_ai = new AIActionsButton(std::move(ai), m_header);
     m_ai->setObjectName(QStringLiteral("tasks.detail.ai"));
+    m_ai->setShowsBusyFace(false);
     header->addWidget(m_ai);
     makeWritingDetail();
     // The insert menu drives the notes editor: a block tool, or a template written for the task.

@@ -46,6 +46,7 @@ AIActionsModel::Inputs TaskWriting::inputs(const QString &taskID, std::shared_pt
     }
     inputs.feedbackKey = QStringLiteral("task:") + taskID;
     inputs.separatesRetitleOnly = true;
+    inputs.commandHelp = false;
     inputs.runTransform = [taskID, detail](QString action, QString input) -> QCoro::Task<QString> {
         if (action == QLatin1String("elaborate"))
             co_return co_await detail->elaborate(taskID);

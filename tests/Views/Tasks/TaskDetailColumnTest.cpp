@@ -19,6 +19,7 @@
 #include "Ostrel/CalendarBoard/Tasks/TaskNotesEditor.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskTitleField.h"
 #include "Ostrel/Tasks/TasksPage.h"
+#include "Ostrel/Writing/AIActionsButton.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "TasksFakeWorkspace.h"
@@ -471,6 +472,45 @@ TEST(TaskDetailColumn, TheHeaderMenusAreTheHouseCommandMenus)
     open->hide();
     settleColumn();
     EXPECT_EQ(bed.model->commands().toast() ? bed.model->commands().toast()->text : QString(), QStringLiteral("Task deleted"));
+}
+
+// While an action runs the header keeps its writing tools menu (a note's busy face does not take
+// its place), and a second choice meanwhile starts nothing.
+TEST(TaskDetailColumn, TheWritingToolsMenuStaysWhileAnActionRuns)
+{
+    DetailBed bed;
+    TaskDetailPane pane(bed.model.get());
+    pane.resize(700, 900);
+    pane.show();
+    pane.render();
+    settleColumn();
+    auto *ai = pane.findChild<AIActionsButton *>(QStringLiteral("tasks.detail.ai"));
+    ASSERT_TRUE(ai);
+    auto runs = std::make_shared<int>(0);
+    AIActionsModel::Inputs in = ai->model().inputs();
+    in.runTransform = [runs](QString, QString text) -> QCoro::Task<QString> {
+        ++*runs;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(150));
+        co_return text;
+    };
+    ai->model().setInputs(in);
+    // A task's writing tools show no subtitles as tool tips.
+    for (const Command &c : ai->menu()->commands())
+        EXPECT_FALSE(c.help) << c.id.toStdString();
+    const auto choose = [&] {
+        const std::vector<Command> commands = ai->menu()->commands();
+        const auto elaborate = std::find_if(commands.begin(), commands.end(), [](const Command &c) { return c.id == QLatin1String("elaborate"); });
+        ASSERT_NE(elaborate, commands.end());
+        elaborate->action();
+    };
+    choose();
+    ASSERT_TRUE(ai->model().busy());
+    EXPECT_TRUE(ai->menu()->isVisible());
+    EXPECT_FALSE(ai->busyButton()->isVisible());
+    choose();
+    EXPECT_EQ(*runs, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ai->model().busy(); }));
+    EXPECT_TRUE(ai->menu()->isVisible());
 }
 
 TEST(TaskDetailColumn, TheTitleWrapsAndIsNeverCut)

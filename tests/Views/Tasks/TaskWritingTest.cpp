@@ -80,17 +80,30 @@ TEST_F(WritingBed, AWritingActionRewritesTheNotesAndItsUndoPutsThemBack)
 }
 
 // The task's writing tools hold one separator, before "Retitle" and only after "Clean up":
-// notes that give no title end with "Elaborate" straight after the writing actions.
+// notes that give no title end with "Elaborate" straight after the writing actions. Unlike a
+// note's menu, no command carries the action's subtitle as its tool tip.
 TEST_F(WritingBed, TheWritingToolsSeparateOnlyTheRetitle)
 {
     const auto menu = [this] {
         AIActionsModel model(AIActionsModel::Services{});
         model.setInputs(TaskWriting::inputs(QStringLiteral("t1"), detail));
         QStringList shown;
-        for (const AIMenuCommand &command : model.commands())
+        for (const AIMenuCommand &command : model.commands()) {
             shown << (command.separator ? QStringLiteral("|") : command.id);
+            EXPECT_EQ(command.help, QString()) << command.id.toStdString();
+        }
         return shown;
     };
+    {
+        // The same actions in a note's menu keep their subtitles.
+        AIActionsModel note(AIActionsModel::Services{});
+        AIActionsModel::Inputs inputs;
+        inputs.noteBody = notes;
+        note.setInputs(inputs);
+        const std::vector<AIMenuCommand> commands = note.commands();
+        ASSERT_FALSE(commands.empty());
+        EXPECT_FALSE(commands.front().help.isEmpty());
+    }
     EXPECT_EQ(menu(), (QStringList{"organize", "cleanup", "concise", "summarize", "|", "title", "elaborate"}));
     notes = QStringLiteral("- \n- [ ] ");
     EXPECT_EQ(menu(), (QStringList{"organize", "cleanup", "concise", "summarize", "elaborate"}));

@@ -1,6 +1,7 @@
 #include "Ostrel/Design/OrganizerSortMenu.h"
 
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/OrganizerOrdering.h"
@@ -88,6 +89,8 @@ void OrganizerSortMenu::paintEvent(QPaintEvent *)
     const QSizeF size = QSizeF(glyph.size()) / glyph.devicePixelRatio();
     painter.setOpacity(now.iconOpacity);
     painter.drawPixmap(QPointF(frame.center().x() - size.width() / 2, frame.center().y() - size.height() / 2), glyph);
+    // The highlight alone reads as the hover: the keyboard's place needs the ring too.
+    FocusRing::paintIfFocused(painter, this, frame, 8);
 }
 
 void OrganizerSortMenu::enterEvent(QEnterEvent *event)

@@ -3,6 +3,8 @@
 
 #include "Ostrel/Design/OrganizerOrdering.h"
 #include "Ostrel/Design/OrganizerSortMenu.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "OstrelKit/Base/UserDefaults.h"
 
 #include <QtCore/QTemporaryDir>
@@ -100,6 +102,39 @@ TEST(OrganizerSortMenu, DimsItsIconWhenDisabledAndHighlightsOnlyWhileEnabled)
     EXPECT_EQ(button->look(), (Look{1, 0.11}));
 }
 
+
+// With the keyboard on it the button is ringed in the accent colour, as the house's other
+// controls are; the highlight alone looked the same as the pointer resting over it.
+TEST(OrganizerSortMenu, ShowsTheFocusRingWhileItHasTheKeyboard)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    OrganizerPreferences preferences(defaults, [] { return std::optional<QString>(QStringLiteral("acct:1")); });
+    QWidget host;
+    auto *field = new QLineEdit(&host);
+    field->setGeometry(0, 0, 60, 30);
+    auto *button = new OrganizerSortMenu(preferences, QStringLiteral("note-categories"), nullptr, &host);
+    button->move(80, 20);
+    QCursor::setPos(host.mapToGlobal(QPoint(5, 5)));
+    host.resize(120, 60);
+    host.show();
+    QApplication::setActiveWindow(&host);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    const QRgb accent = SystemColors::color(SystemColor::controlAccent, Environment::appearance(button)).rgb();
+    // The middle of the left edge, where the ring's two-point stroke runs.
+    const auto edge = [button] {
+        const QImage image = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        return image.pixel(1, image.height() / 2);
+    };
+
+    field->setFocus(Qt::OtherFocusReason);
+    ASSERT_FALSE(button->hasFocus());
+    EXPECT_GT(distance(edge(), accent), 60) << "no ring without the keyboard";
+
+    QTest::keyClick(field, Qt::Key_Tab);
+    ASSERT_TRUE(button->hasFocus());
+    EXPECT_LT(distance(edge(), accent), 60) << "the accent ring around the focused button";
+}
 
 // A click on the button inside a list (the sidebar's heading row) keeps the keyboard on the
 // button: the list it stands in does not take it.

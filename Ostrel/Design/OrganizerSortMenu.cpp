@@ -1,6 +1,7 @@
 #include "Ostrel/Design/OrganizerSortMenu.h"
 
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/OrganizerOrdering.h"
@@ -9,6 +10,7 @@
 #include <QtGui/QCursor>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QActionGroup>
 #include <QtGui/QUndoStack>
 #include <QtWidgets/QMenu>
 
@@ -44,7 +46,11 @@ OrganizerSortMenu::OrganizerSortMenu(OrganizerPreferences &preferences, QString 
     // A click takes the keyboard too; otherwise the list the button stands in would take it.
     setFocusPolicy(Qt::StrongFocus);
     setMenu(new QMenu(this));
+    // One mark at a time: choosing the sort already in effect keeps its mark.
+    m_marks = new QActionGroup(this);
+    m_marks->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
     connect(menu(), &QMenu::aboutToShow, this, [this] {
+        m_keyboardBeforeMenu = hasFocus();
         m_showing = true;
         update();
     });
@@ -88,6 +94,8 @@ void OrganizerSortMenu::paintEvent(QPaintEvent *)
     const QSizeF size = QSizeF(glyph.size()) / glyph.devicePixelRatio();
     painter.setOpacity(now.iconOpacity);
     painter.drawPixmap(QPointF(frame.center().x() - size.width() / 2, frame.center().y() - size.height() / 2), glyph);
+    // The highlight alone reads as the hover: the keyboard's place needs the ring too.
+    FocusRing::paintIfFocused(painter, this, frame, 8);
 }
 
 void OrganizerSortMenu::enterEvent(QEnterEvent *event)
@@ -128,6 +136,7 @@ void OrganizerSortMenu::refresh()
     setToolTip(Strings::App::sort() + QStringLiteral(" · ") + OrganizerSorts::title(current));
     QMenu *commands = menu();
     commands->clear();
+
     // The key of now: a choice made after the account changed is not this list's any more.
     const QString key = m_preferences->storageKey(m_section);
     for (OrganizerSort choice : OrganizerSorts::all) {
@@ -135,9 +144,29 @@ void OrganizerSortMenu::refresh()
         action->setObjectName(OrganizerSorts::stored(choice));
         action->setCheckable(true);
         action->setChecked(choice == current);
+        m_marks->addAction(action);
         connect(action, &QAction::triggered, this, [this, choice, key] {
-            if (m_preferences)
-                m_preferences->chooseSort(choice, m_section, key, m_undo);
+            if (!m_preferences)
+                return;
+            const bool keyboard = hasFocus() || m_keyboardBeforeMenu;
+            QPointer<QWidget> window = this->window();
+            QPointer<OrganizerSortMenu> chosenOn(this);
+            const QString section = m_section;
+            m_preferences->chooseSort(choice, m_section, key, m_undo);
+            // A host that draws its header anew for the new order drops this button with the
+            // keyboard on it: the keyboard goes on to the button drawn in its place.
+            if (keyboard && window)
+                QMetaObject::invokeMethod(window, [window, section, chosenOn] {
+                    // Still on this button: nothing was drawn anew.
+                    if (!window || (chosenOn && chosenOn->isVisible() && chosenOn->hasFocus()))
+                        return;
+                    const QString name = QStringLiteral("organizer.sort.") + section;
+                    for (auto *successor : window->findChildren<OrganizerSortMenu *>(name))
+                        if (successor != chosenOn && successor->isVisible()) {
+                            successor->setFocus(Qt::OtherFocusReason);
+                            return;
+                        }
+                }, Qt::QueuedConnection);
         });
     }
 }

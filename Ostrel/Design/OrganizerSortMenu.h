@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+class QActionGroup;
 class QMenu;
 class QUndoStack;
 
@@ -47,6 +48,8 @@ private:
     bool m_hovered = false;
     bool m_showing = false;
     bool m_focused = false;
+    bool m_keyboardBeforeMenu = false;
+    QActionGroup *m_marks = nullptr;
     QPointer<OrganizerPreferences> m_preferences;
     QString m_section;
     QPointer<QUndoStack> m_undo;

@@ -80,6 +80,10 @@ struct EditorInputs {
     // By block name or AI action id.
     QMap<QString, EditorMenuLabel> menuLabels;
     bool autofocus = false;
+    // Which editor this is, for its one autofocus: a host that shows each document as in an editor
+    // of its own gives the document's id, and each new one may autofocus; with none the editor
+    // autofocuses at most once in its life.
+    std::optional<QString> identity;
     // With autofocus: the caret starts on a line of its own below the text (text carried in from
     // elsewhere stays whole above what is typed).
     bool autofocusBelowText = false;

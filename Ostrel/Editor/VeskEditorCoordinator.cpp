@@ -199,6 +199,7 @@ void VeskEditorCoordinator::create(const EditorInputs &inputs, const EditorEnvir
     m_saveKind = inputs.saveKind;
     m_autofocus = inputs.autofocus;
     m_autofocusBelowText = inputs.autofocusBelowText;
+    m_identity = inputs.identity;
     if (inputs.imageDrop)
         inputs.imageDrop->coordinator = this;
     // Requests the view already holds were meant for an earlier editor: they count as taken.
@@ -218,6 +219,11 @@ void VeskEditorCoordinator::update(const EditorInputs &inputs, const EditorEnvir
     m_saveKind = inputs.saveKind;
     m_autofocus = inputs.autofocus;
     m_autofocusBelowText = inputs.autofocusBelowText;
+    // Another identity is another editor: its autofocus is still to come.
+    if (inputs.identity != m_identity) {
+        m_identity = inputs.identity;
+        m_didAutofocus = false;
+    }
     if (inputs.imageDrop)
         inputs.imageDrop->coordinator = this;
     if (inputs.holdsTypingForNext && !m_typingForNext) {
@@ -411,8 +417,6 @@ void VeskEditorCoordinator::loadContent(const EditorDesired &desired)
         m_writingFeedback->dismissByKey(QStringLiteral("inline-writing:") + m_contentDocID);
     ++m_generation;
     m_reloadAfterSwap = false;
-    if (desired.documentID != m_contentDocID)
-        m_didAutofocus = false;
     m_contentDocID = desired.documentID;
     m_lastMarkdown = desired.markdown;
     m_contentCommit = m_onCommit;
@@ -434,8 +438,8 @@ void VeskEditorCoordinator::loadContent(const EditorDesired &desired)
     autofocusShown();
 }
 
-// A host that shows one document after the other in this editor gets the autofocus once per
-// document it shows, as a host that makes an editor per document does.
+// Once per identity (once in the editor's life without one): a host that gives each document its
+// own identity gets it once per document shown, after a switch too, as if each had its own editor.
 void VeskEditorCoordinator::autofocusShown()
 {
     if (!m_autofocus || m_didAutofocus || m_swapInFlight || !m_desired || !m_desired->editable || m_desired->documentID != m_contentDocID
@@ -469,8 +473,6 @@ void VeskEditorCoordinator::swapDocument()
         m_writingFeedback->dismissByKey(QStringLiteral("inline-writing:") + outgoingID);
     ++m_generation;
     m_reloadAfterSwap = false;
-    if (!m_desired || m_desired->documentID != m_contentDocID)
-        m_didAutofocus = false;
     m_contentDocID = m_desired ? m_desired->documentID : QString();
     m_lastMarkdown = m_desired ? m_desired->markdown : QString();
     m_contentCommit = m_onCommit;

@@ -252,6 +252,7 @@ private:
     bool m_autofocus = false;
     bool m_autofocusBelowText = false;
     bool m_didAutofocus = false;
+    std::optional<QString> m_identity;
     qint64 m_servedFocusRequest = 0;
     qint64 m_pendingFocusRequest = 0;
     bool m_focusScheduled = false;

@@ -288,8 +288,8 @@ InvitesSheet::InvitesSheet(InvitesModel *model, std::function<void()> dismiss, N
     connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &InvitesSheet::render);
 
     // While an e-mail sent from here waits for delivery, the list is read again now and then.
-    m_poll.setInterval(kPollMs);
-    connect(&m_poll, &QTimer::timeout, this, [this] {
+    m_poll.setInterval(std::chrono::milliseconds(kPollMs));
+    connect(&m_poll, &ContinuousTimer::timeout, this, [this] {
         const bool allowed = !m_foreground || m_foreground->allowsRefresh();
         if (allowed && m_model->composerReceipt() && m_model->hasPendingDeliveries())
             invitesRun(m_model->load());

@@ -4,6 +4,7 @@
 // its link. All data and service work belong to its model; the sheet lays the state out.
 
 #include "Ostrel/Invites/InvitesModel.h"
+#include "OstrelKit/Base/ContinuousTimer.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 
 #include <QtCore/QPointer>
@@ -105,7 +106,8 @@ private:
     QLabel *m_shareOutcome = nullptr;
     QuietActionButton *m_shareRetry = nullptr;
     QuietActionButton *m_done = nullptr;
-    QTimer m_poll;
+    // Counts through a suspend: on waking the next read is not a whole interval away.
+    ContinuousTimer m_poll;
     std::vector<ScopedObserver> m_observers;
     bool m_opened = false;
 };

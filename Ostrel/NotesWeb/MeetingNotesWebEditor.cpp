@@ -53,6 +53,8 @@ void MeetingNotesWebEditor::setInputs(const Inputs &inputs)
     in.contentVersion = inputs.contentVersion;
     in.autofocus = inputs.autofocus;
     in.autofocusBelowText = inputs.autofocusBelowText;
+    // Each meeting's notes are shown as in an editor of their own.
+    in.identity = inputs.documentID;
     in.saveKind = inputs.saveKind;
     in.allowsRemoteRequests = inputs.allowsRemoteRequests;
     in.onCommit = inputs.onCommit;

@@ -834,6 +834,8 @@ void NotesPage::pushEditor()
     inputs.editable = showing;
     inputs.contentVersion = m_model->bodyRevision();
     inputs.autofocus = showing && m_model->autofocusNoteID() == *selection;
+    // Each note is shown as in an editor of its own.
+    inputs.identity = inputs.documentID;
     inputs.focusRequest = m_model->editorFocusRequest();
     // Keys typed after asking for a new note are that note's, not the one still shown.
     inputs.holdsTypingForNext = m_model->creatingNote();

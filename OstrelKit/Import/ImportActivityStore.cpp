@@ -85,9 +85,9 @@ ImportActivityStore::ImportActivityStore(ReadCache *cache, UserDefaults &default
                                          Scope scope, Clock now, std::chrono::milliseconds noticeLifetime, QObject *parent)
     : QObject(parent), m_cache(cache), m_defaults(defaults), m_reader(std::move(reader)), m_scope(std::move(scope)), m_now(std::move(now))
 {
-    m_expiry.setSingleShot(true);
     m_expiry.setInterval(noticeLifetime);
-    connect(&m_expiry, &QTimer::timeout, this, &ImportActivityStore::dismissNotice);
+    // Dismissing stops it; the next notice starts it afresh.
+    connect(&m_expiry, &ContinuousTimer::timeout, this, &ImportActivityStore::dismissNotice);
 }
 
 ImportActivityStore &ImportActivityStore::shared()

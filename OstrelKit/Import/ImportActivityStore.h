@@ -7,6 +7,7 @@
 // imported, so the notes page does not count a note imported today as changed today. Everything
 // belongs to one account; another account starts afresh. Main thread only.
 
+#include "OstrelKit/Base/ContinuousTimer.h"
 #include "OstrelKit/Base/Date.h"
 #include "OstrelKit/Import/ImportItem.h"
 #include "OstrelKit/Import/ImportReceipt.h"
@@ -126,7 +127,8 @@ private:
     std::map<QString, Watch> m_watched;
     std::optional<QString> m_account;
     QUuid m_generation = QUuid::createUuid();
-    QTimer m_expiry;
+    // Counts through a suspend: a notice shown before one is gone on waking once its time is up.
+    ContinuousTimer m_expiry;
     ReadCache *m_cache;
     UserDefaults &m_defaults;
     std::shared_ptr<ImportActivityReading> m_reader;

@@ -1,6 +1,7 @@
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Cache/ReadCache.h"
+#include "OstrelKit/Base/ContinuousTimer.h"
 #include "OstrelKit/Import/ImportActivityStore.h"
 #include "OstrelKit/Import/ImportReceiptReport.h"
 #include "tests/support/TempFolder.h"
@@ -201,6 +202,20 @@ TEST_F(ImportActivityStoreTest, NoticesShowOneAtATimeAndEachKeepsItsOwnTime)
     EXPECT_FALSE(store->notice());
     EXPECT_TRUE(store->notices().empty());
     EXPECT_EQ(store->account(), QStringLiteral("acct-2"));
+}
+
+// The ten seconds go on counting while the computer sleeps: a notice shown before a suspend is
+// gone on waking once its time is up, not shown for the rest of it again.
+TEST_F(ImportActivityStoreTest, ANoticesTimeCountsThroughASuspend)
+{
+    store = make();
+    runTask(store->record(activityReceipt(QStringLiteral("a"), {activityEntry("n1", "note")}, isoText(now)), {}, *scope));
+    ASSERT_TRUE(store->notice());
+    ContinuousTimer::advanceForTesting(std::chrono::seconds(9));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(store->notice()) << "nine seconds are not ten";
+    ContinuousTimer::advanceForTesting(std::chrono::seconds(1));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !store->notice(); }, 1000)) << "the notice outlived its ten seconds across the suspend";
 }
 
 TEST_F(ImportActivityStoreTest, WatchedImportsAreKeptPerAccountAcrossRestartsUntilTheirReceiptArrives)

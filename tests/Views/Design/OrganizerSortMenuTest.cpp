@@ -3,8 +3,11 @@
 
 #include "Ostrel/Design/OrganizerOrdering.h"
 #include "Ostrel/Design/OrganizerSortMenu.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "OstrelKit/Base/UserDefaults.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtGui/QCursor>
@@ -100,6 +103,90 @@ TEST(OrganizerSortMenu, DimsItsIconWhenDisabledAndHighlightsOnlyWhileEnabled)
     EXPECT_EQ(button->look(), (Look{1, 0.11}));
 }
 
+
+// With the keyboard on it the button is ringed in the accent colour, as the house's other
+// controls are; the highlight alone looked the same as the pointer resting over it.
+TEST(OrganizerSortMenu, ShowsTheFocusRingWhileItHasTheKeyboard)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    OrganizerPreferences preferences(defaults, [] { return std::optional<QString>(QStringLiteral("acct:1")); });
+    QWidget host;
+    auto *field = new QLineEdit(&host);
+    field->setGeometry(0, 0, 60, 30);
+    auto *button = new OrganizerSortMenu(preferences, QStringLiteral("note-categories"), nullptr, &host);
+    button->move(80, 20);
+    QCursor::setPos(host.mapToGlobal(QPoint(5, 5)));
+    host.resize(120, 60);
+    host.show();
+    QApplication::setActiveWindow(&host);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    const QRgb accent = SystemColors::color(SystemColor::controlAccent, Environment::appearance(button)).rgb();
+    // The middle of the left edge, where the ring's two-point stroke runs.
+    const auto edge = [button] {
+        const QImage image = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        return image.pixel(1, image.height() / 2);
+    };
+
+    field->setFocus(Qt::OtherFocusReason);
+    ASSERT_FALSE(button->hasFocus());
+    EXPECT_GT(distance(edge(), accent), 60) << "no ring without the keyboard";
+
+    QTest::keyClick(field, Qt::Key_Tab);
+    ASSERT_TRUE(button->hasFocus());
+    EXPECT_LT(distance(edge(), accent), 60) << "the accent ring around the focused button";
+}
+
+// Choosing a sort keeps one mark, on the sort in effect, also when it was the one already marked;
+// and where the host draws its header anew for the new order, the keyboard goes on to the button
+// drawn in the place of the one it was on.
+TEST(OrganizerSortMenu, AChoiceKeepsOneMarkAndTheKeyboardOnTheButtonDrawnInItsPlace)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    OrganizerPreferences preferences(defaults, [] { return std::optional<QString>(QStringLiteral("acct:1")); });
+    QWidget host;
+    auto *field = new QLineEdit(&host);
+    field->setGeometry(0, 0, 60, 30);
+    QPointer<OrganizerSortMenu> button;
+    const auto draw = [&] {
+        if (button) {
+            button->hide();
+            button->deleteLater();
+        }
+        button = new OrganizerSortMenu(preferences, QStringLiteral("note-categories"), nullptr, &host);
+        button->move(80, 20);
+        button->show();
+    };
+    draw();
+    QObject::connect(&preferences, &OrganizerPreferences::changed, &host, draw);
+    host.resize(140, 60);
+    host.show();
+    QApplication::setActiveWindow(&host);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    button->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(button->hasFocus());
+    const auto marked = [&] {
+        QStringList names;
+        for (QAction *action : button->menu()->actions())
+            if (action->isChecked())
+                names << action->objectName();
+        return names;
+    };
+    ASSERT_EQ(marked(), QStringList{QStringLiteral("alphabetical")});
+
+    OrganizerSortMenu *first = button;
+    button->menu()->findChild<QAction *>(QStringLiteral("alphabetical"))->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(button.data(), first) << "nothing changed, nothing drawn anew";
+    EXPECT_EQ(marked(), QStringList{QStringLiteral("alphabetical")}) << "the sort in effect lost its mark";
+
+    button->menu()->findChild<QAction *>(QStringLiteral("created"))->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(button && button.data() != first);
+    EXPECT_EQ(marked(), QStringList{QStringLiteral("created")});
+    EXPECT_TRUE(button->hasFocus()) << "the keyboard was lost with the button drawn over";
+}
 
 // A click on the button inside a list (the sidebar's heading row) keeps the keyboard on the
 // button: the list it stands in does not take it.

@@ -201,7 +201,8 @@ TEST(EditorCoordinator, TypedTextSurvivesARestyleAndAReloadOfThePage)
 }
 
 // "+" shows the new note in the editor the page keeps for every note: the keyboard goes into it
-// once the page holds it (after the switch), once per note shown, as if each had its own editor.
+// once the page holds it (after the switch), once per note shown, as if each had its own editor
+// (the notes page gives each note its own identity).
 TEST(EditorCoordinator, EachDocumentAskingForFocusTakesTheKeyboardOnceItIsShown)
 {
     Bench b;
@@ -212,6 +213,7 @@ TEST(EditorCoordinator, EachDocumentAskingForFocusTakesTheKeyboardOnceItIsShown)
         b.page.focusViewsAt.clear();
         b.page.clear();
         b.inputs.documentID = id;
+        b.inputs.identity = QString::fromLatin1(id);
         b.inputs.markdown = "";
         b.inputs.autofocus = autofocus;
         b.inputs.editable = editable;
@@ -234,6 +236,34 @@ TEST(EditorCoordinator, EachDocumentAskingForFocusTakesTheKeyboardOnceItIsShown)
     EXPECT_EQ(b.page.callsOf("autofocusNote").size(), 1) << "shown again, as a new editor would be";
     show("D", true, false);
     EXPECT_TRUE(b.page.callsOf("autofocusNote").isEmpty()) << "read-only";
+}
+
+// An editor whose host gives it no identity of its own autofocuses once in its life: not for a
+// read-only document, then for the first editable one loaded, and for no later one, loaded in
+// place or switched to.
+TEST(EditorCoordinator, WithoutAnIdentityTheEditorAutofocusesAtMostOnce)
+{
+    Bench b;
+    b.inputs.autofocus = true;
+    b.inputs.editable = false;
+    b.update();
+    b.ready();
+    drainEvents();
+    EXPECT_TRUE(b.page.callsOf("autofocusNote").isEmpty()) << "read-only";
+    b.inputs.editable = true;
+    b.inputs.documentID = "B";
+    b.inputs.markdown = "Bee";
+    b.update();
+    drainEvents();
+    EXPECT_EQ(b.page.callsOf("autofocusNote").size(), 1) << b.page.functions().join(QLatin1Char(' ')).toStdString();
+    for (const char *id : {"C", "D"}) {
+        b.page.clear();
+        b.inputs.documentID = id;
+        b.inputs.markdown = "";
+        b.update();
+        drainEvents();
+        EXPECT_TRUE(b.page.callsOf("autofocusNote").isEmpty()) << id << ": spent on the first";
+    }
 }
 
 TEST(EditorCoordinator, StaleAndRepeatedMessagesCommitNothing)

@@ -1,3 +1,4 @@
+#include "OstrelKit/Base/ContinuousTimer.h"
 #include "Ostrel/Invites/InvitesSheet.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/FieldChrome.h"
@@ -45,12 +46,14 @@ struct InvitesService {
     std::map<QString, QString> queued;                               // the outbox's pending sends
     std::vector<std::pair<QString, QString>> sends;
     int delayMs = 0;
+    int loads = 0;
     Date now = Date::fromUnixSeconds(1'800'000'000);
 
     Model::Services services()
     {
         Model::Services s;
         s.loadInvites = [this]() -> QCoro::Task<std::vector<InviteOut>> {
+            ++loads;
             if (delayMs)
                 co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
             if (loadError)
@@ -364,6 +367,35 @@ TEST(InvitesSheet, ComposerShareAndClosing)
     center.post(QStringLiteral("ostrel.authChanged"));
     EXPECT_TRUE(deactivated);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !secondAlive; }));
+}
+
+// While an e-mail sent from the sheet waits in the outbox, the sheet reads the list again every five
+// seconds on the clock that goes on through a suspend.
+TEST(InvitesSheet, WhileADeliveryWaitsTheListIsReadAgainEveryFiveSeconds)
+{
+    InvitesService service;
+    service.deliveryStatus.reset();   // sends go to the outbox
+    NotificationCenter center;
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    auto *presenter = new InvitesSheetPresenter(service.services(), center, &window);
+    presenter->show();
+    presenter->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(presenter));
+    InvitesSheet *sheet = presenter->sheet();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->shareControl()->isEnabled(); }));
+    QTest::keyClicks(sheet->emailField(), QStringLiteral("ada@example.com"));
+    QTest::keyClick(sheet->emailField(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->model().composerReceipt() && sheet->model().hasPendingDeliveries(); }));
+    QCoreApplication::processEvents();
+    const int before = service.loads;
+    ContinuousTimer::advanceForTesting(std::chrono::milliseconds(InvitesSheet::kPollMs - 1000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(service.loads, before) << "four seconds are not five";
+    ContinuousTimer::advanceForTesting(std::chrono::seconds(1));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return service.loads > before; }, 1000)) << "no read after five seconds";
+    presenter->close();
 }
 
 // From the keys: the share menu opens on its first entry, so the first Return copies the link, and

@@ -319,6 +319,20 @@ TEST(FollowUpEmailSheet, FieldsAreTheHouseFieldsAndFollowTheAppearance)
     EXPECT_FALSE(body->hasFocus()) << "Tab leaves the body";
     EXPECT_FALSE(body->toPlainText().contains(QLatin1Char('\t')));
 
+    // Chips added from the field are laid out before it, none under it.
+    recipient->setFocus();
+    for (const QString &typed : {QStringLiteral("  Ada@Example.com "), QStringLiteral("bob")}) {
+        QTest::keyClicks(recipient, typed);
+        QTest::keyClick(recipient, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    const auto chips = sheet.findChildren<QWidget *>(QStringLiteral("recipientChip"));
+    ASSERT_EQ(chips.size(), 3);
+    for (QWidget *chip : chips) {
+        EXPECT_FALSE(chip->geometry().intersects(recipientBox->geometry())) << chip->property("entry").toString().toStdString();
+        EXPECT_GE(recipientBox->x(), chip->geometry().right()) << "the field follows the chips";
+    }
+
     auto *status = sheet.findChild<QLabel *>(QStringLiteral("followUpStatus"));
     ASSERT_TRUE(status);
     const QString lightStyle = status->styleSheet();

@@ -272,6 +272,12 @@ FollowUpEmailSheet::FollowUpEmailSheet(FollowUpEmailModel *model, QWidget *paren
             m_model->chooseTone(m_tone->itemData(index).toString());
     });
     header->addWidget(m_tone);
+    // The picker's hidden label: on this desktop a screen reader names a combo box by the label
+    // it is labelled by (its own name is the chosen tone).
+    auto *toneLabel = new QLabel(Strings::TextLookup::localizedText("Tone"), this);
+    toneLabel->setObjectName(QStringLiteral("followUpToneLabel"));
+    toneLabel->setBuddy(m_tone);
+    toneLabel->hide();
     column->addLayout(header);
     auto divider = [this] {
         auto *line = new QFrame(this);

@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QUrlQuery>
+#include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QComboBox>
@@ -332,6 +333,17 @@ TEST(FollowUpEmailSheet, FieldsAreTheHouseFieldsAndFollowTheAppearance)
         EXPECT_FALSE(chip->geometry().intersects(recipientBox->geometry())) << chip->property("entry").toString().toStdString();
         EXPECT_GE(recipientBox->x(), chip->geometry().right()) << "the field follows the chips";
     }
+
+    // The tone picker is labelled "Tone" for a screen reader, the label itself unseen.
+    auto *tone = sheet.findChild<QComboBox *>(QStringLiteral("followUpTone"));
+    ASSERT_TRUE(tone);
+    QAccessibleInterface *toneAccess = QAccessible::queryAccessibleInterface(tone);
+    ASSERT_TRUE(toneAccess);
+    QStringList labels;
+    for (const auto &[other, relation] : toneAccess->relations(QAccessible::Label))
+        labels << other->text(QAccessible::Name);
+    EXPECT_EQ(labels, QStringList{QStringLiteral("Tone")});
+    EXPECT_FALSE(sheet.findChild<QLabel *>(QStringLiteral("followUpToneLabel"))->isVisibleTo(&sheet));
 
     auto *status = sheet.findChild<QLabel *>(QStringLiteral("followUpStatus"));
     ASSERT_TRUE(status);

@@ -82,6 +82,38 @@ void DialogActionButton::showEvent(QShowEvent *event)
 {
     StyledButton::showEvent(event);
     registerKeys();
+    watchSheetKeys();
+}
+
+void DialogActionButton::watchSheetKeys()
+{
+    QWidget *sheet = window();
+    if (!qobject_cast<QDialog *>(sheet))
+        sheet = nullptr;
+    if (sheet == m_keyWindow)
+        return;
+    if (m_keyWindow)
+        m_keyWindow->removeEventFilter(this);
+    m_keyWindow = sheet;
+    if (m_keyWindow)
+        m_keyWindow->installEventFilter(this);
+}
+
+bool DialogActionButton::eventFilter(QObject *watched, QEvent *event)
+{
+    // The key reached the sheet itself: no field, list or own handler of the sheet took it.
+    if (watched != m_keyWindow || event->type() != QEvent::KeyPress || m_keyActions || !isVisible() || !isEnabled())
+        return StyledButton::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const bool escape = key->key() == Qt::Key_Escape;
+    const bool enter = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+                       && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const bool presses = (escape && m_role == ButtonRole::cancel)
+                         || (enter && m_defaultAction && m_role == ButtonRole::none);
+    if (!presses)
+        return StyledButton::eventFilter(watched, event);
+    click();
+    return true;
 }
 
 void DialogActionButton::registerKeys()

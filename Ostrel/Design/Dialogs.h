@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/ActionButtons.h"
 
+#include <QtCore/QPointer>
 #include <QtWidgets/QDialog>
 #include <functional>
 #include <memory>
@@ -48,9 +49,13 @@ protected:
     void showEvent(QShowEvent *event) override;
     // A name that was the title follows it: a screen reader hears what the button now says.
     void titleChanged() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void registerKeys();
+    // Outside a dialog presentation, in a sheet: Escape presses a cancel-role button and Return
+    // a default one, when no control of the sheet took the key first.
+    void watchSheetKeys();
 
     QString m_namedTitle;
     ButtonRole m_role;
@@ -59,6 +64,7 @@ private:
     std::function<void()> m_action;
     std::function<void()> m_completion;
     std::shared_ptr<DialogKeyActions> m_keyActions;
+    QPointer<QWidget> m_keyWindow;
 };
 
 // The chrome every sheet's content gets: body text, dialog buttons, 36-point fields, the text

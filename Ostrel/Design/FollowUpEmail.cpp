@@ -8,6 +8,7 @@
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/QuietStateView.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/FieldChrome.h"
 #include "Ostrel/Design/Layouts.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Design/SystemAppearance.h"
@@ -271,6 +272,12 @@ FollowUpEmailSheet::FollowUpEmailSheet(FollowUpEmailModel *model, QWidget *paren
             m_model->chooseTone(m_tone->itemData(index).toString());
     });
     header->addWidget(m_tone);
+    // The picker's hidden label: on this desktop a screen reader names a combo box by the label
+    // it is labelled by (its own name is the chosen tone).
+    auto *toneLabel = new QLabel(Strings::TextLookup::localizedText("Tone"), this);
+    toneLabel->setObjectName(QStringLiteral("followUpToneLabel"));
+    toneLabel->setBuddy(m_tone);
+    toneLabel->hide();
     column->addLayout(header);
     auto divider = [this] {
         auto *line = new QFrame(this);
@@ -297,29 +304,37 @@ FollowUpEmailSheet::FollowUpEmailSheet(FollowUpEmailModel *model, QWidget *paren
     fieldColumn->addWidget(captionLabel(Strings::TextLookup::localizedText("To"), fields));
     m_chips = new QWidget(fields);
     m_chipFlow = new FlowLayout(m_chips, 6, 6, false);
-    m_recipientField = new QLineEdit(m_chips);
+    // The house text fields: their chrome, focus outline and the dialog's 36-point height.
+    m_recipientBox = new AppTextField(m_chips);
+    m_recipientBox->setFixedWidth(150);
+    m_recipientField = m_recipientBox->lineEdit();
     m_recipientField->setObjectName(QStringLiteral("followUpRecipientField"));
     m_recipientField->setPlaceholderText(Strings::TextLookup::localizedText("Add someone"));
-    m_recipientField->setFixedWidth(150);
+    m_recipientField->setAccessibleName(Strings::TextLookup::localizedText("Add someone"));
     connect(m_recipientField, &QLineEdit::textEdited, this, [this](const QString &text) { m_model->newRecipient = text; });
     connect(m_recipientField, &QLineEdit::returnPressed, this, [this] { m_model->addRecipient(); });
-    m_chipFlow->addWidget(m_recipientField);
+    m_chipFlow->addWidget(m_recipientBox);
     fieldColumn->addWidget(m_chips);
     fieldColumn->addWidget(captionLabel(Strings::TextLookup::localizedText("Subject"), fields));
-    m_subject = new QLineEdit(fields);
+    auto *subjectBox = new AppTextField(fields);
+    m_subject = subjectBox->lineEdit();
     m_subject->setObjectName(QStringLiteral("followUpSubject"));
     m_subject->setAccessibleName(Strings::TextLookup::localizedText("Subject"));
     connect(m_subject, &QLineEdit::textEdited, this, [this](const QString &text) { m_model->subject = text; });
-    fieldColumn->addWidget(m_subject);
-    m_body = new QPlainTextEdit(fields);
+    fieldColumn->addWidget(subjectBox);
+    m_body = new QPlainTextEdit;
     m_body->setObjectName(QStringLiteral("followUpBody"));
     m_body->setAccessibleName(Strings::TextLookup::localizedText("Body"));
-    m_body->setMinimumHeight(36);
+    m_body->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal)));
+    // Tab leaves the body for the footer's buttons, as it leaves every other field.
+    m_body->setTabChangesFocus(true);
+    auto *bodyBox = new AppTextEditorField(m_body, fields);
+    bodyBox->setMinimumFieldHeight(36);
     connect(m_body, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_syncing)
             m_model->draftBody = m_body->toPlainText();
     });
-    fieldColumn->addWidget(m_body, 1);
+    fieldColumn->addWidget(bodyBox, 1);
     m_pages->addWidget(fields);
     column->addWidget(m_pages, 1);
     column->addWidget(divider());
@@ -356,6 +371,12 @@ FollowUpEmailSheet::FollowUpEmailSheet(FollowUpEmailModel *model, QWidget *paren
 
     applyDialogChrome(this);
     connect(m_model, &FollowUpEmailModel::changed, this, &FollowUpEmailSheet::refresh);
+    // The chips' tints and the status colour are the appearance's: made again when it changes.
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, [this] {
+        applyDialogChrome(this);
+        refresh();
+        rebuildChips(true);
+    });
     refresh();
 }
 
@@ -364,9 +385,9 @@ QString FollowUpEmailSheet::statusText() const
     return m_model->toast.value_or(Strings::TextLookup::localizedText("Ostrel writes the draft. You send it from your own email."));
 }
 
-void FollowUpEmailSheet::rebuildChips()
+void FollowUpEmailSheet::rebuildChips(bool retint)
 {
-    if (m_shownRecipients == m_model->recipients)
+    if (!retint && m_shownRecipients == m_model->recipients)
         return;
     m_shownRecipients = m_model->recipients;
     for (QWidget *chip : m_chips->findChildren<QWidget *>(QStringLiteral("recipientChip"), Qt::FindDirectChildrenOnly)) {
@@ -376,7 +397,7 @@ void FollowUpEmailSheet::rebuildChips()
         chip->setParent(nullptr);
         chip->deleteLater();
     }
-    m_chipFlow->removeWidget(m_recipientField);
+    m_chipFlow->removeWidget(m_recipientBox);
     const Appearance a = AppearanceMonitor::shared().current();
     const QColor accent = AppPrimaryColor::shared().pairColor().resolve(a);
     const QColor invalid = SystemAppearance::readableColor(a, DynamicColor::system(SystemColor::red));
@@ -386,7 +407,7 @@ void FollowUpEmailSheet::rebuildChips()
         m_chipFlow->addWidget(chip);
         chip->show();
     }
-    m_chipFlow->addWidget(m_recipientField);
+    m_chipFlow->addWidget(m_recipientBox);
 }
 
 void FollowUpEmailSheet::refresh()

@@ -21,6 +21,8 @@ class QStackedWidget;
 namespace ostrel {
 
 class AppDialogPresentation;
+class AppTextEditorField;
+class AppTextField;
 class DetailCommandMenu;
 class DialogActionButton;
 class FlowLayout;
@@ -95,7 +97,7 @@ public:
 
 private:
     void refresh();
-    void rebuildChips();
+    void rebuildChips(bool retint = false);
     void askBeforeRewriting();
 
     FollowUpEmailModel *m_model;
@@ -105,6 +107,7 @@ private:
     QWidget *m_retry;
     QWidget *m_chips;
     FlowLayout *m_chipFlow;
+    AppTextField *m_recipientBox;
     QLineEdit *m_recipientField;
     QLineEdit *m_subject;
     QPlainTextEdit *m_body;

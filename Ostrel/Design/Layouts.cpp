@@ -57,7 +57,12 @@ FlowLayout::~FlowLayout()
         delete item;
 }
 
-void FlowLayout::addItem(QLayoutItem *item) { m_items.push_back(item); }
+void FlowLayout::addItem(QLayoutItem *item)
+{
+    m_items.push_back(item);
+    // An item added after the last pass is placed by the next one, as a box layout's is.
+    invalidate();
+}
 
 QLayoutItem *FlowLayout::itemAt(int index) const
 {

@@ -1,15 +1,19 @@
+#include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Design/FieldChrome.h"
 #include "Ostrel/Design/FollowUpEmail.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/QuietStateView.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QUrlQuery>
+#include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -273,6 +277,81 @@ TEST(FollowUpEmailSheet, RewriteQuestionNeverRewritesOnReturn)
     ASSERT_EQ(service.requests.size(), 2u);
     EXPECT_EQ(service.requests.back().second, QStringLiteral("formal"));
     EXPECT_EQ(model->subject, QStringLiteral("Subject (formal)"));
+}
+
+// The draft's fields are the house fields (their chrome, focus outline and the dialog's 36-point
+// height), Tab leaves the body, and the footer's colours follow a change of appearance.
+TEST(FollowUpEmailSheet, FieldsAreTheHouseFieldsAndFollowTheAppearance)
+{
+    AppearanceMonitor::shared().setOverride(Appearance::light());
+    FakeService service;
+    auto *model = new FollowUpEmailModel(QStringLiteral("M-6"), {QStringLiteral("ada@example.com")}, service.services());
+    FollowUpEmailSheet sheet(model);
+    model->setParent(&sheet);
+    sheet.show();
+    loadNow(*model);
+    QCoreApplication::processEvents();
+
+    auto *recipient = sheet.findChild<QLineEdit *>(QStringLiteral("followUpRecipientField"));
+    auto *subject = sheet.findChild<QLineEdit *>(QStringLiteral("followUpSubject"));
+    auto *body = sheet.findChild<QPlainTextEdit *>(QStringLiteral("followUpBody"));
+    ASSERT_TRUE(recipient && subject && body);
+    auto *recipientBox = qobject_cast<AppTextField *>(recipient->parentWidget());
+    auto *subjectBox = qobject_cast<AppTextField *>(subject->parentWidget());
+    auto *bodyBox = qobject_cast<AppTextEditorField *>(body->parentWidget());
+    ASSERT_TRUE(recipientBox);
+    ASSERT_TRUE(subjectBox);
+    ASSERT_TRUE(bodyBox);
+    EXPECT_EQ(recipientBox->width(), 150);
+    EXPECT_GE(recipientBox->height(), 36);
+    EXPECT_GE(subjectBox->height(), 36);
+    EXPECT_GE(bodyBox->minimumHeight(), 36);
+    EXPECT_EQ(recipient->placeholderText(), QStringLiteral("Add someone"));
+    EXPECT_EQ(subject->accessibleName(), QStringLiteral("Subject"));
+
+    sheet.activateWindow();
+    subject->setFocus();
+    const QColor resting = subjectBox->currentSpec().outline;
+    EXPECT_TRUE(subject->hasFocus());
+    EXPECT_NE(subjectBox->currentSpec().outline, recipientBox->currentSpec().outline) << "the focused field shows its outline";
+    EXPECT_NE(resting, QColor());
+    body->setFocus();
+    QTest::keyClick(body, Qt::Key_Tab);
+    EXPECT_FALSE(body->hasFocus()) << "Tab leaves the body";
+    EXPECT_FALSE(body->toPlainText().contains(QLatin1Char('\t')));
+
+    // Chips added from the field are laid out before it, none under it.
+    recipient->setFocus();
+    for (const QString &typed : {QStringLiteral("  Ada@Example.com "), QStringLiteral("bob")}) {
+        QTest::keyClicks(recipient, typed);
+        QTest::keyClick(recipient, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    const auto chips = sheet.findChildren<QWidget *>(QStringLiteral("recipientChip"));
+    ASSERT_EQ(chips.size(), 3);
+    for (QWidget *chip : chips) {
+        EXPECT_FALSE(chip->geometry().intersects(recipientBox->geometry())) << chip->property("entry").toString().toStdString();
+        EXPECT_GE(recipientBox->x(), chip->geometry().right()) << "the field follows the chips";
+    }
+
+    // The tone picker is labelled "Tone" for a screen reader, the label itself unseen.
+    auto *tone = sheet.findChild<QComboBox *>(QStringLiteral("followUpTone"));
+    ASSERT_TRUE(tone);
+    QAccessibleInterface *toneAccess = QAccessible::queryAccessibleInterface(tone);
+    ASSERT_TRUE(toneAccess);
+    QStringList labels;
+    for (const auto &[other, relation] : toneAccess->relations(QAccessible::Label))
+        labels << other->text(QAccessible::Name);
+    EXPECT_EQ(labels, QStringList{QStringLiteral("Tone")});
+    EXPECT_FALSE(sheet.findChild<QLabel *>(QStringLiteral("followUpToneLabel"))->isVisibleTo(&sheet));
+
+    auto *status = sheet.findChild<QLabel *>(QStringLiteral("followUpStatus"));
+    ASSERT_TRUE(status);
+    const QString lightStyle = status->styleSheet();
+    AppearanceMonitor::shared().setOverride(Appearance::darkAppearance());
+    QCoreApplication::processEvents();
+    EXPECT_NE(status->styleSheet(), lightStyle) << "the hint's colour is the dark appearance's";
+    AppearanceMonitor::shared().setOverride(std::nullopt);
 }
 
 } // namespace ostrel::test

@@ -2,6 +2,7 @@
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/ListNavigation.h"
 
+#include <QtGui/QKeyEvent>
 #include <QtGui/QStandardItemModel>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -219,6 +220,66 @@ TEST(DialogKeys, LongRowsStack)
     EXPECT_TRUE(dialog.actionsStacked());
     dialog.setPresented(false);
     settle();
+}
+
+// In a plain sheet the button style carries the keys: Escape presses a cancel-role button and
+// Return a default one (never a destructive one), from a field of the sheet too, and nothing
+// closes the sheet after the press. Keys a control of the sheet takes stay with it.
+TEST(DialogKeys, APlainSheetsButtonsTakeEscapeAndReturn)
+{
+    struct Case {
+        ButtonRole role;
+        bool defaultAction;
+        int key;
+        bool enabled;
+        bool presses;
+    };
+    const Case cases[] = {
+        {ButtonRole::cancel, false, Qt::Key_Escape, true, true},
+        {ButtonRole::cancel, false, Qt::Key_Return, true, false},
+        {ButtonRole::none, true, Qt::Key_Return, true, true},
+        {ButtonRole::none, true, Qt::Key_Enter, true, true},
+        {ButtonRole::none, true, Qt::Key_Escape, true, false},
+        {ButtonRole::none, false, Qt::Key_Return, true, false},
+        {ButtonRole::destructive, true, Qt::Key_Return, true, false},
+        {ButtonRole::cancel, false, Qt::Key_Escape, false, false},
+    };
+    for (const Case &c : cases) {
+        auto *content = new QWidget;
+        auto *field = new QLineEdit(content);
+        auto *button = new DialogActionButton(QStringLiteral("Act"), c.role, content);
+        button->move(0, 40);
+        int pressed = 0;
+        button->setAction([&] { ++pressed; });
+        button->setDefaultAction(c.defaultAction);
+        button->setEnabled(c.enabled);
+        AppDialogSheet sheet(content);
+        sheet.show();
+        settle();
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key(c.key));
+        settle();
+        EXPECT_EQ(pressed, c.presses ? 1 : 0) << "role " << int(c.role) << " key " << c.key;
+        if (c.presses)
+            EXPECT_TRUE(sheet.isVisible()) << "the press alone closes nothing";
+    }
+    // A control of the sheet that takes Escape keeps it.
+    auto *content = new QWidget;
+    auto *button = new DialogActionButton(QStringLiteral("Cancel"), ButtonRole::cancel, content);
+    int pressed = 0;
+    button->setAction([&] { ++pressed; });
+    struct Keeper : QLineEdit {
+        using QLineEdit::QLineEdit;
+        void keyPressEvent(QKeyEvent *event) override { event->accept(); }
+    };
+    auto *keeper = new Keeper(content);
+    AppDialogSheet sheet(content);
+    sheet.show();
+    settle();
+    keeper->setFocus();
+    QTest::keyClick(keeper, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(pressed, 0);
 }
 
 // A command menu opened from the keyboard; the chosen command runs after the menu has closed.

@@ -100,7 +100,8 @@ void EditorInlineWriting::offerActions(const EditorDesired &d)
     const double pause = inlineWritingPauseMilliseconds(m_services.polishPauseSeconds ? m_services.polishPauseSeconds() : std::nullopt);
     m_context.call(QStringLiteral("setInlineWritingActions"),
                    {EditorScript::json(entries, QStringLiteral("[]")), EditorScript::number(pause), EditorScript::jsonString(Strings::App::polish())});
-    if (entries.isEmpty())
+    // Only an editor that no longer offers it ends the one under way, not an emptied action list.
+    if (!offered)
         stop();
 }
 

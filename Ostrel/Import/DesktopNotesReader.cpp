@@ -1,5 +1,6 @@
 #include "Ostrel/Import/DesktopNotesReader.h"
 
+#include "OstrelKit/Strings/AppTexts.h"
 #include "OstrelKit/Strings/Strings.h"
 
 #include "OstrelKit/Import/ImportCSV.h"
@@ -40,13 +41,21 @@ constexpr qsizetype maximumNotes = 5000;
 struct Note {
     QString uri;
     QString notebook;
+    // From the listing: the title a note keeps when its own reading gets no answer.
+    QString title;
 };
 
-// The <tag> texts of a note file's <tags>; none when the file will not read (a DTD included).
-QStringList writtenTags(const QString &xml)
+struct NoteFile {
+    QString title;
+    QStringList tags;
+};
+
+// The <title> and the <tag> texts of a note file's <tags>; nothing when the file will not read
+// (a DTD included).
+NoteFile writtenFile(const QString &xml)
 {
     QXmlStreamReader reader(xml);
-    QStringList tags;
+    NoteFile file;
     bool inTags = false;
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
@@ -57,11 +66,13 @@ QStringList writtenTags(const QString &xml)
         else if (token == QXmlStreamReader::EndElement && reader.name() == QLatin1String("tags"))
             inTags = false;
         else if (token == QXmlStreamReader::StartElement && inTags && reader.name() == QLatin1String("tag"))
-            tags << reader.readElementText().trimmed();
+            file.tags << reader.readElementText().trimmed();
+        else if (token == QXmlStreamReader::StartElement && !inTags && reader.name() == QLatin1String("title"))
+            file.title = reader.readElementText();
     }
     if (reader.hasError())
         return {};
-    return tags;
+    return file;
 }
 
 class Remote {
@@ -72,8 +83,11 @@ public:
             unavailable();
     }
 
-    template <typename T> std::optional<T> call(const QString &method, const QVariantList &arguments = {}, bool first = false)
+    // A call left unanswered ends the read unless `stallEnds` is off; then stalled() says so.
+    template <typename T>
+    std::optional<T> call(const QString &method, const QVariantList &arguments = {}, bool first = false, bool stallEnds = true)
     {
+        m_stalled = false;
         QDBusMessage message = QDBusMessage::createMethodCall(service, path, interfaceName, method);
         message.setArguments(arguments);
         const int timeout = first ? timeoutMs : noteTimeoutMs;
@@ -87,10 +101,13 @@ public:
             m_cancel.throwIfCancelled();
             answer = send(message, timeout);
         }
-        // A call left unanswered: Gnote is stuck, and every further note would wait as long.
         if (answer.type() == QDBusMessage::ErrorMessage && (answer.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
-                                                            answer.errorName() == QLatin1String("org.freedesktop.DBus.Error.Timeout")))
-            unavailable();
+                                                            answer.errorName() == QLatin1String("org.freedesktop.DBus.Error.Timeout"))) {
+            if (stallEnds)
+                unavailable();
+            m_stalled = true;
+            return std::nullopt;
+        }
         if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty())
             return std::nullopt;
         const QVariant value = answer.arguments().constFirst();
@@ -111,16 +128,20 @@ public:
             m_cancel.throwIfCancelled();
             // Gnote answers tags lower-cased; the note's own file keeps the notebook's name as written.
             QStringList tags = call<QStringList>(QStringLiteral("GetTagsForNote"), {uri}).value_or(QStringList{});
+            NoteFile written;
             if (const auto file = call<QString>(QStringLiteral("GetNoteCompleteXml"), {uri}))
-                if (const QStringList written = writtenTags(*file); !written.isEmpty())
-                    tags = written;
+                written = writtenFile(*file);
+            if (!written.tags.isEmpty())
+                tags = written.tags;
             // Templates are notes of the app's own, not the user's.
             if (tags.contains(QStringLiteral("system:template")))
                 continue;
-            out.push_back({uri, DesktopNoteConversion::notebook(tags)});
+            out.push_back({uri, DesktopNoteConversion::notebook(tags), written.title});
         }
         return out;
     }
+
+    bool stalled() const { return m_stalled; }
 
 private:
     // The call waits for its answer, looking at the cancellation meanwhile: a stalled Gnote holds
@@ -140,7 +161,24 @@ private:
 
     QDBusConnection m_bus;
     CancellationToken m_cancel;
+    bool m_stalled = false;
 };
+
+// Unfiled notes last; notebooks by title, then id, as plain text (no locale rules), as the task
+// lists are.
+void sortNotebooks(std::vector<DesktopNotebook> &notebooks)
+{
+    std::stable_sort(notebooks.begin(), notebooks.end(), [](const auto &a, const auto &b) {
+        if (a.id.isEmpty() != b.id.isEmpty())
+            return b.id.isEmpty();
+        const auto key = [](const DesktopNotebook &n) {
+            return std::pair(n.title.normalized(QString::NormalizationForm_C).toUcs4(), n.id.normalized(QString::NormalizationForm_C).toUcs4());
+        };
+        return key(a) < key(b);
+    });
+}
+
+DesktopNotebook notebookOf(const QString &id) { return {id, id.isEmpty() ? unfiled : id}; }
 
 std::optional<QDateTime> date(std::optional<qlonglong> seconds)
 {
@@ -159,17 +197,8 @@ std::vector<DesktopNotebook> notebooks(const QDBusConnection &bus)
         ++counts[note.notebook];
     std::vector<DesktopNotebook> out;
     for (const auto &[name, count] : counts)
-        out.push_back({name, name.isEmpty() ? unfiled : name});
-    std::stable_sort(out.begin(), out.end(), [](const auto &a, const auto &b) {
-        // Unfiled notes last; notebooks by title, then id, as plain text (no locale rules), as the
-        // task lists are.
-        if (a.id.isEmpty() != b.id.isEmpty())
-            return b.id.isEmpty();
-        const auto key = [](const DesktopNotebook &n) {
-            return std::pair(n.title.normalized(QString::NormalizationForm_C).toUcs4(), n.id.normalized(QString::NormalizationForm_C).toUcs4());
-        };
-        return key(a) < key(b);
-    });
+        out.push_back(notebookOf(name));
+    sortNotebooks(out);
     return out;
 }
 
@@ -177,29 +206,49 @@ ImportDraft read(const QSet<QString> &notebookIDs, const QDBusConnection &bus, c
 {
     cancel.throwIfCancelled();
     Remote remote(bus, cancel);
+    // The chosen notebooks one after another, in the order the choice lists them; each one's notes
+    // in Gnote's order.
+    std::map<QString, std::vector<Note>> byNotebook;
+    for (Note &note : remote.notes())
+        if (notebookIDs.contains(note.notebook))
+            byNotebook[note.notebook].push_back(std::move(note));
+    std::vector<DesktopNotebook> chosen;
+    for (const auto &[id, notes] : byNotebook)
+        chosen.push_back(notebookOf(id));
+    sortNotebooks(chosen);
+
     std::vector<ImportCandidate> candidates;
-    QStringList labels;
-    for (const Note &note : remote.notes()) {
-        if (!notebookIDs.contains(note.notebook))
-            continue;
-        // Each note is several blocking calls: a cancelled read asks for no more.
-        cancel.throwIfCancelled();
-        DesktopNoteSnapshot snapshot;
-        snapshot.id = note.uri;
-        snapshot.title = remote.call<QString>(QStringLiteral("GetNoteTitle"), {note.uri}).value_or(QString());
-        const auto xml = remote.call<QString>(QStringLiteral("GetNoteContentsXml"), {note.uri});
-        snapshot.xml = xml.value_or(QString());
-        snapshot.unreadable = !xml;
-        snapshot.created = date(remote.call<qlonglong>(QStringLiteral("GetNoteCreateDate"), {note.uri}));
-        snapshot.updated = date(remote.call<qlonglong>(QStringLiteral("GetNoteChangeDate"), {note.uri}));
-        const DesktopNotebook notebook{note.notebook, note.notebook.isEmpty() ? unfiled : note.notebook};
-        if (!labels.contains(notebook.title))
-            labels << notebook.title;
-        candidates.push_back(DesktopNoteConversion::candidate(snapshot, notebook));
+    for (const DesktopNotebook &notebook : chosen) {
+        for (const Note &note : byNotebook[notebook.id]) {
+            // Each note is several blocking calls: a cancelled read asks for no more.
+            cancel.throwIfCancelled();
+            DesktopNoteSnapshot snapshot;
+            snapshot.id = note.uri;
+            snapshot.title = remote.call<QString>(QStringLiteral("GetNoteTitle"), {note.uri}, false, false).value_or(QString());
+            std::optional<QString> xml;
+            if (!remote.stalled())
+                xml = remote.call<QString>(QStringLiteral("GetNoteContentsXml"), {note.uri}, false, false);
+            if (!remote.stalled())
+                snapshot.created = date(remote.call<qlonglong>(QStringLiteral("GetNoteCreateDate"), {note.uri}, false, false));
+            if (!remote.stalled())
+                snapshot.updated = date(remote.call<qlonglong>(QStringLiteral("GetNoteChangeDate"), {note.uri}, false, false));
+            if (remote.stalled()) {
+                // Gnote did not answer for this note: it comes as its listed title alone, and the
+                // read goes on with the next one.
+                snapshot = DesktopNoteSnapshot();
+                snapshot.id = note.uri;
+                snapshot.title = note.title;
+                snapshot.unreadable = true;
+            } else {
+                snapshot.xml = xml.value_or(QString());
+                snapshot.unreadable = !xml;
+            }
+            candidates.push_back(DesktopNoteConversion::candidate(snapshot, notebook));
+        }
     }
     if (candidates.empty())
         throw ImportCSV::Failure(Strings::App::noItemsWereFoundIn());
-    return ImportDraft::make(labels.join(QStringLiteral(", ")), std::move(candidates));
+    return ImportDraft::make(Strings::App::importSourceTitle(GuidedImportSource::notes), std::move(candidates));
 }
 
 } // namespace ostrel::DesktopNotesReader

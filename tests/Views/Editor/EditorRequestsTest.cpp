@@ -645,6 +645,53 @@ TEST(EditorInlineWriting, OneRequestAtATimeAnsweredWhileCurrent)
     EXPECT_EQ(e.coordinator->inlineWriting().currentID(), QString("r7"));
 }
 
+// Only an editor that no longer offers inline writing (locked, read-only, offline) cancels the one
+// under way; an action list that merely empties lets it finish and answer.
+TEST(EditorInlineWriting, ARunningRequestEndsOnlyWhenInlineWritingIsNoLongerOffered)
+{
+    Editor e;
+    ActionFeedbackStore store;
+    store.owner = [] { return std::optional<QString>("notes-page"); };
+    e.env.feedback = &store;
+    e.inputs.aiActionIDs = {"cleanup"};
+    e.inputs.onAIAction = [](QString) {};
+    e.services.aiTransform = [](QString, QString text, std::optional<QString>) -> QCoro::Task<QString> {
+        QTimer timer;
+        timer.start(30);
+        co_await timer;
+        co_return text.toUpper();
+    };
+    e.page.answer = [](const QString &) { return QVariant(true); };
+    e.start();
+    auto request = [&](const char *id) {
+        return QJsonObject{{"type", "inlineWriting"}, {"gen", e.coordinator->generation()},
+                           {"markdown", QString::fromUtf8(QJsonDocument(QJsonObject{{"id", id}, {"action", "cleanup"}, {"text", "words"}}).toJson())}};
+    };
+
+    e.post(request("r1"));
+    ASSERT_EQ(e.coordinator->inlineWriting().currentID(), QString("r1"));
+    e.page.clear();
+    e.inputs.aiActionIDs.clear();
+    e.update();
+    EXPECT_EQ(e.page.callsOf("setInlineWritingActions").value(0), "window.vesk.setInlineWritingActions([], 2000.0, \"Polish\")");
+    EXPECT_EQ(e.coordinator->inlineWriting().currentID(), QString("r1")) << "still offered: the running request goes on";
+    QTest::qWait(120);
+    drainEvents();
+    EXPECT_EQ(e.page.callsOf("completeInlineWriting"), QStringList{"window.vesk.completeInlineWriting(\"r1\", \"WORDS\")"});
+
+    e.inputs.aiActionIDs = {"cleanup"};
+    e.update();
+    e.post(request("r2"));
+    ASSERT_EQ(e.coordinator->inlineWriting().currentID(), QString("r2"));
+    e.page.clear();
+    e.inputs.isSecure = true;
+    e.update();
+    EXPECT_FALSE(e.coordinator->inlineWriting().currentID()) << "a locked note ends it at once";
+    QTest::qWait(120);
+    drainEvents();
+    EXPECT_TRUE(e.page.callsOf("completeInlineWriting").isEmpty());
+}
+
 // A request that cannot be shown (no result store, none signed in) is dropped without an answer;
 // one whose result finds the account changed sends the page nothing, not even null, and no card.
 TEST(EditorInlineWriting, ARequestNotTakenOrNotDeliverableGetsNoAnswer)

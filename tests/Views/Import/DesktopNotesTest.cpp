@@ -89,6 +89,8 @@ public:
     std::function<void()> titleAsked;
     // Set: the tag calls are never answered, as from a stuck Gnote.
     bool stallTags = false;
+    // The notes whose contents are never answered.
+    QSet<QString> stallContents;
     QStringList extraURIs;
 
 public slots:
@@ -99,7 +101,14 @@ public slots:
             titleAsked();
         return notes.value(uri).title;
     }
-    QString GetNoteContentsXml(const QString &uri) { return notes.value(uri).xml; }
+    QString GetNoteContentsXml(const QString &uri)
+    {
+        if (stallContents.contains(uri) && calledFromDBus()) {
+            setDelayedReply(true);
+            return {};
+        }
+        return notes.value(uri).xml;
+    }
     // As Gnote does: tags answered lower-cased, the note's file keeps them as written.
     QStringList GetTagsForNote(const QString &uri)
     {
@@ -190,6 +199,48 @@ TEST(DesktopNotesReader, ReadsChosenNotebooksOverTheRemoteControl)
         EXPECT_EQ(failure.message,
                   QStringLiteral("No items were found in this selection. Choose other folders or lists, or include completed reminders."));
     }
+    service.unregisterService(QStringLiteral("org.gnome.Gnote"));
+}
+
+// The chosen notebooks come one after another in the order they are listed, whatever order Gnote
+// lists their notes in; a note Gnote leaves unanswered comes with its listed title alone and the
+// notes after it are still read; the draft is labelled with the source's name.
+TEST(DesktopNotesReader, ReadsNotebooksInListedOrderAndGoesOnPastAStuckNote)
+{
+    test::DBusSession session(false);
+    QDBusConnection service = QDBusConnection::connectToBus(QString::fromUtf8(session.address()), QStringLiteral("order-gnote"));
+    QDBusConnection client = QDBusConnection::connectToBus(QString::fromUtf8(session.address()), QStringLiteral("order-reader"));
+    FakeGnote gnote;
+    const auto add = [&gnote](const char *uri, const char *title, const char *notebook) {
+        gnote.notes[QString::fromLatin1(uri)] = {QString::fromLatin1(title), QStringLiteral("<note-content>%1\nBody of %1</note-content>").arg(QLatin1String(title)),
+                                                 notebook ? QStringList{QStringLiteral("system:notebook:") + QLatin1String(notebook)} : QStringList{}, 0};
+    };
+    // Gnote lists them by address: Work's first, then Home's, then one in no notebook.
+    add("note://gnote/1", "Roadmap", "Work");
+    add("note://gnote/2", "Groceries", "Home");
+    add("note://gnote/3", "Stuck", "Home");
+    add("note://gnote/4", "Garden", "Home");
+    add("note://gnote/5", "Loose", nullptr);
+    gnote.stallContents = {QStringLiteral("note://gnote/3")};
+    ASSERT_TRUE(service.registerObject(QStringLiteral("/org/gnome/Gnote/RemoteControl"), &gnote, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(service.registerService(QStringLiteral("org.gnome.Gnote")));
+
+    const ImportDraft draft = offThread([&] {
+        return DesktopNotesReader::read({QStringLiteral("Work"), QString(), QStringLiteral("Home")}, client);
+    });
+    QStringList titles, folders;
+    for (const ImportCandidate &c : draft.candidates) {
+        titles << c.item.title;
+        folders << c.item.tags.value(0);
+    }
+    EXPECT_EQ(titles, QStringList({"Groceries", "Stuck", "Garden", "Roadmap", "Loose"}));
+    EXPECT_EQ(folders, QStringList({"Home", "Home", "Home", "Work", "Unfiled notes"}));
+    ASSERT_EQ(draft.candidates.size(), 5u);
+    EXPECT_EQ(draft.candidates[1].item.sourceMetadata.at("content_status"), "title_only");
+    EXPECT_EQ(draft.candidates[1].item.body, "");
+    EXPECT_EQ(draft.candidates[2].item.body, "Body of Garden");
+    EXPECT_FALSE(draft.candidates[2].blocked);
+    EXPECT_EQ(draft.label, "Gnote");
     service.unregisterService(QStringLiteral("org.gnome.Gnote"));
 }
 

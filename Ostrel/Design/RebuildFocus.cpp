@@ -31,6 +31,42 @@ QWidget *tabAnchorBefore(QWidget *slot, QWidget *fresh)
     return nullptr;
 }
 
+// The names of the named containers between `w` and `top`, innermost first: tells apart
+// controls of the same name in different rows (each account card's header).
+QStringList namedPath(QWidget *w, QWidget *top)
+{
+    QStringList path;
+    for (QWidget *a = w->parentWidget(); a && a != top; a = a->parentWidget())
+        if (!a->objectName().isEmpty())
+            path.push_back(a->objectName());
+    return path;
+}
+
+// A matched control the change disabled (a button busy while its work runs) cannot take the
+// keyboard: the nearest one that can, in its own row first, then in ever wider rows of `fresh`
+// (itself maybe not shown yet: its widgets are seen as `fresh` would show them).
+QWidget *nearestStop(QWidget *target, QWidget *fresh)
+{
+    const auto shown = [fresh](QWidget *w) { return w == fresh || w->isVisibleTo(fresh); };
+    const auto takes = [&](QWidget *w) { return (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && shown(w); };
+    for (QWidget *row = target->parentWidget(); row && (row == fresh || fresh->isAncestorOf(row)); row = row->parentWidget()) {
+        std::vector<QWidget *> line;
+        if (row->focusPolicy() & Qt::TabFocus)
+            line.push_back(row);
+        for (QWidget *w : row->findChildren<QWidget *>())
+            if (w == target || ((w->focusPolicy() & Qt::TabFocus) && shown(w)))
+                line.push_back(w);
+        const auto at = std::find(line.begin(), line.end(), target);
+        for (auto it = std::make_reverse_iterator(at); it != line.rend(); ++it)
+            if (takes(*it))
+                return *it;
+        for (auto it = at == line.end() ? at : std::next(at); it != line.end(); ++it)
+            if (takes(*it))
+                return *it;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 void keepTabPlace(QWidget *fresh, QWidget *slot)
@@ -197,6 +233,7 @@ RebuildFocus RebuildFocus::take(QWidget *old)
         return place;
     place.m_focused = focus;
     place.m_name = focus->objectName();
+    place.m_path = namedPath(focus, old);
     const std::vector<QWidget *> stops = focusStops(old);
     const auto it = std::find(stops.begin(), stops.end(), focus);
     place.m_stop = it == stops.end() ? -1 : int(it - stops.begin());
@@ -212,13 +249,18 @@ void RebuildFocus::restore(QWidget *old, QWidget *fresh) const
     QWidget *target = nullptr;
     if (m_focused && !(old && old->isAncestorOf(m_focused)))
         target = m_focused;
-    else if (!m_name.isEmpty())
-        target = fresh->findChild<QWidget *>(m_name);
+    else if (!m_name.isEmpty()) {
+        const QList<QWidget *> named = fresh->findChildren<QWidget *>(m_name);
+        const auto same = std::find_if(named.begin(), named.end(), [&](QWidget *w) { return namedPath(w, fresh) == m_path; });
+        target = same != named.end() ? *same : named.value(0);
+    }
     if (!target && m_stop >= 0) {
         const std::vector<QWidget *> stops = focusStops(fresh);
         if (!stops.empty())
             target = stops[std::size_t(std::min<int>(m_stop, int(stops.size()) - 1))];
     }
+    if (target && !target->isEnabled() && fresh->isAncestorOf(target))
+        target = nearestStop(target, fresh);
     if (target)
         target->setFocus(Qt::OtherFocusReason);
 }

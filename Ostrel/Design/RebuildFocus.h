@@ -1,11 +1,13 @@
 #pragma once
 
 // Where the keyboard was in a column of controls that is about to be made anew, so that the
-// focus comes back to the same control in the new column: by its name, else by its place among
-// the column's Tab stops. A control taken along into the new column keeps the focus itself.
+// focus comes back to the same control in the new column: by its name (within the same named
+// rows), else by its place among the column's Tab stops; one the change disabled hands it to its
+// row's nearest control. A control taken along into the new column keeps the focus itself.
 
 #include <QtCore/QPointer>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtWidgets/QWidget>
 
 #include <vector>
@@ -52,6 +54,7 @@ public:
 private:
     QPointer<QWidget> m_focused;
     QString m_name;
+    QStringList m_path;
     int m_stop = -1;
 };
 

@@ -489,7 +489,7 @@ std::optional<QString> ServiceCalendarEventStore::statusMessage() const
         return someFailed;
     if (!sources.empty() && !anyEnabled([](const auto &) { return true; }))
         return Strings::App::noCalendarsAreSelectedChoose();
-    const QString updating = QStringLiteral("Calendar updates are in progress\u2026");
+    const QString updating = Strings::App::calendarUpdatesAreInProgress();
     if (anyEnabled([](const auto &s) { return s.syncState == QLatin1String("pending") || !s.lastSyncedAt; }))
         return updating;
     if (anyConnection([](const auto &c) { return c.discoveryState == QLatin1String("pending"); }))

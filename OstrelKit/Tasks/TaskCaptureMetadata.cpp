@@ -2,6 +2,7 @@
 
 #include "OstrelKit/Models/CalendarEventDraft.h"
 #include "OstrelKit/Strings/Strings.h"
+#include "OstrelKit/Tasks/TaskDueRules.h"
 
 namespace ostrel {
 
@@ -11,23 +12,10 @@ bool isDateOnlyDue(Date date, const GregorianCalendar &calendar)
     return parts && parts->hour == 23 && parts->minute == 59;
 }
 
+// The due badge's text: one rule for every date label of a task.
 QString taskDateLabel(Date date, bool includeTime, Date now, const GregorianCalendar &calendar)
 {
-    QString label;
-    if (calendar.isSameDay(date, now)) {
-        label = Strings::Tasks::today();
-    } else if (const auto tomorrow = calendar.addingDays(now, 1); tomorrow && calendar.isSameDay(date, *tomorrow)) {
-        label = Strings::Tasks::tomorrow();
-    } else if (const auto yesterday = calendar.addingDays(now, -1); yesterday && calendar.isSameDay(date, *yesterday)) {
-        label = Strings::Tasks::yesterday();
-    } else {
-        const auto a = calendar.components(date), b = calendar.components(now);
-        const bool sameYear = a && b && a->year == b->year;
-        label = calendar.format(date, sameYear ? QStringLiteral("MMMd") : QStringLiteral("yMMMd"));
-    }
-    if (includeTime)
-        label += QStringLiteral(", ") + calendar.format(date, QStringLiteral("jmm"));
-    return label;
+    return TaskDueBadge::text(date, includeTime, now, calendar);
 }
 
 Date TaskDatePickerDraft::editingDate() const

@@ -32,7 +32,7 @@ CapturePriorityTexts capturePriorityTexts(std::int64_t raw);
 bool isDateOnlyDue(Date date, const GregorianCalendar &calendar = GregorianCalendar::current());
 
 // "Today", "Tomorrow", "Yesterday", else "Mar 5" (with the year when not this year); with
-// includeTime ", 3:30 PM" after it.
+// includeTime ", 3:30 PM" after it unless it is 23:59, a date without a time of day.
 QString taskDateLabel(Date date, bool includeTime, Date now, const GregorianCalendar &calendar = GregorianCalendar::current());
 
 struct TaskDatePickerDraft {

@@ -588,7 +588,7 @@ MonthSpec monthSpec(TasksCalendarModel &model, QSizeF available, const Appearanc
         }
         cell.hidden = int(shown.hidden);
         if (cell.hidden > 0)
-            cell.moreText = QStringLiteral("+") + QString::number(cell.hidden) + QStringLiteral(" more");
+            cell.moreText = Strings::App::plusMoreText(cell.hidden);
         spec.cells.push_back(cell);
     }
     spec.height = 36 + double((period.days.size() + 6) / 7) * spec.cellHeight;

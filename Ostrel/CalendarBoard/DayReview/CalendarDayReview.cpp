@@ -1,5 +1,6 @@
 #include "Ostrel/CalendarBoard/DayReview/CalendarDayReview.h"
 
+#include "Ostrel/Design/ActionFeedbackHost.h"
 #include "Ostrel/Design/RebuildFocus.h"
 #include "Ostrel/Design/AccessiblePopover.h"
 #include "Ostrel/Design/AppSurface.h"
@@ -68,6 +69,8 @@ CalendarDayReview::CalendarDayReview(CalendarDayReviewModel &model, Callbacks ca
     : QScrollArea(parent), m_model(model), m_callbacks(std::move(callbacks))
 {
     setObjectName(QStringLiteral("calendar.day-review"));
+    // Its rows and their menus are the summary's content: a notice keeps its corner over them.
+    ActionFeedbackHost::letCardsCover(this);
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

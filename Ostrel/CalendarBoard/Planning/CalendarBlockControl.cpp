@@ -7,6 +7,7 @@
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/LineLimitedLabel.h"
+#include "Ostrel/Design/RebuildFocus.h"
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Calendar/WorkCalendarBlockingPolicy.h"
@@ -195,7 +196,9 @@ QString CalendarBlockEditorState::sourceLabel(const CalendarSourceOut &source)
 CalendarBlockEditor::CalendarBlockEditor(Inputs inputs, QWidget *parent) : QWidget(parent), m_in(std::move(inputs))
 {
     setObjectName(QStringLiteral("calendar.block.editor"));
-    setFocusPolicy(Qt::StrongFocus);
+    // No stop of its own: a screen reader would hear an unnamed container; Escape reaches it
+    // from its controls.
+    setFocusPolicy(Qt::NoFocus);
     if (!m_in.openSettings)
         m_in.openSettings = postOpenConnections;
     m_state.loadFromBlock(m_in.session);
@@ -618,7 +621,7 @@ void CalendarBlockControl::refresh()
         // In the main row's place, before the failure rows.
         m_stack->insertWidget(m_stack->indexOf(m_entry) + 1, m_editor);
         m_editor->show();
-        m_editor->setFocus();
+        focusFirstWithin(m_editor);
     }
     const bool entry = !outOfSync && !editing && (!m_compactEntry || m_expanded);
     if (!editing && m_editor) {

@@ -45,6 +45,8 @@ TEST(TaskCaptureMetadata, DateOnlyMarkAndLabels)
         {metaAt(2026, 3, 5, 15, 30), true, metaAt(2026, 1, 1, 9), "Mar 5, 3:30 PM"},
         {metaAt(2026, 1, 2, 9), true, metaAt(2026, 1, 1, 22), "Tomorrow, 9:00 AM"},
         {metaAt(2026, 1, 1, 23, 59), !isDateOnlyDue(metaAt(2026, 1, 1, 23, 59), metaCalendar()), metaAt(2026, 1, 1, 9), "Today"},
+        // The due badge's rule: the last minute of a day stands for the day, time asked or not.
+        {metaAt(2026, 1, 1, 23, 59), true, metaAt(2026, 1, 1, 9), "Today"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(taskDateLabel(c.date, c.withTime, c.now, metaCalendar()).replace(QChar(0x202F), QLatin1Char(' ')), QString::fromUtf8(c.label));

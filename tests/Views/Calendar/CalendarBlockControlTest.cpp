@@ -440,6 +440,51 @@ TEST(CalendarBlockControlWidget, EscapeInTheEditorGivesTheKeyboardBackToItsOpene
     }
 }
 
+// Opened from the keyboard, the editor hands the keyboard to its first control, which a screen
+// reader names; the editor itself is never a Tab stop of its own.
+TEST(CalendarBlockControlWidget, OpeningTheEditorPutsTheKeyboardOnItsFirstNamedControl)
+{
+    struct Case {
+        const char *label;
+        bool blockEnabled;
+        bool noSources;
+        const char *expected;
+        QString name;
+    };
+    const Case cases[] = {
+        {"no block", false, false, "calendar.block.calendar", QStringLiteral("Google Calendar")},
+        {"block on: picker disabled", true, false, "calendar.block.use-task-title", QStringLiteral("Use task title")},
+        {"no eligible calendar", false, true, "calendar.block.open-settings", QStringLiteral("Open Calendar settings")},
+    };
+    for (const Case &c : cases) {
+        Reads reads;
+        if (c.noSources)
+            reads.answer.clear();
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *control = new CalendarBlockControl(blockSession(QStringLiteral("synced"), c.blockEnabled), QStringLiteral("Write report"),
+                                                 [](const WorkCalendarBlockIntent &) {}, reads.services(), &window);
+        control->setCanEnable(true);
+        layout->addWidget(control);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        auto *entry = control->findChild<QWidget *>(QStringLiteral("calendar.block.entry"));
+        ASSERT_TRUE(entry);
+        entry->setFocus();
+        QTest::keyClick(entry, Qt::Key_Space);
+        reads.answerBoth();
+        ASSERT_TRUE(control->editor()) << c.label;
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused) << c.label;
+        EXPECT_EQ(focused->objectName(), QString::fromLatin1(c.expected)) << c.label;
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(focused);
+        ASSERT_TRUE(read) << c.label;
+        EXPECT_EQ(read->text(QAccessible::Name), c.name) << c.label;
+        EXPECT_FALSE(control->editor()->focusPolicy() & Qt::TabFocus) << c.label;
+    }
+}
+
 TEST(CalendarBlockControlWidget, TextRowsTakeTheContrastForegroundInEitherAppearance)
 {
     Reads reads;

@@ -194,6 +194,25 @@ TEST_F(DayCellsFixture, ADaysNameIsTheCataloguesText)
     EXPECT_TRUE(names(view->yearGrid()).contains(wanted)) << names(view->yearGrid()).mid(12, 3).join('|').toStdString();
 }
 
+// A day with more than its cell shows ends in the catalogue's "+%lld more" with the hidden count,
+// the label drawn and heard, so a translation reaches it.
+TEST_F(DayCellsFixture, TheOverflowLabelIsTheCataloguesText)
+{
+    const test::TableTranslator translator({{"+%lld more", QStringLiteral("+%lld weitere")}});
+    std::vector<TaskOut> tasks;
+    for (int i = 0; i < 9; ++i)
+        tasks.push_back(task(QStringLiteral("task-%1").arg(i), at(cal, 2026, 6, 17, 23, 59)));
+    model.setTasks(tasks);
+    model.setViewMode(CalendarViewMode::month);
+    QTest::qWait(0);
+    MonthGridWidget &month = *view->monthGrid();
+    month.rebuild();
+    const MonthCellSpec &cell = month.spec().cells[16];
+    ASSERT_GT(cell.hidden, 0);
+    EXPECT_EQ(int(cell.chips.size()) + cell.hidden, 9);
+    EXPECT_EQ(cell.moreText, QStringLiteral("+%1 weitere").arg(cell.hidden));
+}
+
 // A task's chip is padded 5 points before its icon, which is 4 points from its title: nothing of
 // the icon is drawn in the first five points.
 TEST_F(DayCellsFixture, ATaskChipsIconSitsInsideItsPadding)

@@ -4,11 +4,14 @@
 #include "OstrelKit/Base/AtomicFile.h"
 #include "OstrelKit/Base/URLError.h"
 #include "OstrelKit/Cache/ReadCache.h"
+#include "tests/support/ChildTest.h"
+#include "tests/support/TableTranslator.h"
 #include "tests/support/TempFolder.h"
 
 #include <QCoro/QCoroSignal>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
+#include <QtCore/QProcess>
 #include <QtCore/QTimer>
 #include <gtest/gtest.h>
 
@@ -422,6 +425,41 @@ TEST(ServiceCalendarEventStoreTest, StatusLineNamesTheWorstSourceState)
         envelope.connections = c.connections;
         bed.store->setSourceEnvelope(envelope);
         EXPECT_EQ(bed.store->statusMessage(), c.expected) << c.expected.value_or(QStringLiteral("(none)")).toStdString();
+    }
+}
+
+// The status lines reach the person through the catalogue. The texts are looked up once per
+// process: the case runs in a fresh child with the translation installed first.
+TEST(ServiceCalendarEventStore, ItsStatusLinesComeThroughTheCatalogue)
+{
+    if (qEnvironmentVariableIsEmpty("OSTREL_CATALOGUE_CHILD")) {
+        QProcessEnvironment environment = ostrel::test::childTestEnvironment();
+        environment.insert(QStringLiteral("OSTREL_CATALOGUE_CHILD"), QStringLiteral("1"));
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ServiceCalendarEventStore.ItsStatusLinesComeThroughTheCatalogue")});
+        ASSERT_TRUE(child.waitForFinished(120000)) << "the child never ended";
+        const QByteArray out = child.readAll();
+        EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+        EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+        return;
+    }
+    const QString updating = QStringLiteral("Kalender werden aktualisiert\u2026");
+    const QString failed = QStringLiteral("Einige Kalender wurden nicht aktualisiert.");
+    const test::TableTranslator translator({{"Calendar updates are in progress\u2026", updating},
+                                            {"Some calendars couldn't update. Review their status in Calendar settings.", failed}});
+    Bed bed;
+    CalendarRangeReader::Source source;
+    source.id = 1;
+    source.enabled = true;
+    source.availability = QStringLiteral("available");
+    for (const auto &[sync, expected] : {std::pair{QStringLiteral("pending"), updating}, std::pair{QStringLiteral("error"), failed}}) {
+        source.syncState = sync;
+        CalendarRangeReader::Envelope envelope;
+        envelope.sources = {source};
+        bed.store->setSourceEnvelope(envelope);
+        EXPECT_EQ(bed.store->statusMessage(), expected) << sync.toStdString();
     }
 }
 

@@ -1256,6 +1256,70 @@ TEST(AccountsSettingsForm, TheAccountRowsKeepTheKeyboardAcrossARedraw)
     window.hide();
 }
 
+// The keyboard on a control the redraw disables (Reconnect, "Connecting…" while consent runs)
+// stays in that account's card, and a card header's press keeps its own card's header, though
+// every card's header carries the same name.
+TEST(AccountsSettingsForm, ReconnectAndAHeaderKeepTheKeyboardInTheirOwnCard)
+{
+    Service service;
+    ConnectionOut first = reading(3, "a@example.com");
+    first.status = ConnectionState::needsReconsent;
+    ConnectionOut second = reading(4, "b@example.com");
+    second.status = ConnectionState::needsReconsent;
+    service.connections = {first, second};
+    service.sources = {calendarOf(30, 3, "ok"), calendarOf(40, 4, "ok")};
+    service.holdConsent = true;
+    AccountsSettingsModel model(service.services(), true);
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *form = new AccountsSettingsForm(&model);
+    column->addWidget(form);
+    window.resize(600, 900);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QCoro::waitFor(model.reload(false));
+    settle([&] { return !model.loading(); });
+    QApplication::processEvents();
+
+    const auto inCard = [&](std::int64_t id) {
+        QWidget *now = QApplication::focusWidget();
+        for (QWidget *w = now; w; w = w->parentWidget())
+            if (w->objectName() == QStringLiteral("accounts.account.%1").arg(id))
+                return true;
+        return false;
+    };
+    const auto focusName = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none"; };
+
+    QPushButton *reconnect = namedButton(*form, QStringLiteral("accounts.account.4.reconnect"));
+    ASSERT_TRUE(reconnect && reconnect->isEnabled());
+    reconnect->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(reconnect, Qt::Key_Space);
+    settle([&] { return model.connecting().has_value(); });
+    QApplication::processEvents();
+    ASSERT_TRUE(model.connecting());
+    QPushButton *busy = namedButton(*form, QStringLiteral("accounts.account.4.reconnect"));
+    ASSERT_TRUE(busy);
+    EXPECT_FALSE(busy->isEnabled()) << "Reconnect is not held while consent runs";
+    EXPECT_TRUE(inCard(4)) << focusName();
+    service.holdConsent = false;
+    settle([&] { return !model.connecting(); });
+    QApplication::processEvents();
+    EXPECT_TRUE(inCard(4)) << focusName();
+
+    auto *card = form->findChild<CalendarSettingsSource *>(QStringLiteral("accounts.account.4"));
+    ASSERT_TRUE(card);
+    card->header()->setFocus(Qt::TabFocusReason);
+    const bool expanded = card->expanded();
+    QTest::keyClick(card->header(), Qt::Key_Space);
+    QApplication::processEvents();
+    auto *redrawn = form->findChild<CalendarSettingsSource *>(QStringLiteral("accounts.account.4"));
+    ASSERT_TRUE(redrawn);
+    EXPECT_NE(redrawn->expanded(), expanded);
+    EXPECT_EQ(QApplication::focusWidget(), redrawn->header()) << focusName();
+    window.hide();
+}
+
 // Space on a calendar's switch writes its flag: the rows are drawn while the write runs and again
 // after it, and the keyboard stays on that calendar's switch through both.
 TEST(AccountsSettingsForm, ACalendarsSwitchKeepsTheKeyboardWhenToggled)

@@ -1206,34 +1206,49 @@ TEST(TaskCalendarPage, ThePanelsRowsFollowAListsOnlyRead)
 }
 
 // Under the window's notice stack the Calendar page's toast keeps the bottom-trailing corner over
-// the Plan tasks panel's rows and the grid's blocks: they are the page's content, not a row of
-// buttons the stack steps away from.
+// the rows of the Plan tasks panel and of the day summary, and over the grid's blocks: they are
+// the page's content, not a row of buttons the stack steps away from.
 TEST(TaskCalendarPage, ItsToastKeepsTheCornerOverThePanelsRowsAndTheGrid)
 {
-    CalendarOnlyBed bed;
-    std::vector<TaskOut> many;
-    for (int i = 0; i < 40; ++i)
-        many.push_back(task(QStringLiteral("t%1").arg(i), QStringLiteral("Task %1").arg(i)));
-    bed.service.rows[QStringLiteral("all")] = many;
-    runTask(bed.page->model().reads().reloadAll(true));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.board->model().tasks().size() == many.size() && bed.board->taskPanel()->isVisible(); }, 2000));
-    settlePage();
-    ActionFeedbackStore store;
-    store.owner = [] { return std::optional<QString>(QStringLiteral("acct")); };
-    auto *host = new ActionFeedbackHost(bed.page.get(), store);
+    const TestClock clock(*TestClock::parse(QStringLiteral("2026-06-10T10:00:00+02:00")));
+    for (const bool review : {false, true}) {
+        SCOPED_TRACE(review ? "the day summary" : "the Plan tasks panel");
+        CalendarOnlyBed bed;
+        const Date day = berlin().startOfDay(Date::now().addingSeconds(3 * 86400.0));
+        std::vector<TaskOut> many;
+        for (int i = 0; i < 40; ++i) {
+            many.push_back(task(QStringLiteral("t%1").arg(i), QStringLiteral("Task %1").arg(i)));
+            many.back().dueAt = day.addingSeconds(17 * 3600.0);
+        }
+        bed.service.rows[QStringLiteral("all")] = many;
+        runTask(bed.page->model().reads().reloadAll(true));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bed.board->model().tasks().size() == many.size() && bed.board->taskPanel()->isVisible(); }, 2000));
+        QWidget *rows = bed.board->taskPanel();
+        if (review) {
+            bed.board->model().setAnchorDate(day);
+            bed.state().showDaySummary(day);
+            bed.board->reviewDay(day);
+            rows = bed.board->dayReview();
+        }
+        settlePage();
+        ASSERT_TRUE(rows && rows->isVisible());
+        ActionFeedbackStore store;
+        store.owner = [] { return std::optional<QString>(QStringLiteral("acct")); };
+        auto *host = new ActionFeedbackHost(bed.page.get(), store);
 
-    bed.page->model().commands().showToast({.text = Strings::App::taskScheduled(), .symbol = QStringLiteral("checkmark.circle.fill")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !store.entries().empty(); }, 2000)) << "the page's card goes to the stack";
-    settlePage();
-    const QRect at = host->geometry();
-    EXPECT_EQ(at.right(), bed.page->width() - ActionFeedbackHost::kTrailingInset - 1);
-    EXPECT_EQ(at.bottom(), bed.page->height() - ActionFeedbackHost::kEdgeInset - 1);
-    // The fixture does put the rows' buttons under that corner.
-    int under = 0;
-    for (QAbstractButton *button : bed.board->taskPanel()->findChildren<QAbstractButton *>())
-        if (button->isVisible() && QRect(button->mapTo(bed.page.get(), QPoint(0, 0)), button->size()).intersects(at))
-            ++under;
-    EXPECT_GT(under, 0);
+        bed.page->model().commands().showToast({.text = Strings::App::taskScheduled(), .symbol = QStringLiteral("checkmark.circle.fill")});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !store.entries().empty(); }, 2000)) << "the page's card goes to the stack";
+        settlePage();
+        const QRect at = host->geometry();
+        EXPECT_EQ(at.right(), bed.page->width() - ActionFeedbackHost::kTrailingInset - 1);
+        EXPECT_EQ(at.bottom(), bed.page->height() - ActionFeedbackHost::kEdgeInset - 1);
+        // The fixture does put the rows' buttons under that corner.
+        int under = 0;
+        for (QAbstractButton *button : rows->findChildren<QAbstractButton *>())
+            if (button->isVisible() && QRect(button->mapTo(bed.page.get(), QPoint(0, 0)), button->size()).intersects(at))
+                ++under;
+        EXPECT_GT(under, 0);
+    }
 }
 
 // A quick add on the Calendar page makes its task and closes the capture row, but leaves the

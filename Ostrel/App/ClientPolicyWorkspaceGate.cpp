@@ -4,6 +4,7 @@
 
 #include <QtCore/QEvent>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QMainWindow>
 
 namespace ostrel::app {
 
@@ -56,7 +57,7 @@ void ClientPolicyWorkspaceGate::apply(bool active, bool changed)
     }
     if (m_window && m_sources.makeScreen && !m_overlay) {
         m_overlay = m_sources.makeScreen(m_window);
-        m_overlay->setGeometry(m_window->rect());
+        m_overlay->setGeometry(coveredArea());
         m_overlay->show();
         m_overlay->raise();
     }
@@ -90,10 +91,22 @@ void ClientPolicyWorkspaceGate::applicationActivated()
     }(this);
 }
 
+QRect ClientPolicyWorkspaceGate::coveredArea() const
+{
+    QRect area = m_window->rect();
+    if (const auto *main = qobject_cast<const QMainWindow *>(m_window.data()))
+        if (const QWidget *menus = main->menuWidget(); menus && menus->isVisible())
+            area.setTop(menus->geometry().bottom() + 1);
+    return area;
+}
+
 bool ClientPolicyWorkspaceGate::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_window && m_overlay && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
-        m_overlay->setGeometry(m_window->rect());
+    const auto *main = qobject_cast<const QMainWindow *>(m_window.data());
+    const bool menus = main && watched == main->menuWidget();
+    if ((watched == m_window || menus) && m_overlay
+        && (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        m_overlay->setGeometry(coveredArea());
     // Pieces of the window made later stack over what was there, and others raise themselves as
     // they lay out (the toolbar's search field, the notice cards): the screen goes back on top.
     if (watched == m_window && event->type() == QEvent::ChildAdded) {

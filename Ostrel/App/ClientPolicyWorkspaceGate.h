@@ -43,6 +43,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The window less its menu bar: the program's menus are not the workspace, and stay usable.
+    QRect coveredArea() const;
     void apply(bool active, bool changed);
     static QCoro::Task<> flushThenPersist(QPointer<ClientPolicyWorkspaceGate> self);
 

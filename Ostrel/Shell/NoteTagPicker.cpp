@@ -7,6 +7,7 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/SettingsControls.h"
 #include "Ostrel/Design/QuietControls.h"
@@ -254,7 +255,10 @@ void NoteTagPicker::showEvent(QShowEvent *event)
 
 void NoteTagPicker::render()
 {
-    m_clear->setVisible(m_actions.onClear && hasActiveFilters(m_input.selection, m_input.updatedDate));
+    const bool clears = m_actions.onClear && hasActiveFilters(m_input.selection, m_input.updatedDate);
+    m_clear->setVisible(clears);
+    // Qt still lists a hidden button among the picker's children, by name: not read while hidden.
+    DesignAccessibility::setConcealed(m_clear, !clears);
 
     const bool showsMatch = m_input.matchAny && m_input.selection.size() > 1;
     m_filters->setVisible(m_input.updatedDate || showsMatch);

@@ -18,6 +18,9 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
+#include <QtWidgets/QMainWindow>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
@@ -158,6 +161,37 @@ TEST(ClientPolicyWorkspaceGate, ComesUpOnlyWhenNoCaptureOrResetRunsAndSavesOnEac
 
     gate.applicationActivated();
     EXPECT_EQ(f.refreshes, 1);
+}
+
+// The screen covers the workspace, not the window's menu bar: the program's menus (Quit, the
+// update check) stay within reach of the mouse, as the menus outside a window would.
+TEST(ClientPolicyWorkspaceGate, TheMenuBarStaysUncoveredAndUsable)
+{
+    GateFixture f;
+    QMainWindow window;
+    QMenu *file = window.menuBar()->addMenu(QStringLiteral("File"));
+    file->addAction(QStringLiteral("Quit"));
+    auto *content = new QLineEdit;
+    window.setCentralWidget(content);
+    window.resize(600, 400);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    f.blocks = true;
+    ClientPolicyWorkspaceGate gate(&window, {content}, f.sources());
+    ASSERT_TRUE(gate.isActive());
+    ASSERT_NE(gate.overlay(), nullptr);
+    const QRect menus = window.menuBar()->geometry();
+    ASSERT_GT(menus.height(), 0);
+    EXPECT_EQ(gate.overlay()->geometry(), QRect(0, menus.bottom() + 1, window.width(), window.height() - menus.bottom() - 1));
+    EXPECT_FALSE(gate.overlay()->geometry().intersects(menus));
+    EXPECT_EQ(window.childAt(menus.center()), window.menuBar()) << "the screen lies over the menu bar";
+    EXPECT_TRUE(window.menuBar()->isEnabled());
+    EXPECT_FALSE(content->isEnabled());
+    // A new size keeps it so.
+    window.resize(700, 500);
+    QTest::qWait(20);
+    EXPECT_EQ(gate.overlay()->geometry().top(), window.menuBar()->geometry().bottom() + 1);
+    EXPECT_EQ(gate.overlay()->geometry().bottom(), window.rect().bottom());
 }
 
 TEST(ClientPolicyWorkspaceGate, TheCoveredContentIsOutOfAScreenReadersReachWhileUp)

@@ -133,6 +133,13 @@ struct PermissionsBed {
         s.permissions = &permissions;
         s.notifications = &notifications;
         s.appActive = [] { return true; };
+        // The meter's capture is a fake: the real one starts this program again as its capture
+        // worker, which runs the tests and is killed with the meter.
+        s.makeMonitor = [this] {
+            return std::make_unique<capture::MicrophoneLevelMonitor>(
+                [this] { return mic == Access::granted; },
+                []() -> std::shared_ptr<capture::AudioLevelCapture> { return std::make_shared<CountingCapture>(std::make_shared<int>(0)); });
+        };
         return s;
     }
 

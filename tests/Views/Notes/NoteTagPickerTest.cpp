@@ -10,6 +10,7 @@
 #include "Ostrel/Shell/SearchFields.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QAccessible>
 #include <QtCore/QLocale>
 #include <QtCore/QPointer>
 #include <QtTest/QTest>
@@ -100,6 +101,46 @@ TEST(NoteTagPicker, ShowsItsOptionalPartsOnlyWhenTheHostGivesThem)
     home->findChild<QAbstractButton *>()->click();
     EXPECT_EQ(toggled, std::vector<QString>{"home"});
     EXPECT_EQ(picker.list()->height(), 144);
+}
+
+// "Clear filters" shows only while a filter is in force, and is read only while it shows.
+TEST(NoteTagPicker, ClearFiltersIsReadOnlyWhileItShows)
+{
+    NoteTagPicker::Input input;
+    input.title = "Filter notes";
+    input.tags = {"work", "home"};
+    NoteTagPicker::Actions actions;
+    actions.onClear = [] {};
+    NoteTagPicker picker(input, actions);
+    picker.show();
+    const auto readNames = [&] {
+        QStringList names;
+        std::vector<QAccessibleInterface *> pending{QAccessible::queryAccessibleInterface(&picker)};
+        while (!pending.empty()) {
+            QAccessibleInterface *at = pending.back();
+            pending.pop_back();
+            if (!at)
+                continue;
+            if (!at->state().invisible)
+                names << at->text(QAccessible::Name);
+            else if (!at->text(QAccessible::Name).isEmpty())
+                names << QStringLiteral("hidden:") + at->text(QAccessible::Name);
+            for (int i = 0; i < at->childCount(); ++i)
+                pending.push_back(at->child(i));
+        }
+        return names;
+    };
+    auto *clear = picker.findChild<QWidget *>(QStringLiteral("ostrel.note-filter.clear"));
+    ASSERT_TRUE(clear);
+    for (const bool filtered : {false, true, false}) {
+        SCOPED_TRACE(filtered ? "a tag chosen" : "no filter");
+        input.selection = filtered ? QSet<QString>{QStringLiteral("work")} : QSet<QString>{};
+        picker.setInput(input);
+        EXPECT_EQ(clear->isVisibleTo(&picker), filtered);
+        const QStringList names = readNames();
+        EXPECT_EQ(names.contains(QStringLiteral("Clear filters")), filtered) << names.join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(names.contains(QStringLiteral("hidden:Clear filters"))) << "named while hidden";
+    }
 }
 
 // The match switch is a small control, its chosen segment in the accent on a page with a colour

@@ -173,19 +173,23 @@ QString isoTimestamp(Date date)
     return date.toQDateTime().toUTC().toString(Qt::ISODateWithMs);
 }
 
+void markDone(TaskOut &task, bool done, Date at)
+{
+    task.done = done;
+    if (done) {
+        task.doneAt = at;
+        task.doneAtRaw = isoTimestamp(at);
+    } else {
+        task.doneAt.reset();
+        task.doneAtRaw.clear();
+    }
+}
+
 std::vector<TaskOut> settingDone(std::vector<TaskOut> tasks, const QSet<QString> &ids, bool done, Date at, Scope scope)
 {
     for (TaskOut &t : tasks) {
-        if (!ids.contains(t.id))
-            continue;
-        t.done = done;
-        if (done) {
-            t.doneAt = at;
-            t.doneAtRaw = isoTimestamp(at);
-        } else {
-            t.doneAt.reset();
-            t.doneAtRaw.clear();
-        }
+        if (ids.contains(t.id))
+            markDone(t, done, at);
     }
     return sorted(std::move(tasks), scope);
 }

@@ -26,6 +26,9 @@ std::vector<TaskOut> ordered(const std::vector<TaskOut> &tasks, Scope scope, con
 std::vector<TaskOut> ordered(std::vector<TaskOut> &&tasks, Scope scope, const QSet<QString> &keepingInPlace);
 std::vector<TaskOut> renumbered(std::vector<TaskOut> tasks, const std::vector<QString> &order, bool today);
 std::vector<TaskOut> settingDone(std::vector<TaskOut> tasks, const QSet<QString> &ids, bool done, Date at, Scope scope);
+// One task marked done (at the instant, with its text) or open (no completion), unsorted: the
+// mark that settingDone applies, for callers that order the rows themselves.
+void markDone(TaskOut &task, bool done, Date at);
 
 // The completion text written for a local mark: UTC ISO-8601 with milliseconds.
 QString isoTimestamp(Date date);

@@ -115,16 +115,8 @@ std::vector<TaskOut> TaskScheduleDisplay::applied(std::vector<TaskOut> tasks, co
             task.deferUntil = edit.start->value;
         if (applies(edit.recurrence, since))
             task.recurrence = edit.recurrence->value;
-        if (applies(edit.done, since)) {
-            task.done = edit.done->value.done;
-            if (task.done) {
-                task.doneAt = edit.done->value.at;
-                task.doneAtRaw = TaskListOrdering::isoTimestamp(edit.done->value.at);
-            } else {
-                task.doneAt.reset();
-                task.doneAtRaw.clear();
-            }
-        }
+        if (applies(edit.done, since))
+            TaskListOrdering::markDone(task, edit.done->value.done, edit.done->value.at);
     }
     return tasks;
 }

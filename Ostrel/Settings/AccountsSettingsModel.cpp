@@ -432,7 +432,8 @@ void AccountsSettingsModel::resetForAccountChange()
     m_pendingDisconnect.reset();
     m_pendingRemoval.reset();
     emitChanged();
-    if (m_services.signedIn())
+    // Hidden, the old account's data still goes; the new one's is read when the form shows.
+    if (m_shown && m_services.signedIn())
         startReload();
 }
 

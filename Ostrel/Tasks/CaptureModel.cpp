@@ -48,10 +48,10 @@ std::optional<Date> CaptureModel::effectiveDue(const QuickAddParser::Result &par
 
 void CaptureModel::prepareForPresentation()
 {
-    // A line whose task or note could not be kept is offered again rather than lost.
-    m_mode = m_keptInput ? m_keptInput->first : CaptureMode::task;
-    m_text = m_keptInput ? m_keptInput->second : QString();
-    m_keptInput.reset();
+    // A note that could not be kept is offered again rather than lost.
+    m_mode = m_keptNote ? CaptureMode::note : CaptureMode::task;
+    m_text = m_keptNote.value_or(QString());
+    m_keptNote.reset();
     resetParseState();
     m_focusRequest = true;
     Q_EMIT changed();
@@ -293,12 +293,11 @@ void CaptureModel::submitTask()
     const auto list = std::find_if(m_lists.begin(), m_lists.end(), [&](const TaskListOut &l) { return l.id == listID; });
     if (list != m_lists.end())
         listName = list->name;
-    const QString line = m_text;
     m_dismiss();
-    sendTask(QPointer<CaptureModel>(this), m_services, std::move(task), listName, line);
+    sendTask(m_services, std::move(task), listName);
 }
 
-QCoro::Task<> CaptureModel::sendTask(QPointer<CaptureModel> self, Services services, NewTask task, QString listName, QString line)
+QCoro::Task<> CaptureModel::sendTask(Services services, NewTask task, QString listName)
 {
     if (!services.createTask)
         co_return;
@@ -310,9 +309,7 @@ QCoro::Task<> CaptureModel::sendTask(QPointer<CaptureModel> self, Services servi
         failure = FriendlyError::messageFromText(FriendlyError::localizedDescription(error));
     }
     if (!created) {
-        // The panel closed before the send; keep the line for the next presentation.
-        if (self)
-            self->m_keptInput = std::make_pair(CaptureMode::task, line);
+        // The notice names the failure; the typed line is not offered again.
         if (services.postNotice)
             services.postNotice(Strings::App::couldntAddTask(), failure);
         co_return;
@@ -333,7 +330,7 @@ void CaptureModel::saveNoteOnDismiss()
     if (m_mode != CaptureMode::note || !m_services.captureNote)
         return;
     if (!m_services.captureNote(m_text, false))
-        m_keptInput = std::make_pair(CaptureMode::note, m_text);
+        m_keptNote = m_text;
 }
 
 } // namespace ostrel

@@ -106,7 +106,7 @@ private:
     void submitTask();
     static QCoro::Task<> runLoadLists(QPointer<CaptureModel> self);
     static QCoro::Task<> runCreateList(QPointer<CaptureModel> self, QString name);
-    static QCoro::Task<> sendTask(QPointer<CaptureModel> self, Services services, NewTask task, QString listName, QString line);
+    static QCoro::Task<> sendTask(Services services, NewTask task, QString listName);
     void setLists(std::vector<TaskListOut> lists);
 
     Services m_services;
@@ -122,8 +122,8 @@ private:
     bool m_duePickerHold = false;
     std::function<void()> m_dismiss = [] {};
     std::function<void()> m_refocus = [] {};
-    // Input whose task or note could not be kept comes back at the next presentation.
-    std::optional<std::pair<CaptureMode, QString>> m_keptInput;
+    // Note text that could not be kept comes back at the next presentation.
+    std::optional<QString> m_keptNote;
 };
 
 } // namespace ostrel

@@ -27,7 +27,10 @@ SettingsStore::SettingsStore(UserDefaults &defaults, QObject *parent) : QObject(
     m_autoStopEnabled = defaults.boolValue(key(kAutoStopEnabled)).value_or(true);
     if (auto ids = defaults.texts(key(kWatchedCalendarIDs)))
         m_watchedCalendarIDs = *ids;
-    if (auto bytes = defaults.data(key(kLastLocation)))
+    // The window shell writes the record as JSON text; bytes are read too.
+    if (auto text = defaults.string(key(kLastLocation)))
+        m_lastLocation = LastLocation::fromJson(text->toUtf8());
+    else if (auto bytes = defaults.data(key(kLastLocation)))
         m_lastLocation = LastLocation::fromJson(*bytes);
 }
 
@@ -94,7 +97,7 @@ void SettingsStore::setLastLocation(std::optional<LastLocation> location)
     if (differs)
         Q_EMIT lastLocationChanged();
     if (encodable)
-        m_defaults.set(key(kLastLocation), m_lastLocation->toJson());
+        m_defaults.set(key(kLastLocation), QString::fromUtf8(m_lastLocation->toJson()));
     else
         m_defaults.remove(key(kLastLocation));
 }

@@ -362,14 +362,15 @@ QWidget *CalendarWorkspaceSidebar::monthBlock()
     grid->setHorizontalSpacing(0);
     grid->setVerticalSpacing(4);
     const std::vector<Date> shown = days();
+    // The letters first, so that a screen reader meets the weekday row before the days.
+    for (std::size_t i = 0; i < std::min<std::size_t>(7, shown.size()); ++i) {
+        QLabel *weekday = sidebarLabel(m_inputs.calendar.format(shown[i], QStringLiteral("EEEEE")), ContrastTextStyle::caption, QFont::Medium, block);
+        weekday->setAlignment(Qt::AlignCenter);
+        weekday->setObjectName(QStringLiteral("calendar.sidebar.weekday.%1").arg(i));
+        followContrastForeground(weekday);
+        grid->addWidget(weekday, 0, int(i));
+    }
     for (std::size_t i = 0; i < shown.size(); ++i) {
-        if (i < 7) {
-            QLabel *weekday = sidebarLabel(m_inputs.calendar.format(shown[i], QStringLiteral("EEEEE")), ContrastTextStyle::caption, QFont::Medium, block);
-            weekday->setAlignment(Qt::AlignCenter);
-            weekday->setObjectName(QStringLiteral("calendar.sidebar.weekday.%1").arg(i));
-            followContrastForeground(weekday);
-            grid->addWidget(weekday, 0, int(i));
-        }
         const bool today = m_inputs.calendar.isSameDay(shown[i], m_shown->today);
         const bool selected = m_inputs.calendar.isSameDay(shown[i], m_shown->anchor);
         auto *cell = new SidebarDayCell(shown[i], today, selected, block);

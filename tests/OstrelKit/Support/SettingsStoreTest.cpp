@@ -89,10 +89,15 @@ TEST(SettingsStore, LastLocationRoundTripsAndBadValuesReadAsNone)
     EXPECT_FALSE(SettingsStore(defaults).lastLocation());
     SettingsStore store(defaults);
     store.setLastLocation(place);
-    ASSERT_TRUE(defaults.data("lastLocation"));
+    ASSERT_TRUE(defaults.string("lastLocation"));
     place.windowFrame = std::vector<double>{std::nan(""), 0, 1, 1};
     store.setLastLocation(place);
     EXPECT_FALSE(defaults.value("lastLocation"));
     store.setLastLocation(std::nullopt);
     EXPECT_FALSE(SettingsStore(defaults).lastLocation());
+
+    // The window shell keeps the record as JSON text: the store reads that same record.
+    place.windowFrame = std::vector<double>{10, 20, 800, 600};
+    defaults.set("lastLocation", QString::fromUtf8(place.toJson()));
+    EXPECT_EQ(SettingsStore(defaults).lastLocation(), place);
 }

@@ -171,6 +171,25 @@ TEST(CalendarWorkspaceSidebar, MonthButtonsAndADayClick)
     EXPECT_EQ(host.view, QStringLiteral("week"));
 }
 
+// A screen reader reads the month block in the grid's order: the weekday row, then the days.
+TEST(CalendarWorkspaceSidebar, ScreenReaderMeetsTheWeekdayRowBeforeTheDays)
+{
+    Host host;
+    CalendarWorkspaceSidebar sidebar(host.inputs());
+    const auto *letter = sidebar.findChild<QLabel *>(QStringLiteral("calendar.sidebar.weekday.0"));
+    ASSERT_TRUE(letter);
+    QAccessibleInterface *block = QAccessible::queryAccessibleInterface(letter->parentWidget());
+    ASSERT_TRUE(block);
+    QStringList read;
+    for (int i = 0; i < block->childCount(); ++i)
+        if (QAccessibleInterface *child = block->child(i))
+            read << child->text(QAccessible::Name);
+    const qsizetype first = read.indexOf(QStringLiteral("Monday, December 30, 2024"));
+    ASSERT_GE(first, 7) << read.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(read.mid(first - 7, 7), (QStringList{"M", "T", "W", "T", "F", "S", "S"})) << read.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(read.size() - first, 42);
+}
+
 // The Calendar page tells the sidebar of every change of its calendar (a hover, a load); only a
 // new anchor moves the grid, so a month chosen with the buttons stays until the anchor moves or
 // the sidebar is shown again.

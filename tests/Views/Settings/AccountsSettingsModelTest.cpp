@@ -280,6 +280,29 @@ TEST(AccountsSettingsModel, OnlyTheNewestReloadAppliesAndFlagsDecideTheRequests)
     EXPECT_TRUE(model.connections().empty());
 }
 
+// A sign-in change while the form is away empties it but reads nothing until it shows again.
+TEST(AccountsSettingsModel, ASignInChangeWhileHiddenReadsOnlyWhenShown)
+{
+    Service service;
+    service.connections = {google(1, "a@example.com")};
+    AccountsSettingsModel model(service.services(), true);
+    model.appear();
+    settle([&] { return !model.loading(); });
+    ASSERT_EQ(model.connections().size(), 1u);
+    model.disappear();
+    const int reads = service.connectionReads;
+    model.resetForAccountChange();
+    QTest::qWait(50);
+    EXPECT_EQ(service.connectionReads, reads) << "no read while the form is away";
+    EXPECT_TRUE(model.connections().empty());
+    EXPECT_TRUE(model.loading());
+    model.appear();
+    settle([&] { return !model.loading(); });
+    EXPECT_EQ(service.connectionReads, reads + 1);
+    EXPECT_EQ(model.connections().size(), 1u);
+    model.disappear();
+}
+
 TEST(AccountsSettingsModel, ConnectingWaitsForTheNewCalendarsToSync)
 {
     Service service;

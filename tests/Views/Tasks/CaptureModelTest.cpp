@@ -204,7 +204,7 @@ TEST(CaptureModel, AFailedNewListIsLoggedAndTheListsReadAgain)
     EXPECT_FALSE(warnings.first().contains(QLatin1String("Private name")));
 }
 
-TEST(CaptureModel, FailedTaskIsReportedAndItsLineComesBack)
+TEST(CaptureModel, FailedTaskIsReportedAndTheNextCaptureStartsEmpty)
 {
     CaptureRecorder r;
     r.failCreate = true;
@@ -214,11 +214,11 @@ TEST(CaptureModel, FailedTaskIsReportedAndItsLineComesBack)
     EXPECT_EQ(r.dismissed, 1);
     ASSERT_EQ(r.notices.size(), 1u);
     EXPECT_EQ(r.notices[0].first, QStringLiteral("Couldn't add task"));
-    model->prepareForPresentation();
-    EXPECT_EQ(model->text(), QStringLiteral("Buy milk"));
-    EXPECT_EQ(model->mode(), CaptureMode::task);
+    EXPECT_FALSE(r.notices[0].second.isEmpty());
+    // The panel closed before the send; a failed line is not offered again.
     model->prepareForPresentation();
     EXPECT_TRUE(model->text().isEmpty());
+    EXPECT_EQ(model->mode(), CaptureMode::task);
 }
 
 TEST(CaptureModel, RejectedDateHoldsOnlyForTheSamePhrase)

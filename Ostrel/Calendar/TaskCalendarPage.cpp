@@ -311,12 +311,9 @@ void TaskCalendarPage::connectBoardCallbacks()
                 calendar::CalendarPlanningModel *planning = board ? board->model().planning() : nullptr;
                 if (!state || !planning || !planning->canSchedule() || !state->captureDate())
                     return std::nullopt;
-                std::vector<std::pair<Date, Date>> events;
-                for (const calendar::TaskCalendarEvent &event : board->dayReviewModel()->events())
-                    if (!event.isAllDay)
-                        events.emplace_back(event.startDate, event.endDate);
                 const QSet<QString> conflicts = CalendarPageState::captureConflicts(state->captureDate(), state->captureMinutes(),
-                                                                                    planning->taskSessions(), due, events);
+                                                                                    planning->taskSessions(), due,
+                                                                                    board->dayReviewModel()->events());
                 if (!conflicts.isEmpty() && !state->captureAccepted())
                     return std::nullopt;
                 return CalendarPageState::captureSession(*state->captureDate(), state->captureMinutes(),

@@ -1042,6 +1042,13 @@ void TaskCalendarPage::calendarAccountChanged()
     m_model->accountChanged();
     m_model->quickAdd().setNewTaskTitle(QString());
     m_calendarState->accountChanged();
+    // The day review held the former account's day: nothing of it stays for the next one.
+    calendar::CalendarDayReviewModel *review = m_board->dayReviewModel();
+    review->setDate(std::nullopt);
+    review->setEvents({});
+    review->setRange(std::nullopt);
+    review->setCoverage(std::nullopt);
+    review->setError(std::nullopt);
     m_calendarState->restoreFollowUp();
     m_sourceAccounts.clear();
     refreshCalendarSources();

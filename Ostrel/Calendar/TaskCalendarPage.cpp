@@ -311,12 +311,9 @@ void TaskCalendarPage::connectBoardCallbacks()
                 calendar::CalendarPlanningModel *planning = board ? board->model().planning() : nullptr;
                 if (!state || !planning || !planning->canSchedule() || !state->captureDate())
                     return std::nullopt;
-                std::vector<std::pair<Date, Date>> events;
-                for (const calendar::TaskCalendarEvent &event : board->dayReviewModel()->events())
-                    if (!event.isAllDay)
-                        events.emplace_back(event.startDate, event.endDate);
                 const QSet<QString> conflicts = CalendarPageState::captureConflicts(state->captureDate(), state->captureMinutes(),
-                                                                                    planning->taskSessions(), due, events);
+                                                                                    planning->taskSessions(), due,
+                                                                                    board->dayReviewModel()->events());
                 if (!conflicts.isEmpty() && !state->captureAccepted())
                     return std::nullopt;
                 return CalendarPageState::captureSession(*state->captureDate(), state->captureMinutes(),
@@ -1045,6 +1042,13 @@ void TaskCalendarPage::calendarAccountChanged()
     m_model->accountChanged();
     m_model->quickAdd().setNewTaskTitle(QString());
     m_calendarState->accountChanged();
+    // The day review held the former account's day: nothing of it stays for the next one.
+    calendar::CalendarDayReviewModel *review = m_board->dayReviewModel();
+    review->setDate(std::nullopt);
+    review->setEvents({});
+    review->setRange(std::nullopt);
+    review->setCoverage(std::nullopt);
+    review->setError(std::nullopt);
     m_calendarState->restoreFollowUp();
     m_sourceAccounts.clear();
     refreshCalendarSources();

@@ -195,12 +195,10 @@ TaskCalendarPanelHeader::TaskCalendarPanelHeader(TaskPanelModel *model, Calendar
 
 QSet<QString> TaskCalendarPanelHeader::conflicts() const
 {
-    std::vector<std::pair<Date, Date>> events;
+    std::vector<calendar::TaskCalendarEvent> events;
     std::vector<WorkSessionOut> sessions;
     if (m_board) {
-        for (const calendar::TaskCalendarEvent &event : m_board->dayReviewModel()->events())
-            if (!event.isAllDay)
-                events.emplace_back(event.startDate, event.endDate);
+        events = m_board->dayReviewModel()->events();
         if (calendar::CalendarPlanningModel *planning = m_board->model().planning())
             sessions = planning->taskSessions();
     }

@@ -1,6 +1,7 @@
 #include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
 
 #include "Ostrel/CalendarBoard/Events/CalendarEventDraftStore.h"
+#include "Ostrel/CalendarBoard/Planning/CalendarPlacementAvailability.h"
 #include "Ostrel/CalendarBoard/Planning/CalendarPlanningRules.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Strings/Strings.h"
@@ -395,7 +396,7 @@ QHash<std::int64_t, std::uint32_t> CalendarPageState::sourceColors(const std::ve
 }
 
 QSet<QString> CalendarPageState::captureConflicts(std::optional<Date> start, int minutes, const std::vector<WorkSessionOut> &sessions,
-                                                  std::optional<Date> due, const std::vector<std::pair<Date, Date>> &events)
+                                                  std::optional<Date> due, const std::vector<calendar::TaskCalendarEvent> &events)
 {
     QSet<QString> conflicts;
     if (!start)
@@ -409,12 +410,8 @@ QSet<QString> CalendarPageState::captureConflicts(std::optional<Date> start, int
     }
     if (due && end > *due)
         conflicts.insert(QStringLiteral("after_task_deadline"));
-    for (const auto &[eventStart, eventEnd] : events) {
-        if (eventStart < end && eventEnd > *start) {
-            conflicts.insert(QStringLiteral("calendar_overlap"));
-            break;
-        }
-    }
+    if (!calendar::overlappingEvents(WorkSessionDraft{*start, end, QString(), {}}, events).empty())
+        conflicts.insert(QStringLiteral("calendar_overlap"));
     return conflicts;
 }
 

@@ -189,9 +189,9 @@ public:
     // source wins); a source none of them shows (a hidden one) has none.
     static QHash<std::int64_t, std::uint32_t> sourceColors(const std::vector<calendar::TaskCalendarEvent> &events);
     // Why a task captured at `start` for `minutes` would collide: "session_overlap",
-    // "after_task_deadline", "calendar_overlap".
+    // "after_task_deadline", "calendar_overlap" (a busy event, all-day ones too, as a placement counts them).
     static QSet<QString> captureConflicts(std::optional<Date> start, int minutes, const std::vector<WorkSessionOut> &sessions,
-                                          std::optional<Date> due, const std::vector<std::pair<Date, Date>> &events);
+                                          std::optional<Date> due, const std::vector<calendar::TaskCalendarEvent> &events);
     // The session such a capture queues, the accepted session conflicts as its overrides.
     static WorkSessionDraft captureSession(Date start, int minutes, const QString &timeZone, const QSet<QString> &conflicts);
 

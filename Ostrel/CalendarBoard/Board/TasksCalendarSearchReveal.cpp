@@ -62,9 +62,10 @@ void TasksCalendarSearchReveal::revealSearchSelection()
 {
     // A new selection or a change of activity overtakes a reveal waiting for its second step.
     const std::uint64_t run = ++m_revealRun;
-    if (!m_host.active() || !m_searchSelection || !searchSelectionIsOurs())
+    if (!m_host.active() || !m_searchSelection)
         return;
-    if (!searchEventVisible(m_searchSelection->event)) {
+    // Another account's pick, one made before a sign-out, or one of an unread calendar goes unshown.
+    if (!searchSelectionIsOurs() || !searchEventVisible(m_searchSelection->event)) {
         m_searchSelection.reset();
         m_host.changed();
         return;

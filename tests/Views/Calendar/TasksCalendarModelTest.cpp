@@ -696,17 +696,16 @@ TEST_F(Fixture, ASearchedEventTheStoreConfirmsGoneLeavesWithItsDetails)
     EXPECT_FALSE(model.selectedEventID());
 }
 
-TEST_F(Fixture, ASearchedEventWaitsForItsAccountAndDropsWhatCannotBeShown)
+TEST_F(Fixture, ASearchedEventOfAnotherAccountGoesAndWhatCannotBeShownIsDropped)
 {
     const Date anchor = model.anchorDate();
     const Date start = at(cal, 2026, 7, 2, 9);
     const TaskCalendarEvent e = serverEvent(QStringLiteral("server:7:1"), start, start.addingSeconds(1800));
-    // Picked under another account: neither shown nor cleared while that account is away.
+    // Picked under another account: dropped unshown, so its account coming back shows nothing.
     world.owner = QStringLiteral("other");
     model.setSearchSelection(CalendarSearchSelection{QUuid::createUuid(), e, QStringLiteral("scope")});
     EXPECT_EQ(model.anchorDate(), anchor);
-    EXPECT_TRUE(model.searchSelection());
-    // A sign-in change drops it, even when its account is the one back: nothing of it is shown.
+    EXPECT_FALSE(model.searchSelection());
     world.owner = QStringLiteral("scope");
     model.authChanged();
     EXPECT_FALSE(model.searchSelection());

@@ -56,17 +56,30 @@ struct SearchReveal : ::testing::Test {
     }
 };
 
-TEST_F(SearchReveal, WaitsForItsAccountAndTheCalendarInUseThenScrollsToTheHour)
+TEST_F(SearchReveal, WaitsForTheCalendarInUseAndDropsAnotherAccountsPick)
 {
     active = false;
     search->setSearchSelection(picked(QStringLiteral("server:7:1"), 14));
-    owner = QStringLiteral("other");
-    active = true;
-    search->revealSearchSelection();
-    EXPECT_TRUE(anchors.empty()) << "another account's pick waits";
-    ASSERT_TRUE(search->searchSelection());
+    ASSERT_TRUE(search->searchSelection()) << "kept while the calendar is not in use";
+    for (const std::optional<QString> &other : {std::optional<QString>(QStringLiteral("other")), std::optional<QString>()}) {
+        owner = other;
+        active = false;
+        search->setSearchSelection(picked(QStringLiteral("server:7:1"), 14));
+        active = true;
+        search->revealSearchSelection();
+        EXPECT_TRUE(anchors.empty()) << (other ? "another account's pick" : "a pick with nobody signed in");
+        EXPECT_FALSE(search->searchSelection()) << "is dropped, not kept for a later sign-in";
+        owner = QStringLiteral("scope");
+        search->revealSearchSelection();
+        EXPECT_TRUE(anchors.empty()) << "and does not come back with its account";
+    }
+}
 
-    owner = QStringLiteral("scope");
+TEST_F(SearchReveal, ScrollsToAnHourAboveTheEvent)
+{
+    active = false;
+    search->setSearchSelection(picked(QStringLiteral("server:7:1"), 14));
+    active = true;
     search->revealSearchSelection();
     ASSERT_EQ(anchors.size(), 1u);
     EXPECT_EQ(anchors[0], at(cal, 2026, 7, 2, 14));

@@ -238,7 +238,17 @@ TEST(CalendarPageState, CaptureConflicts)
     const std::vector<WorkSessionOut> planned{pageSession(QStringLiteral("x"), ten.addingSeconds(20 * 60), ten.addingSeconds(50 * 60))};
     const std::vector<WorkSessionOut> cancelled{pageSession(QStringLiteral("x"), ten, ten.addingSeconds(1800), QStringLiteral("cancelled"))};
     const Date nineToday = berlinAt(2026, 3, 10, 9, 0);
-    const std::vector<std::pair<Date, Date>> meeting{{ten.addingSeconds(1500), ten.addingSeconds(3600)}};
+    const auto event = [](Date start, Date end, bool allDay = false,
+                          CalendarDayPlan::Availability availability = CalendarDayPlan::Availability::busy) {
+        calendar::TaskCalendarEvent e;
+        e.id = QStringLiteral("e");
+        e.startDate = start;
+        e.endDate = end;
+        e.isAllDay = allDay;
+        e.availability = availability;
+        return e;
+    };
+    const std::vector<calendar::TaskCalendarEvent> meeting{event(ten.addingSeconds(1500), ten.addingSeconds(3600))};
     using Set = QSet<QString>;
     EXPECT_EQ(CalendarPageState::captureConflicts(std::nullopt, 30, planned, nineToday, meeting), Set{});
     EXPECT_EQ(CalendarPageState::captureConflicts(ten, 30, planned, std::nullopt, {}), Set{"session_overlap"});
@@ -246,6 +256,14 @@ TEST(CalendarPageState, CaptureConflicts)
     EXPECT_EQ(CalendarPageState::captureConflicts(ten, 30, {}, nineToday, {}), Set{"after_task_deadline"});
     EXPECT_EQ(CalendarPageState::captureConflicts(ten, 20, {}, std::nullopt, meeting), Set{});
     EXPECT_EQ(CalendarPageState::captureConflicts(ten, 30, {}, std::nullopt, meeting), Set{"calendar_overlap"});
+    // Busy all-day events count as a placement counts them; an event marked free never does.
+    const Date dayStart = berlinAt(2026, 3, 10, 0, 0);
+    const std::vector<calendar::TaskCalendarEvent> allDay{event(dayStart, dayStart.addingSeconds(86400), true)};
+    const std::vector<calendar::TaskCalendarEvent> freeTime{
+        event(ten.addingSeconds(-3600), ten.addingSeconds(7200), false, CalendarDayPlan::Availability::free),
+        event(dayStart, dayStart.addingSeconds(86400), true, CalendarDayPlan::Availability::free)};
+    EXPECT_EQ(CalendarPageState::captureConflicts(ten, 30, {}, std::nullopt, allDay), Set{"calendar_overlap"});
+    EXPECT_EQ(CalendarPageState::captureConflicts(ten, 30, {}, std::nullopt, freeTime), Set{});
     // Accepted, the session carries the session conflicts only: a busy event is no override.
     const WorkSessionDraft accepted =
         CalendarPageState::captureSession(ten, 30, QStringLiteral("Europe/Berlin"), Set{"session_overlap", "calendar_overlap"});

@@ -684,6 +684,45 @@ TEST(TaskCalendarPage, ANoticeShowsItsSymbolBesideItsText)
     EXPECT_FALSE(shownTaskNotice(&page));
 }
 
+// A sign-out empties the day review: the former account's day, events, read state and error are
+// not shown, nor counted as the next account's busy time.
+TEST(TaskCalendarPage, ASignOutEmptiesTheDayReview)
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    bool signedIn = true;
+    auto *board = new calendar::CalendarPage(boardEnvironment(&signedIn));
+    CalendarPageState::Environment environment;
+    environment.defaults = &defaults;
+    environment.scope = [] { return std::optional<QString>(QStringLiteral("scope")); };
+    TaskCalendarPage page(service.workspace(), board, std::move(environment));
+    page.resize(1400, 800);
+    page.show();
+    settlePage();
+    calendar::CalendarDayReviewModel *review = board->dayReviewModel();
+    const Date day = service.now;
+    calendar::TaskCalendarEvent former;
+    former.id = QStringLiteral("former-account-event");
+    former.startDate = day;
+    former.endDate = day.addingSeconds(3600);
+    const DateInterval oldRange{day.addingSeconds(-20 * 365 * 86400.0), day.addingSeconds(-20 * 365 * 86400.0 + 86400)};
+    review->setDate(day);
+    review->setEvents({former});
+    review->setRange(oldRange);
+    review->setCoverage(QStringLiteral("former coverage"));
+    review->setError(QStringLiteral("former error"));
+    signedIn = false;
+    NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.authChanged"), nullptr, {});
+    settlePage();
+    EXPECT_FALSE(review->date());
+    EXPECT_TRUE(std::none_of(review->events().begin(), review->events().end(),
+                             [&](const calendar::TaskCalendarEvent &e) { return e.id == former.id; }));
+    EXPECT_NE(review->range(), std::optional<DateInterval>(oldRange));
+    EXPECT_NE(review->coverage(), std::optional<QString>(QStringLiteral("former coverage")));
+    EXPECT_FALSE(review->error());
+}
+
 TEST(TaskCalendarPage, ThePagesPlacementBarIsTheTasksSectionsInASheet)
 {
     UserDefaults &defaults = UserDefaults::standard();

@@ -12,7 +12,10 @@
 #include <QtGui/QPainterPath>
 #include <QtGui/QActionGroup>
 #include <QtGui/QUndoStack>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
+
+#include <utility>
 
 namespace ostrel {
 
@@ -98,6 +101,18 @@ void OrganizerSortMenu::paintEvent(QPaintEvent *)
     FocusRing::paintIfFocused(painter, this, frame, 8);
 }
 
+void OrganizerSortMenu::showEvent(QShowEvent *event)
+{
+    QToolButton::showEvent(event);
+    if (!std::exchange(m_takeKeyboardWhenShown, false))
+        return;
+    // Unless the keyboard went somewhere else than the button this one replaces.
+    QWidget *focused = QApplication::focusWidget();
+    if (!focused || !focused->isVisible() || focused->window() != window()
+        || (qobject_cast<OrganizerSortMenu *>(focused) && focused->objectName() == objectName()))
+        setFocus(Qt::OtherFocusReason);
+}
+
 void OrganizerSortMenu::enterEvent(QEnterEvent *event)
 {
     m_hovered = true;
@@ -149,23 +164,25 @@ void OrganizerSortMenu::refresh()
             if (!m_preferences)
                 return;
             const bool keyboard = hasFocus() || m_keyboardBeforeMenu;
-            QPointer<QWidget> window = this->window();
+            // The header holding the button, or the button's own host when it stands alone.
+            QWidget *parent = parentWidget();
+            QPointer<QWidget> host = parent && parent->parentWidget() ? parent->parentWidget() : parent;
             QPointer<OrganizerSortMenu> chosenOn(this);
-            const QString section = m_section;
+            const QString name = objectName();
             m_preferences->chooseSort(choice, m_section, key, m_undo);
             // A host that draws its header anew for the new order drops this button with the
             // keyboard on it: the keyboard goes on to the button drawn in its place.
-            if (keyboard && window)
-                QMetaObject::invokeMethod(window, [window, section, chosenOn] {
-                    // Still on this button: nothing was drawn anew.
-                    if (!window || (chosenOn && chosenOn->isVisible() && chosenOn->hasFocus()))
-                        return;
-                    const QString name = QStringLiteral("organizer.sort.") + section;
-                    for (auto *successor : window->findChildren<OrganizerSortMenu *>(name))
-                        if (successor != chosenOn && successor->isVisible()) {
+            if (keyboard && host)
+                QMetaObject::invokeMethod(host, [host, name, chosenOn] {
+                    for (auto *successor : host->findChildren<OrganizerSortMenu *>(name)) {
+                        if (successor == chosenOn)
+                            continue;
+                        if (successor->isVisible())
                             successor->setFocus(Qt::OtherFocusReason);
-                            return;
-                        }
+                        else   // a list places the widgets of its rows at its next layout pass
+                            successor->m_takeKeyboardWhenShown = true;
+                        return;
+                    }
                 }, Qt::QueuedConnection);
         });
     }

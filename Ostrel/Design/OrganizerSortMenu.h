@@ -39,6 +39,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
@@ -49,6 +50,8 @@ private:
     bool m_showing = false;
     bool m_focused = false;
     bool m_keyboardBeforeMenu = false;
+    // The button drawn in place of one that had the keyboard, not placed yet.
+    bool m_takeKeyboardWhenShown = false;
     QActionGroup *m_marks = nullptr;
     QPointer<OrganizerPreferences> m_preferences;
     QString m_section;

@@ -413,6 +413,28 @@ TEST(NotesCategoryOrderWidgets, SortDragMenuAndUndo)
 
 // A category name wider than the sidebar is cut; it does not widen the rows, so the header's sort
 // button stays inside the visible list.
+// A sort chosen from the keyboard keeps the keyboard on the sort button, although the sidebar
+// draws the header anew for the new order.
+TEST(NotesCategoryOrderWidgets, ChoosingASortKeepsTheKeyboardOnTheSortButton)
+{
+    SidebarOrderBed bed;
+    NotesPageModel &model = bed.makeWithCategories();
+    NotesSidebar sidebar(model, [&bed] { return bed.store->categories(); });
+    sidebar.setOrganizer(bed.defaults, [] { return std::optional<QString>(QStringLiteral("acct:1")); });
+    sidebar.resize(260, 500);
+    sidebar.show();
+    QApplication::setActiveWindow(&sidebar);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sidebar));
+    QPointer<QToolButton> first = sidebar.sortButton();
+    ASSERT_TRUE(first);
+    first->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(first->hasFocus());
+    first->menu()->findChild<QAction *>("created")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sidebar.sortButton() && sidebar.sortButton() != first.data(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sidebar.sortButton()->hasFocus(); }, 1000))
+        << "the keyboard is on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+}
+
 TEST(NotesCategoryOrderWidgets, TheSortButtonStaysInViewBesideALongName)
 {
     CategoryBed bed;

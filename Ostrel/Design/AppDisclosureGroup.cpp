@@ -92,10 +92,30 @@ QMargins DisclosureHeader::labelPadding() const
     case T::settings: return {16 + inset, 22, 16 + inset, 22};
     case T::label: return {8 + inset, 6, 8 + inset, 6};
     case T::fullWidthRow: return {inset, 6, inset, 6};
-    case T::row:
+    case T::row: {
+        const int across = inset + (m_trailing ? 8 : 0);
+        return {across, 6, across, 6};
+    }
     case T::selection: return {inset, 6, inset, 6};
     }
     return {};
+}
+
+void DisclosureHeader::setAccessories(bool leading, bool trailing)
+{
+    m_leading = leading;
+    m_trailing = trailing;
+    if (m_customLabel)
+        m_customLabel->setGeometry(customLabelRect());
+    updateGeometry();
+    update();
+}
+
+QRectF DisclosureHeader::chevronRect() const
+{
+    const QMargins m = labelPadding();
+    const QRectF inner = QRectF(rect()).adjusted(m.left(), m.top() - 6, -m.right(), -(m.bottom() - 6));
+    return QRectF(inner.left(), m_leading ? m.top() + 10 : inner.center().y() - 4.5, 9, 9);
 }
 
 QSize DisclosureHeader::sizeHint() const
@@ -167,7 +187,7 @@ void DisclosureHeader::paintEvent(QPaintEvent *)
     chevron.setAlphaF(enabled ? 0.85f : 0.4f);
     const QPixmap icon = Icons::pixmap(m_expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"), 9, chevron, false,
                                        devicePixelRatioF());
-    p.drawPixmap(QRectF(inner.left(), inner.center().y() - 4.5, 9, 9), icon, QRectF(icon.rect()));
+    p.drawPixmap(chevronRect(), icon, QRectF(icon.rect()));
     if (m_customLabel)
         return;
     QColor ink = label;
@@ -184,7 +204,7 @@ void DisclosureHeader::paintEvent(QPaintEvent *)
     p.setPen(ink);
     p.setFont(font());
     const QRectF textRect(textLeft, inner.top(), inner.right() - textLeft, inner.height());
-    p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text(), Qt::ElideRight, int(textRect.width())));
+    p.drawText(m_leading ? textRect.adjusted(0, 6, 0, 0) : textRect, Qt::AlignLeft | (m_leading ? Qt::AlignTop : Qt::AlignVCenter), fontMetrics().elidedText(text(), Qt::ElideRight, int(textRect.width())));
 }
 
 void DisclosureHeader::keyPressEvent(QKeyEvent *event)
@@ -294,6 +314,8 @@ void AppDisclosureGroup::setLeading(QWidget *view)
         view->setParent(this);
         m_headerRow->insertWidget(0, view, 0, Qt::AlignTop);
     }
+    m_headerRow->setAlignment(m_header, m_leading ? Qt::AlignTop : Qt::Alignment());
+    m_header->setAccessories(m_leading != nullptr, m_trailing != nullptr);
 }
 
 void AppDisclosureGroup::setTrailing(QWidget *view)
@@ -305,6 +327,7 @@ void AppDisclosureGroup::setTrailing(QWidget *view)
         m_headerRow->setSpacing(8);
         m_headerRow->addWidget(view, 0);
     }
+    m_header->setAccessories(m_leading != nullptr, m_trailing != nullptr);
 }
 
 } // namespace ostrel

@@ -40,6 +40,11 @@ public:
     // A fill behind the whole header row.
     void setBackground(std::optional<DynamicColor> color);
     const std::optional<DynamicColor> &background() const { return m_background; }
+    // The group's accessories beside the header: a trailing one pads a plain row 8 across; a
+    // leading one tops the row, its chevron 10 lower.
+    void setAccessories(bool leading, bool trailing);
+    // Where the chevron is drawn.
+    QRectF chevronRect() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -76,6 +81,8 @@ private:
     bool m_prominent = true;
     std::optional<DynamicColor> m_background;
     QWidget *m_customLabel = nullptr;
+    bool m_leading = false;
+    bool m_trailing = false;
 };
 
 class AppDisclosureGroup : public QWidget {

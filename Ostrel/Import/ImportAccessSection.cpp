@@ -94,11 +94,23 @@ void ImportAccessSection::makeFormats(QWidget *accessContent)
         if (!model)
             return;
         const SaveChooser saveChooser = m_context.saveChooser ? m_context.saveChooser() : SaveChooser();
-        const QString path = saveChooser ? saveChooser(window(), QStringLiteral("notes-and-tasks.csv"))
-                                           : QFileDialog::getSaveFileName(window(), QString(), MarkdownExport::suggestedPath(QStringLiteral("notes-and-tasks.csv")),
-                                                                          QStringLiteral("CSV (*.csv)"));
-        if (!path.isEmpty())
-            model->saveTemplate(path);
+        if (saveChooser) {
+            const QString path = saveChooser(window(), QStringLiteral("notes-and-tasks.csv"));
+            if (!path.isEmpty())
+                model->saveTemplate(path);
+            return;
+        }
+        // Opened, not run: the page and the model go on behind the panel until a place is chosen.
+        auto *dialog = new QFileDialog(window(), QString(), MarkdownExport::suggestedPath(QStringLiteral("notes-and-tasks.csv")),
+                                       QStringLiteral("CSV (*.csv)"));
+        dialog->setObjectName(QStringLiteral("import.access.template-panel"));
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &path) {
+            if (ImportViewModel *chosenFor = m_context.model(); chosenFor && !path.isEmpty())
+                chosenFor->saveTemplate(path);
+        });
+        dialog->open();
     });
 }
 

@@ -244,6 +244,9 @@ void SignInFormView::makeRegularForm(QWidget *content, QVBoxLayout *column)
     m_email = addField(fields, m_emailTitle, QStringLiteral("onboarding.auth.email"), Field::email);
     makePasswordGroup(fields);
     m_invite = addField(fields, m_inviteTitle, QStringLiteral("onboarding.auth.invite"), Field::invite);
+    // Addresses and codes are typed as they are: no completion or correction.
+    m_email->lineEdit()->setInputMethodHints(Qt::ImhNoPredictiveText);
+    m_invite->lineEdit()->setInputMethodHints(Qt::ImhNoPredictiveText);
     m_nameGroup = m_name;
     m_inviteGroup = m_invite;
     m_regularColumn->addLayout(fields);
@@ -381,6 +384,7 @@ void SignInFormView::makeInviteView(QWidget *content, QVBoxLayout *column)
         m_ssoCode = makeAuthenticationField(m_inviteView);
         m_ssoCode->lineEdit()->setObjectName(QStringLiteral("onboarding.auth.ssoInvite"));
         m_ssoCode->lineEdit()->setPlaceholderText(text("Invite code"));
+        m_ssoCode->lineEdit()->setInputMethodHints(Qt::ImhNoPredictiveText);
         // The same focus target as the sign-up form's invitation field.
         m_ssoCode->setOnFocus([this] {
             m_form.setFocused(Field::invite);
@@ -613,6 +617,9 @@ void SignInFormView::renderState()
     m_email->lineEdit()->setPlaceholderText(text("Email"));
     m_password->lineEdit()->setPlaceholderText(text("Password"));
     m_password->lineEdit()->setEchoMode(f.passwordVisible() ? QLineEdit::Normal : QLineEdit::Password);
+    // The plain echo drops these hints; a shown password is still no text to learn or complete.
+    m_password->lineEdit()->setInputMethodHints(m_password->lineEdit()->inputMethodHints() | Qt::ImhSensitiveData
+                                                | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     const QString revealText = f.passwordVisible() ? text("Hide password") : text("Show password");
     m_reveal->setToolTip(revealText);
     setAccessibleNameIfChanged(m_reveal, revealText);

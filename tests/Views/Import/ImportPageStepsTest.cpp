@@ -298,9 +298,56 @@ TEST_F(ImportViewModelTest, TheFileChoosersOpenInTheDocumentsFolder)
                 modal->close();
         });
         button->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return opened.has_value(); }, 5000));
         poll.stop();
         ASSERT_TRUE(opened.has_value()) << "no file dialog opened";
         EXPECT_EQ(*opened, QDir(documents).absolutePath());
+    }
+}
+
+// The template's save panel opens over the page without holding it: the click returns with the
+// panel shown, and choosing a place there writes the template; cancelling writes nothing.
+TEST_F(ImportViewModelTest, TheTemplatePanelOpensWithoutHoldingThePage)
+{
+    ImportViewModel model(environment());
+    ImportPage page(model);
+    page.setLoadsData(false);
+    page.show();
+    auto *csvTemplate = page.findChild<QAbstractButton *>(QStringLiteral("import.access.template"));
+    ASSERT_TRUE(csvTemplate);
+    for (const bool choose : {false, true}) {
+        SCOPED_TRACE(choose ? "saved" : "cancelled");
+        const QString path = temp.file(choose ? QStringLiteral("saved.csv") : QStringLiteral("cancelled.csv"));
+        bool clickReturned = false;
+        std::optional<bool> returnedBeforePanel;
+        QTimer::singleShot(0, [&] {
+            auto *panel = page.window()->findChild<QFileDialog *>(QStringLiteral("import.access.template-panel"));
+            returnedBeforePanel = clickReturned;
+            if (!panel) {
+                if (QWidget *modal = QApplication::activeModalWidget())
+                    modal->close();
+                return;
+            }
+            EXPECT_TRUE(panel->isVisible());
+            EXPECT_EQ(panel->acceptMode(), QFileDialog::AcceptSave);
+            if (choose) {
+                panel->selectFile(path);
+                QMetaObject::invokeMethod(panel, "accept");
+            } else {
+                panel->reject();
+            }
+        });
+        csvTemplate->click();
+        clickReturned = true;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return returnedBeforePanel.has_value(); }, 5000));
+        EXPECT_TRUE(*returnedBeforePanel) << "the click waited for the panel";
+        QFile written(path);
+        EXPECT_EQ(written.exists(), choose);
+        if (choose) {
+            ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+            EXPECT_EQ(written.readAll(), ImportViewModel::csvTemplate());
+        }
+        EXPECT_FALSE(model.message());
     }
 }
 

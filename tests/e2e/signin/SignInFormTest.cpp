@@ -1019,6 +1019,32 @@ TEST_F(SignInForm, TheWidgetShowsEachModesFieldsAndEnablesSubmitAsTyped)
     EXPECT_TRUE(named<QPushButton>(view, "onboarding.auth.google")->isVisible());
 }
 
+// An input method is told not to complete the address or the code, and that the password is
+// secret whether it is hidden or shown.
+TEST_F(SignInForm, TheFieldsTellTheInputMethodWhatNotToLearn)
+{
+    auto form = makeForm(Mode::logIn);
+    SignInFormView view(*form);
+    view.resize(700, 900);
+    view.show();
+    waitUntil([&] { return !form->checkingProviders(); });
+    auto *password = named<QLineEdit>(view, "onboarding.auth.password");
+    const auto secret = [&] {
+        const Qt::InputMethodHints hints = password->inputMethodHints();
+        return hints.testFlag(Qt::ImhSensitiveData) && hints.testFlag(Qt::ImhNoPredictiveText) && hints.testFlag(Qt::ImhNoAutoUppercase);
+    };
+    EXPECT_TRUE(named<QLineEdit>(view, "onboarding.auth.email")->inputMethodHints().testFlag(Qt::ImhNoPredictiveText));
+    EXPECT_TRUE(secret());
+    QTest::mouseClick(named<QPushButton>(view, "onboarding.auth.reveal"), Qt::LeftButton);
+    waitUntil([&] { return password->echoMode() == QLineEdit::Normal; });
+    EXPECT_TRUE(secret());
+    QTest::mouseClick(named<QPushButton>(view, "onboarding.auth.reveal"), Qt::LeftButton);
+    waitUntil([&] { return password->echoMode() == QLineEdit::Password; });
+    EXPECT_TRUE(secret());
+    for (const char *code : {"onboarding.auth.invite", "onboarding.auth.ssoInvite"})
+        EXPECT_TRUE(named<QLineEdit>(view, code)->inputMethodHints().testFlag(Qt::ImhNoPredictiveText)) << code;
+}
+
 // Every field is the sign-in surface: 44 high, the text 14 in, the password's reveal button inside its
 // surface 8 after the text, and a click on the padding puts the cursor in the field.
 TEST_F(SignInForm, EachFieldSitsInTheSignInSurface)

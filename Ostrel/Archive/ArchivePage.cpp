@@ -176,6 +176,8 @@ public:
         m_icon = new QLabel(this);
         m_icon->setAlignment(Qt::AlignTop);
         m_icon->setContentsMargins(0, 1, 0, 0);
+        // The clock beside the words that say it: not read.
+        DesignAccessibility::setDecorative(m_icon);
         row->addWidget(m_icon, 0, Qt::AlignTop);
         m_text = new QLabel(text, this);
         m_text->setWordWrap(true);

@@ -12,13 +12,16 @@
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
+#include "OstrelKit/Strings/Strings.h"
 
 #include <QtCore/QDateTime>
+#include <QtGui/QHelpEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QTextLayout>
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QListView>
+#include <QtWidgets/QToolTip>
 #include <cmath>
 
 namespace ostrel {
@@ -140,6 +143,38 @@ QSize ListCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
         return {std::max(0, width), compactRowHeight(index.data(titleRole).toString(), index.data(timeRole).toString(), content)};
     }
     return {std::max(0, width), cardRowHeight(index.data(denseRole).toBool())};
+}
+
+std::optional<QRectF> ListCardDelegate::attachmentMarkRect(const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    if (!index.data(attachmentRole).toBool() || !index.data(headingRole).toString().isEmpty() ||
+        !index.data(dayHeadingRole).toString().isEmpty() || !index.data(listHeadingRole).toString().isEmpty())
+        return std::nullopt;
+    // The same walk from the trailing end as paint's: backlinks badge and symbol, lock, paperclip.
+    const RowPill::Spec spec = cardSpec(option, Environment::appearance(option.widget));
+    const QRectF content = QRectF(option.rect).marginsRemoved(spec.contentPadding);
+    const bool compact = index.data(compactRole).toBool();
+    const double markCentre = compact
+        ? content.top() + compactLayout(index.data(titleRole).toString(), index.data(timeRole).toString(), content.width()).secondLine.center().y()
+        : content.top() + QFontMetricsF(UniformListCard::titleFont()).height() / 2;
+    double trailing = content.right();
+    if (const int backlinks = index.data(backlinksRole).toInt(); backlinks > 0)
+        trailing -= QFontMetricsF(Typography::font(10, QFont::DemiBold)).horizontalAdvance(QString::number(backlinks)) + 2 + kNoteMarkSide + 6;
+    if (index.data(lockRole).isValid())
+        trailing -= kNoteMarkSide + 6;
+    trailing -= 11;
+    return QRectF(std::round(trailing), std::round(markCentre - 11.0 / 2), 11, 11);
+}
+
+bool ListCardDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    if (event && view && event->type() == QEvent::ToolTip) {
+        if (const auto clip = attachmentMarkRect(option, index); clip && clip->contains(event->pos())) {
+            QToolTip::showText(event->globalPos(), Strings::Common::hasAttachments(), view->viewport(), clip->toAlignedRect());
+            return true;
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 void ListCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -8,6 +8,7 @@
 #include <QtGui/QRegion>
 #include <QtWidgets/QStyledItemDelegate>
 
+#include <optional>
 #include <vector>
 
 namespace ostrel {
@@ -81,6 +82,12 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // Hovering a card's paperclip tells what it means; elsewhere the row's own tooltip.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option, const QModelIndex &index) override;
+
+    // Where a card's paperclip is drawn in its row (after the backlinks and lock marks); none
+    // when the row shows no paperclip.
+    static std::optional<QRectF> attachmentMarkRect(const QStyleOptionViewItem &option, const QModelIndex &index);
 
     // The row heights: the card's fixed height plus the row's padding.
     static int cardRowHeight(bool dense);

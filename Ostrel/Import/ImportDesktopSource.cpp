@@ -67,7 +67,11 @@ void ImportDesktopSource::openDesktopScope(GuidedImportSource source, std::funct
                     else
                         m.m_message = failure;
                 } else if (notebooks.empty()) {
+                    // Listed, with nothing in it: the scope offers to look again.
+                    m.m_scopeStep.setListing({}, {});
+                    desktop.m_accessProblem.reset();
                     m.m_message = emptyText;
+                    m.m_step = GuidedImportStep::scope;
                 } else {
                     QSet<QString> chosen;
                     for (const DesktopNotebook &notebook : notebooks)

@@ -364,6 +364,10 @@ void ImportPage::makeScopeSection()
     m_scopeOtherSource = new GuidedImportActionButton(Strings::App::chooseAnotherApp(), GuidedImportActionButton::Kind::secondary, scopeActions);
     m_scopeOtherSource->setObjectName(QStringLiteral("import.scope.other-source"));
     m_scopeOtherSource->hide();
+    m_scopeRefresh = new GuidedImportActionButton(Strings::App::refresh(), GuidedImportActionButton::Kind::secondary, scopeActions);
+    m_scopeRefresh->setObjectName(QStringLiteral("import.scope.refresh"));
+    m_scopeRefresh->hide();
+    scopeActions->add(m_scopeRefresh);
     scopeActions->add(m_scopeReview);
     scopeActions->add(m_scopeConnect);
     scopeActions->add(m_scopeOtherSource);
@@ -381,6 +385,15 @@ void ImportPage::makeScopeSection()
     connect(m_scopeConnect, &QPushButton::clicked, this, [this] {
         if (m_model && m_model->source())
             m_model->connection().connectSource(*m_model->source());
+    });
+    // The desktop's notes or task lists listed nothing: ask them again.
+    connect(m_scopeRefresh, &QPushButton::clicked, this, [this] {
+        if (!m_model)
+            return;
+        if (m_model->source() == GuidedImportSource::reminders)
+            m_model->desktop().openDesktopTaskLists();
+        else if (m_model->source() == GuidedImportSource::notes)
+            m_model->desktop().openDesktopNotes();
     });
     connect(m_scopeOtherSource, &QPushButton::clicked, this, [this] {
         if (m_model)
@@ -899,8 +912,10 @@ void ImportPage::refreshScope()
     m_destinationHint->setText(spec.destinationHint);
     m_scopeReview->setText(spec.reviewTitle);
     m_scopeReview->setEnabled(spec.reviewEnabled);
-    m_scopeReview->setVisible(!spec.connectsAgain && !spec.offersOtherSource);
+    m_scopeReview->setVisible(!spec.connectsAgain && !spec.offersOtherSource && !spec.refreshes);
     m_scopeOtherSource->setVisible(spec.offersOtherSource);
+    m_scopeRefresh->setVisible(spec.refreshes);
+    m_scopeRefresh->setEnabled(spec.refreshEnabled);
     m_scopeConnect->setVisible(spec.connectsAgain);
     m_scopeConnect->setEnabled(spec.connectAgainEnabled);
     m_filling = false;

@@ -202,6 +202,7 @@ private:
     QPushButton *m_scopeReview;
     QPushButton *m_scopeConnect;
     QPushButton *m_scopeOtherSource;
+    QPushButton *m_scopeRefresh;
     QWidget *m_reviewSection;
     QWidget *m_completionSection;
     QLabel *m_busy;

@@ -248,6 +248,9 @@ ImportScopeSpec ImportScopeSpec::make(const ImportViewModel &m, const QString &q
     spec.connectsAgain = m.connection().connectionRecoveryRequired();
     spec.offersOtherSource = !spec.connectsAgain && !m.scopeReady();
     spec.connectAgainEnabled = m.scope().has_value();
+    spec.refreshes = !spec.connectsAgain && m.scopeReady() && m.source() && GuidedImportSources::desktopStore(*m.source()) &&
+                     m.scopeStep().notebooks().empty();
+    spec.refreshEnabled = m.scope().has_value();
     return spec;
 }
 

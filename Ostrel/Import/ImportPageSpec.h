@@ -137,6 +137,9 @@ struct ImportScopeSpec {
     // The connection expired: the step's action connects again in place of Review.
     bool connectsAgain = false;
     bool connectAgainEnabled = false;
+    // The desktop's notes or task lists answered with nothing: "Refresh" asks them again.
+    bool refreshes = false;
+    bool refreshEnabled = false;
     friend bool operator==(const ImportScopeSpec &, const ImportScopeSpec &) = default;
 
     static ImportScopeSpec make(const ImportViewModel &model, const QString &query);

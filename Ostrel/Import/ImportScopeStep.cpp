@@ -333,12 +333,14 @@ void ImportScopeStep::setListing(std::vector<DesktopNotebook> notebooks, QSet<QS
 {
     m_notebooks = std::move(notebooks);
     m_chosenNotebooks = std::move(chosen);
+    m_listed = true;
 }
 
 void ImportScopeStep::clearListing()
 {
     m_notebooks.clear();
     m_chosenNotebooks.clear();
+    m_listed = false;
 }
 
 void ImportScopeStep::tellConnectedSession() const

@@ -84,6 +84,8 @@ public:
     // The listed notebooks, lists or containers and the chosen ones; clearListing() lists none.
     void setListing(std::vector<DesktopNotebook> notebooks, QSet<QString> chosen);
     void clearListing();
+    // A desktop store answered the listing, possibly with nothing in it.
+    bool listed() const { return m_listed; }
     // Whole choices already in the library leave the listed ones' selection.
     void dropImportedChoices();
 
@@ -92,6 +94,7 @@ private:
     void tellConnectedSession() const;
 
     ImportViewModel &m_model;
+    bool m_listed = false;
     std::vector<DesktopNotebook> m_notebooks;
     QSet<QString> m_chosenNotebooks;
     bool m_includeCompleted = false;

@@ -551,6 +551,8 @@ bool ImportViewModel::scopeReady() const
     // A connected service's listing counts once it is read, even when it lists nothing.
     if (GuidedImportSources::isConnected(*m_source) && m_env.connected && m_env.connected->loaded())
         return true;
+    if (GuidedImportSources::desktopStore(*m_source) && m_scopeStep.listed())
+        return true;
     return !m_scopeStep.notebooks().empty() || (m_draft && m_plan);
 }
 

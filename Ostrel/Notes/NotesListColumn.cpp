@@ -775,7 +775,7 @@ void NotesListColumn::render()
         QStringList spoken{card.title};
         // The marks beside the title are part of the card a screen reader reads.
         if (card.attachmentMark)
-            spoken << QStringLiteral("attachment");
+            spoken << Strings::Common::hasAttachments();
         if (card.lockOpen)
             spoken << (*card.lockOpen ? QStringLiteral("unlocked") : QStringLiteral("locked"));
         if (card.backlinks > 0)

@@ -325,6 +325,28 @@ TEST(ArchivePage, AnEmptyTabShowsItsStateAndAFailedOneOffersTryAgain)
     }, 2000));
 }
 
+// The deleted shelf's notice is read as its words: the clock beside them is a picture only.
+TEST(ArchivePage, TheRetentionNoticeReadsAsItsWordsOnly)
+{
+    FakeArchive fake;
+    ArchivePage page(std::make_unique<ArchiveModel>(fake.ports()));
+    page.resize(900, 600);
+    runTask(page.model().load());
+    page.model().setShelfTab(ArchiveModel::ShelfTab::deleted);
+    page.show();
+    auto *notice = page.findChild<QWidget *>(QStringLiteral("ostrel.archive.retention"));
+    ASSERT_TRUE(notice);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notice->isVisible(); }, 2000));
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(notice);
+    ASSERT_TRUE(face);
+    QStringList read;
+    for (int i = 0; i < face->childCount(); ++i)
+        if (QAccessibleInterface *child = face->child(i))
+            read << QString::number(int(child->role())) + QLatin1Char(':') + child->text(QAccessible::Name);
+    EXPECT_EQ(read, QStringList{QString::number(int(QAccessible::StaticText)) + QStringLiteral(":Deleted content is permanently removed after 30 days.")})
+        << read.join(QLatin1Char('|')).toStdString();
+}
+
 // Rows are built again only when what they show changed: a refresh that brings the same rows
 // (the loading flag going on and off) keeps them, which matters for a long list.
 TEST(ArchivePage, ARefreshWithTheSameRowsKeepsThem)

@@ -16,9 +16,11 @@
 #include <iterator>
 #include <map>
 
+#include <QtGui/QHelpEvent>
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWidgets/QListWidget>
+#include <QtWidgets/QToolTip>
 #include <gtest/gtest.h>
 
 namespace ostrel::test {
@@ -137,6 +139,71 @@ TEST(ListCardDelegate, TheLockAndBacklinksMarksTakeTheIconForeground)
         const int want = row == 0 ? lockExpected : expected;
         EXPECT_LE(std::abs(strongest - want), 8) << "row " << row << ": " << strongest << " for " << want;
     }
+}
+
+// A card's paperclip says "Has attachments" when hovered: where it is drawn (after the backlinks
+// and lock marks, or alone), not over the rest of the card.
+TEST(ListCardDelegate, ThePaperclipTellsWhatItMeansOnHover)
+{
+    QListWidget list;
+    list.setItemDelegate(new ListCardDelegate(&list));
+    list.resize(320, 300);
+    for (int kind = 0; kind < 2; ++kind) {
+        auto *item = new QListWidgetItem(&list);
+        item->setData(ListCardDelegate::titleRole, QStringLiteral("Plan"));
+        item->setData(ListCardDelegate::footerRole, QStringLiteral("Updated now"));
+        item->setData(ListCardDelegate::attachmentRole, true);
+        if (kind == 1) {
+            item->setData(ListCardDelegate::lockRole, false);
+            item->setData(ListCardDelegate::backlinksRole, 12);
+        }
+    }
+    list.show();
+    QTest::qWait(20);
+    const auto optionFor = [&](QListWidgetItem *item) {
+        QStyleOptionViewItem option;
+        option.initFrom(list.viewport());
+        option.widget = &list;
+        option.rect = list.visualItemRect(item);
+        return option;
+    };
+    const auto tipAt = [&](const QPoint &at) {
+        // Hiding takes a moment: the last tip is gone before the next question.
+        QToolTip::hideText();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+        QHelpEvent event(QEvent::ToolTip, at, list.viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(list.viewport(), &event);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    std::optional<QRectF> clips[2];
+    for (int row = 0; row < 2; ++row) {
+        QListWidgetItem *item = list.item(row);
+        const QStyleOptionViewItem option = optionFor(item);
+        clips[row] = ListCardDelegate::attachmentMarkRect(option, list.model()->index(row, 0));
+        ASSERT_TRUE(clips[row]) << "row " << row;
+        // The place is where the paperclip is painted: without it only pixels inside it change.
+        const QImage with = list.viewport()->grab(option.rect).toImage();
+        item->setData(ListCardDelegate::attachmentRole, false);
+        const QImage without = list.viewport()->grab(option.rect).toImage();
+        item->setData(ListCardDelegate::attachmentRole, true);
+        const double dpr = with.devicePixelRatio();
+        const QRectF local = clips[row]->translated(-option.rect.topLeft()).adjusted(-1, -1, 1, 1);
+        int inside = 0, outside = 0;
+        for (int y = 0; y < with.height(); ++y)
+            for (int x = 0; x < with.width(); ++x)
+                if (with.pixel(x, y) != without.pixel(x, y))
+                    ++(local.contains(QPointF(x / dpr, y / dpr)) ? inside : outside);
+        EXPECT_GT(inside, 0) << "row " << row;
+        EXPECT_EQ(outside, 0) << "row " << row;
+        EXPECT_EQ(tipAt(clips[row]->center().toPoint()), QStringLiteral("Has attachments")) << "row " << row;
+        EXPECT_EQ(tipAt(option.rect.topLeft() + QPoint(30, option.rect.height() / 2)), QString()) << "row " << row;
+    }
+    // The marks before it push it toward the title.
+    EXPECT_LT(clips[1]->right(), clips[0]->left());
+    // A row without the mark has no place for it.
+    list.item(0)->setData(ListCardDelegate::attachmentRole, false);
+    EXPECT_FALSE(ListCardDelegate::attachmentMarkRect(optionFor(list.item(0)), list.model()->index(0, 0)));
+    EXPECT_EQ(tipAt(clips[0]->center().toPoint()), QString());
 }
 
 // A compact row (a meeting under a day heading) is the timeline's two-line text: as tall as its

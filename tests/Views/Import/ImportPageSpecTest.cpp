@@ -436,6 +436,41 @@ TEST_F(ImportPageSpecTest, TheScopeListsWhatTheSearchShows)
     EXPECT_EQ(ImportScopeSpec::make(ImportViewModel(environment()), QString()).emptyText, QStringLiteral("No notes or tasks found"));
 }
 
+// The desktop's notes or task lists answer with nothing: the scope says so and offers "Refresh"
+// in place of Review, which asks them again; once they list something, Review is back.
+TEST_F(ImportPageSpecTest, AnEmptyDesktopListingOffersRefresh)
+{
+    for (const Source source : {Source::notes, Source::reminders}) {
+        SCOPED_TRACE(int(source));
+        notebooks.clear();
+        ImportViewModel model(environment());
+        openDesktop(model, source);
+        ImportScopeSpec spec = ImportScopeSpec::make(model, QString());
+        EXPECT_TRUE(spec.refreshes);
+        EXPECT_TRUE(spec.refreshEnabled);
+        EXPECT_FALSE(spec.offersOtherSource);
+        EXPECT_FALSE(model.canReview());
+        EXPECT_TRUE(model.message().has_value()) << "the step says what it found";
+
+        notebooks = {{QStringLiteral("w"), QStringLiteral("Work")}};
+        source == Source::notes ? model.desktop().openDesktopNotes() : model.desktop().openDesktopTaskLists();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy() && !model.scopeStep().notebooks().empty(); }, 5000));
+        spec = ImportScopeSpec::make(model, QString());
+        EXPECT_FALSE(spec.refreshes);
+        EXPECT_TRUE(spec.reviewEnabled);
+
+        // Another source lists nothing of its own: no Refresh carried over.
+        model.selectSource(Source::files);
+        EXPECT_FALSE(ImportScopeSpec::make(model, QString()).refreshes);
+    }
+    // Without an account the button stays but cannot ask.
+    notebooks.clear();
+    ImportViewModel model(environment());
+    openDesktop(model, Source::notes);
+    account.reset();
+    EXPECT_FALSE(ImportScopeSpec::make(model, QString()).refreshEnabled);
+}
+
 TEST_F(ImportPageSpecTest, TheScopeListIsAsTallAsItsChoicesWithinLimits)
 {
     const std::pair<std::size_t, int> cases[] = {{0, 100}, {1, 100}, {2, 176}, {5, 440}, {6, 480}, {500, 480}};

@@ -217,6 +217,42 @@ TEST_F(ImportViewModelTest, StoppingAndStartingOverRespectTheStoresCheckAndTheAc
     EXPECT_EQ(model.step(), GuidedImportStep::source);
 }
 
+// The desktop's notes answer with nothing: the scope's bar holds Refresh alone in place of Review;
+// pressing it (Space, as a person on the keyboard) asks again, and the listing brings Review back.
+TEST_F(ImportViewModelTest, TheScopesRefreshAsksAnEmptyDesktopStoreAgain)
+{
+    ImportViewModel::Environment env = environment();
+    auto listing = std::make_shared<std::vector<DesktopNotebook>>();
+    auto asked = std::make_shared<std::atomic_int>(0);
+    env.desktopNotebooks = [listing, asked] {
+        ++*asked;
+        return *listing;
+    };
+    ImportViewModel model(std::move(env));
+    ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
+    page.setLoadsData(false);
+    page.show();
+    model.desktop().openDesktopNotes();
+    waitIdle(model);
+    ASSERT_EQ(model.step(), GuidedImportStep::scope);
+    auto *refresh = page.findChild<QPushButton *>(QStringLiteral("import.scope.refresh"));
+    auto *review = page.findChild<QPushButton *>(QStringLiteral("import.scope.review"));
+    ASSERT_TRUE(refresh && review);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refresh->isVisible(); }, 2000));
+    EXPECT_FALSE(review->isVisible());
+    EXPECT_TRUE(refresh->isEnabled());
+    EXPECT_EQ(refresh->text(), QStringLiteral("Refresh"));
+    EXPECT_EQ(refresh->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+
+    *listing = {{QStringLiteral("b1"), QStringLiteral("Work")}};
+    refresh->setFocus();
+    QTest::keyClick(refresh, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy() && !model.scopeStep().notebooks().empty(); }, 5000));
+    EXPECT_EQ(asked->load(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return review->isVisible(); }, 2000));
+    EXPECT_FALSE(refresh->isVisible());
+}
+
 // A read of the chosen notebooks or lists that fails says so and is reported as a failed import
 // read, once; a stopped read is not a failure.
 TEST_F(ImportViewModelTest, AFailedReadOfTheDesktopsStoresIsReported)

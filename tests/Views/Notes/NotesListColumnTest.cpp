@@ -1447,12 +1447,12 @@ TEST(NotesOrganizeWidgets, TheCardsSpokenTextCarriesItsMarks)
     };
     const QStringList a = spoken("a");
     EXPECT_EQ(a.value(0), QStringLiteral("Linked"));
-    EXPECT_TRUE(a.contains(QStringLiteral("attachment"))) << a.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(a.contains(QStringLiteral("Has attachments"))) << a.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(a.contains(QStringLiteral("12 backlinks"))) << a.join(QLatin1Char('|')).toStdString();
     const QStringList l = spoken("l");
     EXPECT_TRUE(l.contains(QStringLiteral("locked"))) << l.join(QLatin1Char('|')).toStdString();
     const QStringList p = spoken("p");
-    for (const QString &mark : {QStringLiteral("attachment"), QStringLiteral("locked"), QStringLiteral("unlocked")})
+    for (const QString &mark : {QStringLiteral("Has attachments"), QStringLiteral("locked"), QStringLiteral("unlocked")})
         EXPECT_FALSE(p.contains(mark)) << p.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(p.join(QLatin1Char('|')).contains(QStringLiteral("backlinks")));
 }

@@ -9,6 +9,7 @@
 #include "Ostrel/Design/SystemAppearance.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QAccessible>
 #include <memory>
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
@@ -50,6 +51,107 @@ void CommandMenuItem::applyLegacySubtitle()
     setText(detailSubtitle ? title + QLatin1Char('\t') + *detailSubtitle : title);
 }
 
+namespace {
+
+// Qt's reading of a menu item says nothing of its tool tip: a command's help (why it is
+// disabled, say) is its description here, read as Qt reads the rest of the item.
+class CommandItemAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    explicit CommandItemAccessible(CommandMenuItem *item) : m_item(item) {}
+    bool isValid() const override { return m_item && menu(); }
+    QObject *object() const override { return m_item; }
+    QWindow *window() const override { return menu() ? menu()->windowHandle() : nullptr; }
+    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(menu()); }
+    QAccessibleInterface *child(int index) const override
+    {
+        return index == 0 && m_item->menu() ? QAccessible::queryAccessibleInterface(m_item->menu()) : nullptr;
+    }
+    int childCount() const override { return m_item->menu() ? 1 : 0; }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child && m_item->menu() && child->object() == m_item->menu() ? 0 : -1;
+    }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name) {
+            // Qt's rule: a lone '&' marks a mnemonic, "&&" is an ampersand.
+            QString name;
+            const QString raw = m_item->text();
+            for (qsizetype i = 0; i < raw.size(); ++i) {
+                if (raw.at(i) == u'&' && i + 1 < raw.size())
+                    ++i;
+                else if (raw.at(i) == u'&')
+                    continue;
+                name.append(raw.at(i));
+            }
+            return name;
+        }
+        if (t == QAccessible::Description)
+            return m_item->help.value_or(QString());
+        return {};
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+    QRect rect() const override
+    {
+        QMenu *m = menu();
+        if (!m)
+            return {};
+        const QRect at = m->actionGeometry(m_item);
+        return QRect(m->mapToGlobal(at.topLeft()), at.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::MenuItem; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        QMenu *m = menu();
+        if (!m || !m->isVisible() || !m_item->isVisible())
+            s.invisible = true;
+        if (m && m->activeAction() == m_item)
+            s.focused = true;
+        s.disabled = !m_item->isEnabled();
+        s.checkable = m_item->isCheckable();
+        s.checked = m_item->isChecked();
+        if (m_item->menu())
+            s.hasPopup = true;
+        return s;
+    }
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
+    }
+    QStringList actionNames() const override
+    {
+        if (!m_item->isEnabled())
+            return {};
+        return {m_item->menu() ? showMenuAction() : pressAction()};
+    }
+    void doAction(const QString &name) override
+    {
+        if (!m_item->isEnabled() || !menu())
+            return;
+        if (name == pressAction() && !m_item->menu())
+            m_item->trigger();
+        else if (name == showMenuAction() && m_item->menu())
+            menu()->setActiveAction(m_item);
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+private:
+    QMenu *menu() const { return m_item ? qobject_cast<QMenu *>(m_item->parent()) : nullptr; }
+    QPointer<CommandMenuItem> m_item;
+};
+
+QAccessibleInterface *commandItemFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("ostrel::CommandMenuItem"))
+        if (auto *item = qobject_cast<CommandMenuItem *>(object))
+            return new CommandItemAccessible(item);
+    return nullptr;
+}
+
+} // namespace
+
 namespace CommandMenus {
 
 namespace {
@@ -70,8 +172,11 @@ void addCommands(QMenu *menu, const std::vector<Command> &commands, const QStrin
             heading->setProperty("ostrel.sectionHeader", true);
             continue;
         }
+        static const bool readable = (QAccessible::installFactory(commandItemFactory), true);
+        (void)readable;
         auto *item = new CommandMenuItem(command.title, menu);
         item->setEnabled(command.enabled);
+        item->help = command.help;
         if (command.help)
             item->setToolTip(*command.help);
         item->detailSubtitle = command.subtitle;

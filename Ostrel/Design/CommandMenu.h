@@ -47,6 +47,8 @@ public:
     CommandMenuItem(const QString &title, QObject *parent);
     std::optional<QString> primaryTitle;
     std::optional<QString> detailSubtitle;
+    // Shown as the tool tip and given to assistive tools as the item's description.
+    std::optional<QString> help;
     void applyLegacySubtitle();
 };
 

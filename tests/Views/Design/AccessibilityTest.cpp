@@ -558,4 +558,47 @@ TEST(Accessibility, APopupShownIsAmongTheProgramsWindows)
     EXPECT_TRUE(listed(&window)) << "the window itself stays listed";
 }
 
+// A command's help, shown as its tool tip, is also what a screen reader hears as the item's
+// description; the item keeps its name, state and place among the menu's children.
+TEST(DesignAccessibility, ACommandsHelpIsItsMenuItemsDescription)
+{
+    std::vector<Command> commands{Command{}, Command{}, Command{}};
+    commands[0].title = commands[0].id = QStringLiteral("Repeat task");
+    commands[0].help = QStringLiteral("Add a due date to repeat this task.");
+    commands[0].enabled = false;
+    commands[1].title = commands[1].id = QStringLiteral("Copy && paste");
+    commands[2].title = commands[2].id = QStringLiteral("Move to");
+    commands[2].help = QStringLiteral("Choose a list");
+    commands[2].children = {Command{}};
+    commands[2].children[0].title = commands[2].children[0].id = QStringLiteral("Inbox");
+    QWidget window;
+    QMenu menu(&window);
+    CommandMenus::fill(menu, commands);
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(&menu);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->childCount(), 3);
+    struct Want {
+        QString name, description;
+        bool disabled;
+    };
+    const Want wants[] = {{QStringLiteral("Repeat task"), QStringLiteral("Add a due date to repeat this task."), true},
+                          {QStringLiteral("Copy & paste"), QString(), false},
+                          {QStringLiteral("Move to"), QStringLiteral("Choose a list"), false}};
+    for (int i = 0; i < 3; ++i) {
+        QAccessibleInterface *item = read->child(i);
+        ASSERT_TRUE(item) << i;
+        EXPECT_EQ(item->role(), QAccessible::MenuItem) << i;
+        EXPECT_EQ(item->text(QAccessible::Name), wants[i].name) << i;
+        EXPECT_EQ(item->text(QAccessible::Description), wants[i].description) << i;
+        EXPECT_EQ(bool(item->state().disabled), wants[i].disabled) << i;
+        EXPECT_EQ(read->indexOfChild(item), i) << i;
+        EXPECT_EQ(item->parent(), read) << i;
+    }
+    EXPECT_EQ(menu.actions().at(0)->toolTip(), QStringLiteral("Add a due date to repeat this task.")) << "the tool tip stays";
+    QAccessibleActionInterface *press = read->child(1)->actionInterface();
+    ASSERT_TRUE(press);
+    EXPECT_EQ(press->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    EXPECT_TRUE(read->child(0)->actionInterface()->actionNames().isEmpty()) << "a disabled command offers nothing to do";
+}
+
 } // namespace ostrel::test

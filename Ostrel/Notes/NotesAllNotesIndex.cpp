@@ -258,52 +258,56 @@ NotesAllNotesIndex::SidebarCounts NotesAllNotesIndex::sidebarCounts(Date now) co
     return counts;
 }
 
-void NotesAllNotesIndex::relabel(const std::function<bool(NoteOut &)> &edit)
+void NotesAllNotesIndex::relabel(const std::function<bool(const NoteOut &)> &touches, const std::function<void(NoteOut &)> &edit)
 {
     bool changed = false;
-    // Copied only when a row changes: the index may be thousands of rows.
-    for (std::size_t i = 0; i < m_index.size(); ++i) {
-        NoteOut row = m_index.get()[i];
-        if (edit(row)) {
-            m_index.edit()[i] = std::move(row);
+    // Only the rows touched are copied: the index may be thousands of rows.
+    for (std::size_t i = 0; i < m_index.size(); ++i)
+        if (touches(m_index.get()[i])) {
+            edit(m_index.edit()[i]);
             changed = true;
         }
-    }
     if (m_kept)
         for (NoteOut &row : *m_kept)
-            changed = edit(row) || changed;
+            if (touches(row)) {
+                edit(row);
+                changed = true;
+            }
     if (changed)
         m_host.changed();
 }
 
+namespace {
+
+bool holds(const std::vector<QString> &values, const QString &value)
+{
+    return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+} // namespace
+
 void NotesAllNotesIndex::noteCategorized(const QString &noteID, const NoteCategoryOut &category, bool included)
 {
-    relabel([&](NoteOut &n) {
-        if (n.id != noteID || n.locked)
-            return false;
-        const auto ids = n.categoryIds;
-        const auto tags = n.tags;
-        std::erase(n.categoryIds, category.id);
-        std::erase(n.tags, category.key);
-        if (included) {
-            n.categoryIds.push_back(category.id);
-            n.tags.push_back(category.key);
-        }
-        return n.categoryIds != ids || n.tags != tags;
-    });
+    relabel([&](const NoteOut &n) { return n.id == noteID && !n.locked && holds(n.categoryIds, category.id) != included; },
+            [&](NoteOut &n) {
+                std::erase(n.categoryIds, category.id);
+                std::erase(n.tags, category.key);
+                if (included) {
+                    n.categoryIds.push_back(category.id);
+                    n.tags.push_back(category.key);
+                }
+            });
 }
 
 void NotesAllNotesIndex::categoryRemoved(const NoteCategoryOut &category)
 {
     QSet<QString> &removed = m_removedFrom[category.id];
-    relabel([&](NoteOut &n) {
-        if (std::find(n.categoryIds.begin(), n.categoryIds.end(), category.id) == n.categoryIds.end())
-            return false;
-        std::erase(n.categoryIds, category.id);
-        std::erase(n.tags, category.key);
-        removed.insert(n.id);
-        return true;
-    });
+    relabel([&](const NoteOut &n) { return holds(n.categoryIds, category.id); },
+            [&](NoteOut &n) {
+                std::erase(n.categoryIds, category.id);
+                std::erase(n.tags, category.key);
+                removed.insert(n.id);
+            });
 }
 
 void NotesAllNotesIndex::categoryRestored(const NoteCategoryOut &category)
@@ -313,26 +317,19 @@ void NotesAllNotesIndex::categoryRestored(const NoteCategoryOut &category)
         return;
     const QSet<QString> removed = std::move(found->second);
     m_removedFrom.erase(found);
-    relabel([&](NoteOut &n) {
-        if (!removed.contains(n.id))
-            return false;
-        if (std::find(n.categoryIds.begin(), n.categoryIds.end(), category.id) == n.categoryIds.end())
-            n.categoryIds.push_back(category.id);
-        if (!category.key.isEmpty() && std::find(n.tags.begin(), n.tags.end(), category.key) == n.tags.end())
-            n.tags.push_back(category.key);
-        return true;
-    });
+    relabel([&](const NoteOut &n) { return removed.contains(n.id); },
+            [&](NoteOut &n) {
+                if (!holds(n.categoryIds, category.id))
+                    n.categoryIds.push_back(category.id);
+                if (!category.key.isEmpty() && !holds(n.tags, category.key))
+                    n.tags.push_back(category.key);
+            });
 }
 
 void NotesAllNotesIndex::categoryRenamed(const QString &categoryID, const QString &previousKey, const QString &key)
 {
-    relabel([&](NoteOut &n) {
-        if (std::find(n.categoryIds.begin(), n.categoryIds.end(), categoryID) == n.categoryIds.end()
-            || std::find(n.tags.begin(), n.tags.end(), previousKey) == n.tags.end())
-            return false;
-        std::replace(n.tags.begin(), n.tags.end(), previousKey, key);
-        return true;
-    });
+    relabel([&](const NoteOut &n) { return holds(n.categoryIds, categoryID) && holds(n.tags, previousKey); },
+            [&](NoteOut &n) { std::replace(n.tags.begin(), n.tags.end(), previousKey, key); });
 }
 
 void NotesAllNotesIndex::putFirst(const NoteOut &note)

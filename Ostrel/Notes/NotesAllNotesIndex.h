@@ -87,8 +87,8 @@ public:
 
 private:
     void keep() const;
-    // Edits each row; `edit` tells whether it changed one.
-    void relabel(const std::function<bool(NoteOut &)> &edit);
+    // Edits the rows (of the index and the kept one) that `touches` names.
+    void relabel(const std::function<bool(const NoteOut &)> &touches, const std::function<void(NoteOut &)> &edit);
 
     const NotesBackend &m_backend;
     Host m_host;

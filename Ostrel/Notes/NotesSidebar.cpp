@@ -714,6 +714,14 @@ bool NotesSidebar::eventFilter(QObject *watched, QEvent *event)
             break;
         default: break;
         }
+        // Shift+F10 opens the current row's menu, as the menu key does.
+        if (key->key() == Qt::Key_F10 && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier) {
+            if (QListWidgetItem *current = m_list->currentItem()) {
+                m_list->scrollToItem(current);
+                showCategoryMenu(m_list->visualItemRect(current).center());
+                return true;
+            }
+        }
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             if (const auto selected = m_model.pageCategories().activeCategory()) {
                 startRenaming(selected->id);

@@ -608,6 +608,13 @@ bool TasksSidebar::eventFilter(QObject *watched, QEvent *event)
             Q_EMIT renderRequested();
             return true;
         }
+        // Shift+F10 opens the current row's menu, as the menu key does.
+        if (const auto *key = static_cast<QKeyEvent *>(event);
+            key->key() == Qt::Key_F10 && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier && currentItem()) {
+            scrollToItem(currentItem());
+            showMenu(visualItemRect(currentItem()).center());
+            return true;
+        }
         // The arrow keys go from entry to entry: the section headers are no stop of theirs.
         if (const auto *key = static_cast<QKeyEvent *>(event);
             (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && key->modifiers() == Qt::NoModifier) {

@@ -805,6 +805,7 @@ void CalendarPage::planTasksChanged()
 void CalendarPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    m_model->setShown(true);
     if (!m_shownOnce) {
         m_shownOnce = true;
         m_firstActivation.start();
@@ -826,6 +827,7 @@ void CalendarPage::activate()
 void CalendarPage::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
+    m_model->setShown(false);
     m_firstActivation.stop();
     m_model->setHostActive(false);
 }

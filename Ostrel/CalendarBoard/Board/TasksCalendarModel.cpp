@@ -115,7 +115,6 @@ TasksCalendarModel::TasksCalendarModel(Environment environment, QObject *parent)
         if (isActive() && (!m_env.allowsRefresh || m_env.allowsRefresh()))
             requestRefresh();
     });
-    m_minuteTimer.start();
 }
 
 TasksCalendarModel::~TasksCalendarModel() = default;

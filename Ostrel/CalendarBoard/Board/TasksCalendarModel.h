@@ -74,6 +74,9 @@ public:
     void setHostActive(bool active);
     void setAppActive(bool active);
     bool isActive() const { return m_hostActive && m_appActive; }
+    // The one-minute re-read runs only while a host shows the calendar.
+    void setShown(bool shown) { shown ? m_minuteTimer.start() : m_minuteTimer.stop(); }
+    bool minuteTimerRunning() const { return m_minuteTimer.isActive(); }
     // The anchor day's flash: a new request flashes it again.
     void requestDayHighlight();
     CalendarDayHighlight &dayHighlight() { return m_dayHighlight; }

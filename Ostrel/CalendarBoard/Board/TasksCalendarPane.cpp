@@ -285,12 +285,14 @@ void TasksCalendarPane::applySidebar()
 void TasksCalendarPane::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    m_model->setShown(true);
     m_model->setHostActive(true);
 }
 
 void TasksCalendarPane::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
+    m_model->setShown(false);
     m_model->setHostActive(false);
 }
 

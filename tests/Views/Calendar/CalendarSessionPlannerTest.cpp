@@ -392,6 +392,7 @@ TEST_F(PlannerFixture, TheCalendarPageReadsItsPeriodOnlyAfterItsFirstFrame)
     TimeGridCanvas &canvas = *page.view()->canvas();
     EXPECT_EQ(planning.reloads, reloadsBefore) << "nothing is read for a page never shown";
     EXPECT_FALSE(page.model().isActive());
+    EXPECT_FALSE(page.model().minuteTimerRunning()) << "a page never shown runs no minute re-read";
     int layoutsAtFirstFrame = -1;
     bool activeAtFirstFrame = true;
     struct FirstPaint : QObject {
@@ -419,10 +420,13 @@ TEST_F(PlannerFixture, TheCalendarPageReadsItsPeriodOnlyAfterItsFirstFrame)
     EXPECT_GT(planning.reloads, reloadsBefore) << "the sessions are read once it is in use";
     EXPECT_GT(canvas.rebuilds(), layoutsAtFirstFrame) << "laid out again with what was read";
     // Back from another section: in use again at once, as before.
+    EXPECT_TRUE(page.model().minuteTimerRunning());
     window.setCurrentIndex(0);
     EXPECT_FALSE(page.model().isActive());
+    EXPECT_FALSE(page.model().minuteTimerRunning()) << "hidden, the minute re-read stops";
     window.setCurrentWidget(made);
     EXPECT_TRUE(page.model().isActive());
+    EXPECT_TRUE(page.model().minuteTimerRunning()) << "shown again, it runs";
 }
 
 TEST_F(PlannerFixture, CalendarPageShowsThePanelAndHandsItsDropsToTheGrid)

@@ -37,6 +37,7 @@
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
+#include <QtCore/QTimer>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
@@ -1090,6 +1091,30 @@ TEST(NoteCategoryAssignments, TheSheetIsAWindowModalSheetInTheDialogChrome)
     EXPECT_EQ(Environment::number(sheet->search(), Environment::appFieldMinimumHeight), std::optional<double>(36.0));
     QTest::keyClick(sheet->search(), Qt::Key_Escape);
     EXPECT_FALSE(sheet->isVisible()) << "Escape closes it";
+}
+
+// Shift+F10 on a category row opens that row's menu, as the menu key does.
+TEST(NotesCategoryOrderWidgets, ShiftF10OpensTheCurrentCategorysMenu)
+{
+    SidebarOrderBed bed;
+    NotesPageModel &model = bed.makeWithCategories();
+    NotesSidebar sidebar(model, [&bed] { return bed.store->categories(); });
+    sidebar.setOrganizer(bed.defaults, [] { return std::optional<QString>(QStringLiteral("acct:1")); });
+    sidebar.resize(260, 500);
+    sidebar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sidebar));
+    QListWidget *list = sidebar.list();
+    list->setCurrentItem(sidebar.categoryItem("c2"));
+    list->setFocus();
+    QString opened;
+    QTimer::singleShot(0, [&] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            opened = menu->objectName();
+            menu->close();
+        }
+    });
+    QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_EQ(opened, QStringLiteral("ostrel.notes.categoryMenu"));
 }
 
 } // namespace ostrel::test

@@ -716,6 +716,28 @@ TEST(TasksPageWidget, SidebarMoveCommandsAndSortMenusOrderListsAndTags)
 
 // The "Lists" header carries the sort button and then the plus button; the button and the
 // header's accessible action both open the editor on a new list.
+// Shift+F10 on a list row opens that row's menu, as the menu key does.
+TEST(TasksPageWidget, ShiftF10OpensTheCurrentSidebarRowsMenu)
+{
+    SidebarBed bed({QStringLiteral("home")});
+    ASSERT_TRUE(bed.sidebar);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.shown().contains(QStringLiteral("list.2")); }));
+    QListWidget *sidebar = bed.page->sidebar();
+    sidebar->setCurrentItem(bed.item(QStringLiteral("list.2")));
+    QStringList entries;
+    QTimer::singleShot(0, [&] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            if (menu->objectName() == QStringLiteral("tasks.sidebar.menu"))
+                for (QAction *action : menu->actions())
+                    if (!action->isSeparator())
+                        entries << action->text();
+            menu->close();
+        }
+    });
+    QTest::keyClick(sidebar, Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_FALSE(entries.isEmpty()) << "the row's menu opened";
+}
+
 TEST(TasksPageWidget, TheListsHeaderStartsANewListFromItsButtonAndItsAction)
 {
     SidebarBed bed({});

@@ -627,10 +627,13 @@ void TasksCalendarView::syncTimeReview()
         else
             close();
     });
-    // A press in the window under it asks the editor, once there is one, as the editor sheet does.
-    new SheetDismissBoundary(sheet, [review = QPointer<CalendarEventTimeReview>(review)] {
+    // A press in the window under it asks the editor, once there is one, as the editor sheet does;
+    // a message alone has nothing to lose and closes.
+    new SheetDismissBoundary(sheet, [review = QPointer<CalendarEventTimeReview>(review), close] {
         if (review && review->editor())
             review->editor()->model().requestLeave();
+        else
+            close();
     });
     connect(sheet, &QDialog::finished, this, close);
     m_timeReview = review;

@@ -1268,4 +1268,26 @@ TEST_F(ReviewFixture, ReviewExplainsWhyNothingCanBeSaved)
     }
 }
 
+// With no editor to keep, a press on the grid beside the review dismisses it and drops the proposal.
+TEST_F(ReviewFixture, APressBesideTheMessageClosesTheReview)
+{
+    context.reset();
+    drag(point(2, 9 * 60 + 10), point(2, 10 * 60 + 10));
+    QTest::qWait(0);
+    ASSERT_TRUE(model->eventTimeProposal());
+    QPointer<CalendarEventTimeReview> review = view->timeReview();
+    ASSERT_TRUE(review);
+    ASSERT_FALSE(review->editor());
+    const QRect sheet = review->window()->frameGeometry();
+    QPoint beside = point(0, 8 * 60 + 30);
+    for (int day = 0; day < 7 && sheet.contains(canvas().mapToGlobal(beside)); ++day)
+        beside = point(day, 8 * 60 + 30);
+    ASSERT_FALSE(sheet.contains(canvas().mapToGlobal(beside)));
+    QTest::mousePress(&canvas(), Qt::LeftButton, {}, beside);
+    QTest::mouseRelease(&canvas(), Qt::LeftButton, {}, beside);
+    QTest::qWait(0);
+    EXPECT_FALSE(model->eventTimeProposal());
+    EXPECT_FALSE(view->timeReview());
+}
+
 } // namespace grid_drag_test

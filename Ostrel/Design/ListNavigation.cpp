@@ -104,7 +104,18 @@ bool ListKeyboardNavigation::eventFilter(QObject *watched, QEvent *event)
             if (found >= 0)
                 index = found;
         }
-        const ListKeys::Move move = ListKeys::move(int(items.size()), index, key->key() == Qt::Key_Up ? -1 : 1);
+        const int offset = key->key() == Qt::Key_Up ? -1 : 1;
+        if (!index && m_entryItem) {
+            QVariantList entries;
+            for (const QVariant &item : items)
+                if (m_entryItem(item))
+                    entries << item;
+            const ListKeys::Move move = ListKeys::move(int(entries.size()), std::nullopt, offset);
+            if (move.selection)
+                m_select(entries.at(*move.selection));
+            return move.handling == ListKeys::Handling::handled;
+        }
+        const ListKeys::Move move = ListKeys::move(int(items.size()), index, offset);
         if (move.selection)
             m_select(items.at(*move.selection));
         return move.handling == ListKeys::Handling::handled;

@@ -64,6 +64,9 @@ public:
     static ListKeyboardNavigation *install(QAbstractItemView *view);
 
     void setOnReturn(std::function<bool()> onReturn) { m_onReturn = std::move(onReturn); }
+    // With nothing selected the arrows start on the first (Down) or last (Up) item this accepts;
+    // the other items are still stops once the keyboard is in the list.
+    void setEntryItem(std::function<bool(const QVariant &)> accepts) { m_entryItem = std::move(accepts); }
     void setFocusRequest(ViewFocusRequest *request);
 
 protected:
@@ -75,6 +78,7 @@ private:
     std::function<QVariant()> m_selection;
     std::function<void(const QVariant &)> m_select;
     std::function<bool()> m_onReturn;
+    std::function<bool(const QVariant &)> m_entryItem;
 };
 
 // The last row of a paged list: a full-width button that asks for the next page, a small spinner

@@ -531,7 +531,8 @@ QCoro::Task<void> AccountsSettingsModel::performConnect(QString provider, std::o
                 finish();
                 co_return;
             }
-            qCCritical(Log::app(), "connect failed: %s", qUtf8Printable(FriendlyError::localizedDescription(failure)));
+            // The error's words may name the account or the service's answer: they stay private.
+            qCCritical(Log::app()) << "connect failed: <private>";
             reportConnectionFailure(FriendlyError::message(failure));
         }
         co_await reload(false);

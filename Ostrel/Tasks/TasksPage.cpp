@@ -490,7 +490,7 @@ void TasksPage::buildRowList(QWidget *column, QVBoxLayout *v)
     // Up and Down move the open task along the rows as shown; rows picked together let go. A header
     // that folds its section (and "Load more") is a stop of its own, known by its name in a list
     // so that no task id can match it; the open task stays open while the keyboard is on it.
-    new ListKeyboardNavigation(
+    auto *arrows = new ListKeyboardNavigation(
         m_rows,
         [this] {
             const std::vector<QString> shown = m_model->shownRows().visibleRowIDs();
@@ -540,6 +540,8 @@ void TasksPage::buildRowList(QWidget *column, QVBoxLayout *v)
             }
         },
         m_rows);
+    // From no open task the arrows start on a task, not on a header or "Load more" at an end.
+    arrows->setEntryItem([](const QVariant &id) { return id.typeId() == QMetaType::QString; });
     // The row under the pointer, for the separator of the row above it.
     m_rows->viewport()->installEventFilter(this);
     v->addWidget(m_rows, 1);

@@ -367,7 +367,7 @@ TEST(AccountsSettingsModel, ConnectingWaitsForTheNewCalendarsToSync)
 }
 
 // The connection failures speak through the text catalogue (so a translation reaches them), and
-// a failed consent page logs the error's own words, not the friendly text shown.
+// a failed consent page logs its line with the error's words kept private.
 TEST(AccountsSettingsModel, ConnectionFailuresReadTheCatalogueAndLogTheirCause)
 {
     const test::TableTranslator translations({
@@ -415,7 +415,8 @@ TEST(AccountsSettingsModel, ConnectionFailuresReadTheCatalogueAndLogTheirCause)
     });
     qInstallMessageHandler(previous);
     EXPECT_EQ(shown, FriendlyError::message(service.consentError));
-    EXPECT_TRUE(errors.contains(QStringLiteral("connect failed: socket closed by peer"))) << errors.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("connect failed: <private>"))) << errors.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(errors.join(QLatin1Char('|')).contains(QStringLiteral("socket closed"))) << "the error's words stay out of the log";
 }
 
 TEST(AccountsSettingsModel, DisconnectAndCalendarLinks)

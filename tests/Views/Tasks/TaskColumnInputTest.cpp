@@ -29,11 +29,12 @@ struct RowControlsBed {
     std::unique_ptr<TasksPage> page;
     TaskRowList *rows = nullptr;
 
-    RowControlsBed()
+    explicit RowControlsBed(std::vector<TaskOut> extra = {})
     {
         service.lists = {list(1, QStringLiteral("Work"))};
-        const std::vector<TaskOut> tasks{task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta")),
-                                         task("c", QStringLiteral("Gamma"))};
+        std::vector<TaskOut> tasks{task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta")),
+                                   task("c", QStringLiteral("Gamma"))};
+        tasks.insert(tasks.end(), extra.begin(), extra.end());
         service.rows[QStringLiteral("1")] = tasks;
         service.rows[QStringLiteral("all")] = tasks;
         page = std::make_unique<TasksPage>(service.workspace(), &defaults);
@@ -161,10 +162,15 @@ TEST(TaskRowControls, EscapeLetsGoOfAPressAndItsReleaseDoesNothing)
 // the open task stays (no wrapping).
 TEST(TaskColumnKeys, TheArrowsStartFromEitherEndAndNeverWrap)
 {
-    RowControlsBed bed;
+    // A completed task: its folded "Completed" header is the last row, yet Up starts on a task.
+    TaskOut done = task("d", QStringLiteral("Delta"));
+    done.done = true;
+    RowControlsBed bed({done});
     TaskRowList *rows = bed.rows;
     ASSERT_TRUE(rows);
     TasksPage &page = *bed.page;
+    ASSERT_EQ(rows->count(), 4);
+    ASSERT_EQ(rows->item(3)->text(), QStringLiteral("Completed")) << "the folded header ends the list";
     const struct {
         Qt::Key first;
         const char *opens;

@@ -520,6 +520,9 @@ void CalendarPlacementBar::render()
         label->setText(line);
         m_conflictLines->addWidget(label);
     }
+    // Lines made anew come after the checkbox among the block's children: a screen reader would
+    // read the acceptance before what it accepts.
+    m_accept->raise();
     m_conflicts->setVisible(spec.checkboxTitle.has_value());
     m_accept->setText(spec.checkboxTitle.value_or(QString()));
     {

@@ -185,6 +185,34 @@ TEST(PlacementBar, WidgetShowsTheSpecAndForwardsTheCheckbox)
     EXPECT_EQ(cancels.count(), 1);
 }
 
+// A screen reader hears the conflicts before the checkbox that accepts them, also after the lines
+// are drawn anew for a changed time.
+TEST(PlacementBar, TheConflictLinesAreReadBeforeTheirCheckbox)
+{
+    Bar bar;
+    bar.inputs.sessions = {session(QStringLiteral("o"), QStringLiteral("u"), at(10, 10, 30), at(10, 11, 30))};
+    TaskCalendarEvent standup = event(QStringLiteral("e"), at(10, 10), at(10, 10, 30));
+    standup.title = QStringLiteral("Standup");
+    bar.inputs.events = {standup};
+    auto model = bar.make();
+    CalendarPlacementBar widget(model.get());
+    widget.show();
+    auto *conflicts = widget.findChild<QWidget *>(QStringLiteral("calendar.placement.conflicts"));
+    ASSERT_TRUE(conflicts);
+    const auto readOrder = [conflicts] {
+        QStringList names;
+        QAccessibleInterface *block = QAccessible::queryAccessibleInterface(conflicts);
+        for (int i = 0; block && i < block->childCount(); ++i)
+            names << block->child(i)->text(QAccessible::Name);
+        return names;
+    };
+    const QStringList expected{QStringLiteral("This time overlaps another work session."),
+                               QStringLiteral("This time overlaps a calendar event. Standup"), QStringLiteral("Schedule at this time")};
+    EXPECT_EQ(readOrder(), expected);
+    model->pickMinutes(45);
+    EXPECT_EQ(readOrder(), expected);
+}
+
 // Shown in the window, the keyboard rests on the bar's title; a hairline parts the header, the
 // content and the footer; the date sits 12 above the start time and duration; the list name reads
 // in the metadata style under the task.

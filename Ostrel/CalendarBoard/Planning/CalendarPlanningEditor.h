@@ -16,6 +16,7 @@
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace ostrel {
@@ -144,6 +145,8 @@ private:
     QLabel *m_unavailable;
     QLabel *m_failed;
     DetailActionButton *m_submit;
+    QWidget *m_content;
+    QScrollArea *m_scroll;
 };
 
 } // namespace ostrel::calendar

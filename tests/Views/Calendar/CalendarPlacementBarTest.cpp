@@ -22,6 +22,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 
 #include <QtWidgets/QApplication>
 #include <QtCore/QTimer>
@@ -183,6 +184,64 @@ TEST(PlacementBar, WidgetShowsTheSpecAndForwardsTheCheckbox)
     QSignalSpy cancels(model.get(), &CalendarPlacementBarModel::cancelRequested);
     QTest::keyClick(&widget, Qt::Key_Escape);
     EXPECT_EQ(cancels.count(), 1);
+}
+
+// A screen reader hears the conflicts before the checkbox that accepts them, also after the lines
+// are drawn anew for a changed time.
+TEST(PlacementBar, TheConflictLinesAreReadBeforeTheirCheckbox)
+{
+    Bar bar;
+    bar.inputs.sessions = {session(QStringLiteral("o"), QStringLiteral("u"), at(10, 10, 30), at(10, 11, 30))};
+    TaskCalendarEvent standup = event(QStringLiteral("e"), at(10, 10), at(10, 10, 30));
+    standup.title = QStringLiteral("Standup");
+    bar.inputs.events = {standup};
+    auto model = bar.make();
+    CalendarPlacementBar widget(model.get());
+    widget.show();
+    auto *conflicts = widget.findChild<QWidget *>(QStringLiteral("calendar.placement.conflicts"));
+    ASSERT_TRUE(conflicts);
+    const auto readOrder = [conflicts] {
+        QStringList names;
+        QAccessibleInterface *block = QAccessible::queryAccessibleInterface(conflicts);
+        for (int i = 0; block && i < block->childCount(); ++i)
+            names << block->child(i)->text(QAccessible::Name);
+        return names;
+    };
+    const QStringList expected{QStringLiteral("This time overlaps another work session."),
+                               QStringLiteral("This time overlaps a calendar event. Standup"), QStringLiteral("Schedule at this time")};
+    EXPECT_EQ(readOrder(), expected);
+    model->pickMinutes(45);
+    EXPECT_EQ(readOrder(), expected);
+}
+
+// Lines that appear after the bar is shown make it taller instead of hiding the checkbox below the
+// fold; only a content taller than 440 scrolls.
+TEST(PlacementBar, TheContentAreaGrowsWithItsLinesUpToItsLimit)
+{
+    Bar bar;
+    auto model = bar.make();
+    CalendarPlacementBar widget(model.get());
+    widget.show();
+    QApplication::processEvents();
+    auto *scroll = widget.findChild<QScrollArea *>();
+    ASSERT_TRUE(scroll);
+    std::vector<TaskCalendarEvent> events;
+    for (int i = 0; i < 4; ++i)
+        events.push_back(event(QStringLiteral("Event %1").arg(i), at(10, 10), at(10, 10, 30)));
+    CalendarPlacementInputs inputs = model->inputs();
+    inputs.events = events;
+    model->setInputs(inputs);
+    QApplication::processEvents();
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+    EXPECT_LE(scroll->height(), 440);
+
+    for (int i = 4; i < 40; ++i)
+        events.push_back(event(QStringLiteral("Event %1").arg(i), at(10, 10), at(10, 10, 30)));
+    inputs.events = events;
+    model->setInputs(inputs);
+    QApplication::processEvents();
+    EXPECT_EQ(scroll->height(), 440);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
 }
 
 // Shown in the window, the keyboard rests on the bar's title; a hairline parts the header, the

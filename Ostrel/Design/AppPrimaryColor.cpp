@@ -107,7 +107,9 @@ DynamicColor actionToneColor(ActionTone tone, bool icon, bool active, std::optio
     case ActionTone::success: color = DynamicColor::system(SystemColor::green); break;
     case ActionTone::neutral: break;
     }
-    if (icon)
+    // A caller's own accent may be any colour: as an icon it is made readable like a title.
+    const bool overridden = tone == ActionTone::active && accent;
+    if (icon && !overridden)
         return color;
     return DynamicColor([color](const Appearance &a) { return SystemAppearance::readableColor(a, color); });
 }

@@ -2,6 +2,9 @@
 
 #include "Platform/DesktopCalendar/DesktopCalendarService.h"
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ContrastForeground.h"
+#include "Ostrel/Design/ContrastIcon.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/QuietControls.h"
@@ -42,16 +45,34 @@ QString vocabText(const char *key) { return TextLookup::localizedText(key); }
 
 QFont vocabCaptionFont() { return Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)); }
 
-QLabel *vocabIcon(const QString &symbol, int pointSize, QWidget *parent)
+// A row's symbol in the contrast-aware icon colour, drawn again when the appearance changes.
+class VocabSymbol : public QLabel {
+public:
+    VocabSymbol(const QString &symbol, int pointSize, Qt::Alignment alignment, QWidget *parent)
+        : QLabel(parent), m_symbol(symbol), m_pointSize(pointSize)
+    {
+        setObjectName(QStringLiteral("ostrel.vocabulary.symbol"));
+        setFixedWidth(16);
+        setAlignment(alignment | Qt::AlignVCenter);
+        // The row's text says what it is; its symbol is not read out.
+        DesignAccessibility::setDecorative(this);
+        connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &VocabSymbol::render);
+        render();
+    }
+
+private:
+    void render()
+    {
+        setPixmap(ContrastIcon::rendered(
+            Icons::pixmap(m_symbol, m_pointSize + 2, ContrastForeground::color(this, true), false, devicePixelRatioF()), this));
+    }
+    QString m_symbol;
+    int m_pointSize;
+};
+
+QLabel *vocabIcon(const QString &symbol, int pointSize, QWidget *parent, Qt::Alignment alignment = Qt::AlignHCenter)
 {
-    auto *label = new QLabel(parent);
-    label->setFixedWidth(16);
-    label->setAlignment(Qt::AlignCenter);
-    const QColor ink = SystemColors::color(SystemColor::label, Environment::appearance(parent));
-    label->setPixmap(Icons::pixmap(symbol, pointSize + 2, ink, false, parent->devicePixelRatioF()));
-    // The row's text says what it is; its symbol is not read out.
-    DesignAccessibility::setDecorative(label);
-    return label;
+    return new VocabSymbol(symbol, pointSize, alignment, parent);
 }
 
 // A row that hands a click anywhere on it to its field.
@@ -241,7 +262,7 @@ QWidget *VocabularySettingsForm::buildAddSection()
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(6, 7, 6, 7);
     h->setSpacing(8);
-    h->addWidget(vocabIcon(QStringLiteral("plus"), 13, row));
+    h->addWidget(vocabIcon(QStringLiteral("plus"), 13, row, Qt::AlignLeft));
     m_addField = vocabPlainField(vocabText("Add a name, acronym, or term"), row);
     m_addField->setObjectName(QStringLiteral("ostrel.vocabulary.add-field"));
     m_addField->setText(m_draft);

@@ -1,5 +1,6 @@
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/DesignSystem.h"
+#include "tests/Views/Design/AppearanceRestore.h"
 #include "Ostrel/Vocabulary/VocabImportSheet.h"
 #include "Ostrel/Vocabulary/VocabImportSheetSpec.h"
 #include "Ostrel/Vocabulary/VocabularyPaneSpec.h"
@@ -516,6 +517,46 @@ TEST(VocabularySettingsForm, TheFieldsFollowAnAppearanceSwitch)
         EXPECT_EQ(field->palette().color(QPalette::Base).alpha(), 0);
     }
     qApp->setPalette(before);
+}
+
+// The darkest or lightest ink of a symbol, by the most opaque of its pixels.
+int symbolInkLightness(const QLabel *symbol)
+{
+    const QImage image = symbol->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    int alpha = 0, lightness = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() > alpha) {
+                alpha = c.alpha();
+                lightness = c.lightness();
+            }
+        }
+    return lightness;
+}
+
+TEST(VocabularySettingsForm, TheSymbolsFollowAnAppearanceSwitch)
+{
+    AppearanceRestore restore;
+    AppearanceMonitor::shared().setOverride(Appearance::light());
+    PageFixture f;
+    f.settle();
+    // The add row's plus and the person row's symbol.
+    const auto symbols = [&f] {
+        QList<QLabel *> found;
+        for (QLabel *label : f.page->findChildren<QLabel *>())
+            if (!label->pixmap().isNull())
+                found << label;
+        return found;
+    };
+    ASSERT_EQ(symbols().size(), 2);
+    for (const QLabel *symbol : symbols())
+        EXPECT_LT(symbolInkLightness(symbol), 100);
+    AppearanceMonitor::shared().setOverride(Appearance::darkAppearance());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(symbols().size(), 2);
+    for (const QLabel *symbol : symbols())
+        EXPECT_GT(symbolInkLightness(symbol), 150);
 }
 
 } // namespace

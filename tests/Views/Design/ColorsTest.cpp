@@ -165,6 +165,32 @@ TEST(SystemAppearance, DerivedColours)
     EXPECT_NEAR(SystemAppearance::metadataLabel(Appearance::named(false, true)).alphaF(), 0.8, 0.001);
 }
 
+TEST(ActionTone, ColoursByToneAccentAndOverride)
+{
+    const Appearance light = Appearance::light(), dark = Appearance::darkAppearance();
+    AppPrimaryColor &accent = AppPrimaryColor::shared();
+    const AppPrimaryColor::Choice before = accent.selection();
+    accent.setSelection(AppPrimaryColor::Choice::forest);
+    const DynamicColor activeIcon = actionToneColor(ActionTone::active, true, true);
+    accent.setSelection(before);
+    // The choice is read when the colour is made and kept in it.
+    EXPECT_EQ(*colorRGB24(activeIcon.resolve(light)), 0x2F7561);
+    EXPECT_EQ(*colorRGB24(activeIcon.resolve(dark)), 0x6AAF98);
+    // An untinted or neutral action is coloured like a neutral one, whatever its tone.
+    for (const ActionTone tone : {ActionTone::neutral, ActionTone::active, ActionTone::destructive, ActionTone::success}) {
+        EXPECT_EQ(actionToneColor(tone, true, false).resolve(dark), actionToneColor(ActionTone::neutral, true, true).resolve(dark));
+        EXPECT_EQ(actionToneColor(tone, false, false).resolve(light), SystemColors::color(SystemColor::label, light));
+    }
+    // A pale override reads on the window's backgrounds as a title and as an icon alike.
+    const DynamicColor pale = DynamicColor::rgb(0xFFEE99);
+    for (const Appearance &a : {light, dark}) {
+        const QColor readable = SystemAppearance::readableColor(a, pale);
+        EXPECT_EQ(actionToneColor(ActionTone::active, false, true, pale).resolve(a), readable) << a.name().toStdString();
+        EXPECT_EQ(actionToneColor(ActionTone::active, true, true, pale).resolve(a), readable) << a.name().toStdString();
+    }
+    EXPECT_NE(*colorRGB24(SystemAppearance::readableColor(light, pale)), 0xFFEE99);
+}
+
 TEST(ColorTokens, RecipesPerAppearance)
 {
     const Appearance light = Appearance::light(), hcLight = Appearance::named(false, true), dark = Appearance::darkAppearance(),

@@ -282,6 +282,8 @@ ArchivePage::ArchivePage(std::unique_ptr<ArchiveModel> model, QWidget *parent, a
     auto *docScroll = new QScrollArea(m_detail);
     docScroll->setWidgetResizable(true);
     docScroll->setFrameShape(QFrame::NoFrame);
+    // A wide detail column keeps the document in its middle.
+    docScroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     auto *docHost = new QWidget;
     docHost->setMaximumWidth(660);
     m_document = new QVBoxLayout(docHost);

@@ -325,6 +325,31 @@ TEST(ArchivePage, AnEmptyTabShowsItsStateAndAFailedOneOffersTryAgain)
     }, 2000));
 }
 
+// In a wide window the document stands in the middle of the detail column, at most 660 wide.
+TEST(ArchivePage, TheDocumentIsCentredInAWideDetailColumn)
+{
+    FakeArchive fake;
+    ArchivePage page(std::make_unique<ArchiveModel>(fake.ports()));
+    page.resize(1600, 700);
+    page.show();
+    runTask(page.model().load());
+    page.model().setShelfTab(ArchiveModel::ShelfTab::deleted);
+    const auto rows = page.findChildren<RowPillWidget *>(QStringLiteral("ostrel.archive.row"));
+    ASSERT_FALSE(rows.isEmpty());
+    QTest::mouseClick(rows.front(), Qt::LeftButton);
+    QTest::qWait(20);
+    QScrollArea *scroll = nullptr;
+    for (QScrollArea *area : page.detail()->findChildren<QScrollArea *>())
+        if (area->widget() && area->widget()->maximumWidth() == 660)
+            scroll = area;
+    ASSERT_TRUE(scroll);
+    const QRect doc = scroll->widget()->geometry();
+    const int viewport = scroll->viewport()->width();
+    ASSERT_GT(viewport, 660 + 100) << "the column is not wide enough to show centring";
+    EXPECT_EQ(doc.width(), 660);
+    EXPECT_LE(std::abs(doc.center().x() - viewport / 2), 1) << doc.left() << " in " << viewport;
+}
+
 // Rows are built again only when what they show changed: a refresh that brings the same rows
 // (the loading flag going on and off) keeps them, which matters for a long list.
 TEST(ArchivePage, ARefreshWithTheSameRowsKeepsThem)

@@ -284,6 +284,8 @@ ArchivePage::ArchivePage(std::unique_ptr<ArchiveModel> model, QWidget *parent, a
     auto *docScroll = new QScrollArea(m_detail);
     docScroll->setWidgetResizable(true);
     docScroll->setFrameShape(QFrame::NoFrame);
+    // A wide detail column keeps the document in its middle.
+    docScroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     auto *docHost = new QWidget;
     docHost->setMaximumWidth(660);
     m_document = new QVBoxLayout(docHost);
@@ -291,6 +293,7 @@ ArchivePage::ArchivePage(std::unique_ptr<ArchiveModel> model, QWidget *parent, a
     // The header's own spacings (8 under the title, 16 above the actions) are set where they go.
     m_document->setSpacing(0);
     docScroll->setWidget(docHost);
+    m_documentScroll = new SessionScrollMarker(docScroll, SessionScrollMemory::shared());
     detailScroll->addWidget(docScroll);
     m_navigation = new app::AppNavigation(std::move(sidebarCollapsed), m_sidebar, m_detail, this);
     row->addWidget(m_navigation);
@@ -466,6 +469,12 @@ void ArchivePage::renderDetail()
 {
     clear(m_document);
     const auto item = m_model->selectedItem();
+    if (item)
+        // A locked item loads no preview, so its document is ready at once.
+        m_documentScroll->update({QStringLiteral("archive:document:") + item->id(), item->locked || m_model->previewBody().has_value(), true,
+                                  QPointF(0, 0)});
+    else
+        m_documentScroll->update({QString(), true, false, QPointF(0, 0)}, false);
     if (!item) {
         auto *none = new QuietStateView({TextLookup::localizedText("Choose an item"),
                                          TextLookup::localizedText("Preview a note or meeting before restoring it.")},

@@ -17,6 +17,8 @@ class QVBoxLayout;
 
 namespace ostrel {
 
+class SessionScrollMarker;
+
 class SidebarTabBar;
 
 class ArchivePage : public QWidget {
@@ -52,6 +54,8 @@ private:
     SidebarTabBar *m_tabs = nullptr;
     QWidget *m_notice = nullptr;
     QScrollArea *m_listScroll = nullptr;
+    // Each item's document keeps its own scroll place ("archive:document:" and the item's id).
+    SessionScrollMarker *m_documentScroll = nullptr;
     QVBoxLayout *m_list = nullptr;
     QVBoxLayout *m_document = nullptr;
     QStringList m_listSignature;

@@ -159,6 +159,10 @@ void SessionScrollMarker::restoreIfPending()
     QScrollBar *h = m_area->horizontalScrollBar(), *v = m_area->verticalScrollBar();
     h->setValue(int(std::min(target.x(), double(h->maximum()))));
     v->setValue(int(std::max(0.0, std::min(target.y(), double(v->maximum())))));
+    // Content still being laid out has not its full height yet: try again when the range grows,
+    // until the user scrolls.
+    if (saved && !view && (target.y() > v->maximum() || target.x() > h->maximum()))
+        m_pending = true;
     m_applying = false;
 }
 

@@ -1,6 +1,6 @@
 #include "Ostrel/Design/SidebarGroupLabel.h"
 
-#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/DynamicColor.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/Typography.h"
@@ -18,15 +18,8 @@ SidebarGroupLabel::SidebarGroupLabel(const QString &title, QWidget *parent) : QW
     m_label->setFont(Typography::font(11, QFont::DemiBold));
     m_label->setTextFormat(Qt::PlainText);
     row->addWidget(m_label);
-    recolour();
-    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &SidebarGroupLabel::recolour);
-}
-
-void SidebarGroupLabel::recolour()
-{
-    QPalette p = m_label->palette();
-    p.setColor(QPalette::WindowText, SystemAppearance::secondaryLabel().resolve(AppearanceMonitor::shared().current()));
-    m_label->setPalette(p);
+    // Stronger with increased contrast, as the other secondary texts of a sidebar.
+    followContrastForeground(m_label);
 }
 
 } // namespace ostrel

@@ -6,7 +6,7 @@ class QLabel;
 
 namespace ostrel {
 
-// A group's small semibold title, in the muted label colour of the current appearance.
+// A group's small semibold title, in the contrast foreground of secondary texts.
 class SidebarGroupLabel : public QWidget {
     Q_OBJECT
 public:
@@ -14,8 +14,6 @@ public:
     QLabel *label() const { return m_label; }
 
 private:
-    void recolour();
-
     QLabel *m_label = nullptr;
 };
 

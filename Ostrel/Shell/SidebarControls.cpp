@@ -34,6 +34,12 @@ protected:
     }
 };
 
+// The chevron is drawn larger than a toolbar icon.
+class BackChevronButton final : public StyledButton {
+public:
+    explicit BackChevronButton(QWidget *parent) : StyledButton(parent) { m_iconPointSize = 15; }
+};
+
 void colourLabel(QLabel *label, SystemColor role)
 {
     QPalette p = label->palette();
@@ -64,7 +70,7 @@ AppSidebarHeader::AppSidebarHeader(QString title, SidebarHeaderRole role, bool s
     m_row->setContentsMargins(sidebarHeaderPadding(role, searchFollows));
     m_row->setSpacing(8);
     if (onBack) {
-        m_back = new StyledButton(this);
+        m_back = new BackChevronButton(this);
         m_back->setObjectName(QStringLiteral("ostrel.sidebar.back"));
         m_back->setLook(actionStyle);
         m_back->setIconName(QStringLiteral("chevron.backward"));

@@ -347,6 +347,31 @@ TEST(ArchivePage, TheRetentionNoticeReadsAsItsWordsOnly)
         << read.join(QLatin1Char('|')).toStdString();
 }
 
+// In a wide window the document stands in the middle of the detail column, at most 660 wide.
+TEST(ArchivePage, TheDocumentIsCentredInAWideDetailColumn)
+{
+    FakeArchive fake;
+    ArchivePage page(std::make_unique<ArchiveModel>(fake.ports()));
+    page.resize(1600, 700);
+    page.show();
+    runTask(page.model().load());
+    page.model().setShelfTab(ArchiveModel::ShelfTab::deleted);
+    const auto rows = page.findChildren<RowPillWidget *>(QStringLiteral("ostrel.archive.row"));
+    ASSERT_FALSE(rows.isEmpty());
+    QTest::mouseClick(rows.front(), Qt::LeftButton);
+    QTest::qWait(20);
+    QScrollArea *scroll = nullptr;
+    for (QScrollArea *area : page.detail()->findChildren<QScrollArea *>())
+        if (area->widget() && area->widget()->maximumWidth() == 660)
+            scroll = area;
+    ASSERT_TRUE(scroll);
+    const QRect doc = scroll->widget()->geometry();
+    const int viewport = scroll->viewport()->width();
+    ASSERT_GT(viewport, 660 + 100) << "the column is not wide enough to show centring";
+    EXPECT_EQ(doc.width(), 660);
+    EXPECT_LE(std::abs(doc.center().x() - viewport / 2), 1) << doc.left() << " in " << viewport;
+}
+
 // Rows are built again only when what they show changed: a refresh that brings the same rows
 // (the loading flag going on and off) keeps them, which matters for a long list.
 TEST(ArchivePage, ARefreshWithTheSameRowsKeepsThem)
@@ -496,6 +521,53 @@ TEST(ArchivePage, EachTabKeepsItsOwnScrollPlace)
     page.model().setShelfTab(ArchiveModel::ShelfTab::deleted);
     QCoreApplication::processEvents();
     EXPECT_EQ(bar->value(), deletedPlace);
+}
+
+// Each item's document keeps where it was read to: another item opens at its top, and coming back
+// to the first finds it where it was left.
+TEST(ArchivePage, EachDocumentKeepsItsOwnScrollPlace)
+{
+    SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(QStringLiteral("account-1")); });
+    const auto resetOwner = qScopeGuard([] { SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(); }); });
+    FakeArchive fake;
+    QStringList lines;
+    for (int i = 0; i < 200; ++i)
+        lines << QStringLiteral("Paragraph %1 of a long note.").arg(i);
+    fake.bodies[QStringLiteral("d1")] = fake.bodies[QStringLiteral("d2")] = lines.join(QStringLiteral("\n\n"));
+    ArchivePage page(std::make_unique<ArchiveModel>(fake.ports()));
+    page.resize(1000, 500);
+    page.show();
+    runTask(page.model().load());
+    page.model().setShelfTab(ArchiveModel::ShelfTab::deleted);
+    QScrollArea *scroll = nullptr;
+    for (QScrollArea *area : page.detail()->findChildren<QScrollArea *>())
+        if (area->widget() && area->widget()->maximumWidth() == 660)
+            scroll = area;
+    ASSERT_TRUE(scroll);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    const auto open = [&](const QString &id) {
+        page.model().select(id);
+        return QTest::qWaitFor([&] { return page.model().previewBody().has_value() && bar->maximum() > 0; }, 2000);
+    };
+    ASSERT_TRUE(open(QStringLiteral("note-d1")));
+    for (int i = 0; i < 3; ++i)
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    QCoreApplication::processEvents();
+    const int place = bar->value();
+    ASSERT_GT(place, 0);
+    {
+        const auto key = SessionScrollMemory::shared().key(QStringLiteral("archive:document:note-d1"));
+        ASSERT_TRUE(key);
+        const auto saved = SessionScrollMemory::shared().position(*key);
+        ASSERT_TRUE(saved) << "not saved";
+        EXPECT_EQ(int(saved->offset.y()), place);
+    }
+
+    ASSERT_TRUE(open(QStringLiteral("note-d2")));
+    QTest::qWait(20);
+    EXPECT_EQ(bar->value(), 0) << "another document starts at its top";
+    ASSERT_TRUE(open(QStringLiteral("note-d1")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == place; }, 1000)) << bar->value() << " not " << place << " max " << bar->maximum();
 }
 
 // The document's actions are the house buttons: the accent restore button (a spinner before its

@@ -1,4 +1,5 @@
 #include "Ostrel/Design/AppContrast.h"
+#include "Ostrel/Design/SidebarGroupLabel.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/ContrastIcon.h"
 #include "OstrelKit/Base/UserDefaults.h"
@@ -203,6 +204,23 @@ TEST(ContrastForeground, AFollowingLabelTakesANewAmount)
     const QColor strong = ContrastForeground::color(&label, false);
     ASSERT_NE(strong.rgba(), plain.rgba()) << "the amount must change the colour for this to tell";
     EXPECT_EQ(label.palette().color(QPalette::WindowText).rgba(), strong.rgba());
+}
+
+// A sidebar's group label is one of those secondary texts: with more contrast it is drawn stronger.
+TEST(ContrastForeground, ASidebarGroupLabelFollowsTheAmount)
+{
+    const double before = AppContrast::shared().amount();
+    const auto restore = qScopeGuard([before] { AppContrast::shared().setAmount(before); });
+    AppContrast::shared().setAmount(0);
+    SidebarGroupLabel group(QStringLiteral("Lists"));
+    Environment::set(&group, Environment::appActive, true);
+    const QColor plain = group.label()->palette().color(QPalette::WindowText);
+    EXPECT_EQ(plain.rgba(), ContrastForeground::color(group.label(), false).rgba());
+    AppContrast::shared().setAmount(1);
+    const QColor strong = ContrastForeground::color(group.label(), false);
+    ASSERT_NE(strong.rgba(), plain.rgba());
+    EXPECT_EQ(group.label()->palette().color(QPalette::WindowText).rgba(), strong.rgba());
+    EXPECT_EQ(group.label()->font().weight(), QFont::DemiBold);
 }
 
 // The glyph's copies stand a role's share of a point out on each side, at the amount's opacity:

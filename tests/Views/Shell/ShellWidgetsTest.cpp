@@ -1358,6 +1358,23 @@ TEST(SidebarControls, HeaderPaddingTitleAndBackButtonFollowTheRole)
     EXPECT_EQ(page.titleLabel()->font().weight(), QFont::Bold);
 }
 
+// The back chevron is a 15-point glyph in a 30-point square, pulled 6 past the header's inset so
+// it lines up with the rows below; the title follows it 8 on.
+TEST(SidebarControls, TheBackButtonSitsSixBeforeTheInsetWithALargerChevron)
+{
+    AppSidebarHeader header(QStringLiteral("Work"), SidebarHeaderRole::collection, false, [] {}, QStringLiteral("Back"),
+                            HeaderActionStyle::borderless);
+    header.resize(300, 60);
+    header.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&header));
+    StyledButton *back = header.backButton();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->iconPointSize(), 15.0);
+    EXPECT_EQ(back->size(), QSize(30, 30));
+    EXPECT_EQ(back->geometry().left(), 14 - 6);
+    EXPECT_EQ(header.titleLabel()->geometry().left(), back->geometry().right() + 1 + 8);
+}
+
 // The header stands on the sidebar's own surface: it paints none of its own, so no band of
 // another colour runs across the top of a sidebar with a gradient or a picture.
 TEST(SidebarControls, TheHeaderLetsTheSidebarsSurfaceShowThrough)

@@ -368,7 +368,7 @@ TEST(AccountsSettingsModel, ConnectingWaitsForTheNewCalendarsToSync)
 
 // The connection failures speak through the text catalogue (so a translation reaches them), and
 // a failed consent page logs its line with the error's words kept private.
-TEST(AccountsSettingsModel, ConnectionFailuresReadTheCatalogueAndLogTheirCause)
+TEST(AccountsSettingsModel, ConnectionFailuresReadTheCatalogueAndKeepTheirCauseOutOfTheLog)
 {
     const test::TableTranslator translations({
         {QByteArray("Couldn\u2019t connect this account. Try again."), QStringLiteral("connect: translated")},

@@ -293,7 +293,7 @@ void ImportPage::makeStageHeader()
 
 void ImportPage::stepBack()
 {
-    if (!m_model || !m_model->canChangeSource())
+    if (!m_model || !m_model->canChangeSource() || m_model->loadingSource())
         return;
     if (m_model->step() == GuidedImportStep::review && m_model->canShowScope())
         m_model->showScope();

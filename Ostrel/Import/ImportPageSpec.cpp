@@ -65,7 +65,7 @@ ImportStageSpec ImportStageSpec::make(const ImportViewModel &m, bool onboarding)
     spec.title = stepTitle(m);
     if (step != GuidedImportStep::access)
         spec.subtitle = Strings::App::importSourceTitle(*m.source());
-    spec.backEnabled = m.canChangeSource();
+    spec.backEnabled = m.canChangeSource() && !m.loadingSource();
     return spec;
 }
 

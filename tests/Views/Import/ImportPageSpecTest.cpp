@@ -8,6 +8,7 @@
 #include "Platform/WebAuth/OAuthSession.h"
 #include "tests/support/TempFolder.h"
 
+#include <QtCore/QSemaphore>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -242,6 +243,25 @@ TEST_F(ImportPageSpecTest, EachStateShowsItsRegionsUnderItsHeading)
         }
         EXPECT_EQ(ImportStageSpec::make(model, c.onboarding), stage);
     }
+}
+
+// Back waits while a source is still being read: going back then would drop what it brings.
+TEST_F(ImportPageSpecTest, BackWaitsWhileASourceLoads)
+{
+    ImportViewModel::Environment env = environment();
+    auto gate = std::make_shared<QSemaphore>();
+    env.desktopNotebooks = [gate, this]() -> std::vector<DesktopNotebook> {
+        gate->acquire();
+        return notebooks;
+    };
+    ImportViewModel model(std::move(env));
+    model.selectSource(Source::notes);
+    model.desktop().refreshDesktopAccess();
+    ASSERT_TRUE(model.desktop().checking());
+    ASSERT_TRUE(model.canChangeSource());
+    EXPECT_FALSE(ImportStageSpec::make(model, false).backEnabled);
+    gate->release(4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.desktop().checking(); }, 3000));
 }
 
 // The first-run setup's own heading row: the source's picture and name only over its steps.

@@ -24,7 +24,6 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
-#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QWidgetAction>
 
@@ -324,7 +323,6 @@ CalendarPlacementBar::CalendarPlacementBar(CalendarPlacementBarModel *model, QWi
     root->addWidget(placementDivider(this));
 
     auto *content = new QWidget;
-    m_content = content;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(16);
@@ -401,7 +399,6 @@ CalendarPlacementBar::CalendarPlacementBar(CalendarPlacementBarModel *model, QWi
     column->addStretch(1);
 
     auto *scroll = new QScrollArea(this);
-    m_scroll = scroll;
     scroll->setWidget(content);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -521,8 +518,6 @@ void CalendarPlacementBar::render()
     for (const QString &line : spec.conflictLines) {
         QLabel *label = placementCaption(m_conflicts, QStringLiteral("calendar.placement.conflict"));
         label->setText(line);
-        // Shown now, not on the layout's later turn, so the height below counts it.
-        label->show();
         m_conflictLines->addWidget(label);
     }
     // Lines made anew come after the checkbox among the block's children: a screen reader would
@@ -542,14 +537,6 @@ void CalendarPlacementBar::render()
     m_submit->setToolTip(spec.submitTitle);
     m_submit->setAccessibleName(spec.submitTitle);
     m_submit->setActionEnabled(spec.canSubmit);
-    // The content area is as tall as its content up to 440 and scrolls only beyond it; the sheet
-    // grows with new lines rather than hiding them below its fold.
-    // Measured beside a scroll bar: one shown while the window has yet to grow then finds room
-    // to go, as the text rewraps wider.
-    const int width = (m_scroll->width() > 100 ? m_scroll->width() : 420 - 2 * frameWidth()) - 2 * m_scroll->frameWidth()
-        - m_scroll->verticalScrollBar()->sizeHint().width();
-    const int wanted = m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : m_content->sizeHint().height();
-    m_scroll->setMinimumHeight(std::min(440, wanted));
 }
 
 } // namespace ostrel::calendar

@@ -16,7 +16,6 @@
 class QCheckBox;
 class QLabel;
 class QPushButton;
-class QScrollArea;
 class QVBoxLayout;
 
 namespace ostrel {
@@ -145,8 +144,6 @@ private:
     QLabel *m_unavailable;
     QLabel *m_failed;
     DetailActionButton *m_submit;
-    QWidget *m_content;
-    QScrollArea *m_scroll;
 };
 
 } // namespace ostrel::calendar

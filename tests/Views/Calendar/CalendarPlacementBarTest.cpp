@@ -22,7 +22,6 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
-#include <QtWidgets/QScrollBar>
 
 #include <QtWidgets/QApplication>
 #include <QtCore/QTimer>
@@ -212,36 +211,6 @@ TEST(PlacementBar, TheConflictLinesAreReadBeforeTheirCheckbox)
     EXPECT_EQ(readOrder(), expected);
     model->pickMinutes(45);
     EXPECT_EQ(readOrder(), expected);
-}
-
-// Lines that appear after the bar is shown make it taller instead of hiding the checkbox below the
-// fold; only a content taller than 440 scrolls.
-TEST(PlacementBar, TheContentAreaGrowsWithItsLinesUpToItsLimit)
-{
-    Bar bar;
-    auto model = bar.make();
-    CalendarPlacementBar widget(model.get());
-    widget.show();
-    QApplication::processEvents();
-    auto *scroll = widget.findChild<QScrollArea *>();
-    ASSERT_TRUE(scroll);
-    std::vector<TaskCalendarEvent> events;
-    for (int i = 0; i < 4; ++i)
-        events.push_back(event(QStringLiteral("Event %1").arg(i), at(10, 10), at(10, 10, 30)));
-    CalendarPlacementInputs inputs = model->inputs();
-    inputs.events = events;
-    model->setInputs(inputs);
-    QApplication::processEvents();
-    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
-    EXPECT_LE(scroll->height(), 440);
-
-    for (int i = 4; i < 40; ++i)
-        events.push_back(event(QStringLiteral("Event %1").arg(i), at(10, 10), at(10, 10, 30)));
-    inputs.events = events;
-    model->setInputs(inputs);
-    QApplication::processEvents();
-    EXPECT_EQ(scroll->height(), 440);
-    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
 }
 
 // Shown in the window, the keyboard rests on the bar's title; a hairline parts the header, the

@@ -9,6 +9,7 @@
 #include "tests/support/TempFolder.h"
 
 #include <QtCore/QSemaphore>
+#include <QtCore/QThreadPool>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -250,9 +251,10 @@ TEST_F(ImportPageSpecTest, BackWaitsWhileASourceLoads)
 {
     ImportViewModel::Environment env = environment();
     auto gate = std::make_shared<QSemaphore>();
-    env.desktopNotebooks = [gate, this]() -> std::vector<DesktopNotebook> {
+    // Its own copy: a second listing may still run on the pool when the test ends.
+    env.desktopNotebooks = [gate, books = notebooks]() -> std::vector<DesktopNotebook> {
         gate->acquire();
-        return notebooks;
+        return books;
     };
     ImportViewModel model(std::move(env));
     model.selectSource(Source::notes);
@@ -262,6 +264,7 @@ TEST_F(ImportPageSpecTest, BackWaitsWhileASourceLoads)
     EXPECT_FALSE(ImportStageSpec::make(model, false).backEnabled);
     gate->release(4);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.desktop().checking(); }, 3000));
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 // The first-run setup's own heading row: the source's picture and name only over its steps.

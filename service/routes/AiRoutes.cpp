@@ -116,12 +116,6 @@ HttpResponse elaborate(RouteContext &ctx, const QString &owner)
     return jsonReply(200, Doc{{"action", "elaborate"}, {"result", text(result)}});
 }
 
-QString preferencesOf(Store &store, const QString &owner)
-{
-    QSqlQuery q = store.exec(QStringLiteral("SELECT doc FROM preferences WHERE owner = ?"), {owner});
-    return q.next() ? q.value(0).toString() : QStringLiteral("{}");
-}
-
 HttpResponse getPreferences(RouteContext &ctx, const QString &owner)
 {
     return HttpResponse::json(200, preferencesOf(ctx.store, owner).toUtf8());
@@ -155,4 +149,11 @@ const RouteRegistrar aiRoutes([](Router &router, Store &store) {
 });
 
 } // namespace
+
+QString preferencesOf(Store &store, const QString &owner)
+{
+    QSqlQuery q = store.exec(QStringLiteral("SELECT doc FROM preferences WHERE owner = ?"), {owner});
+    return q.next() ? q.value(0).toString() : QStringLiteral("{}");
+}
+
 } // namespace ostrel::service

@@ -88,6 +88,9 @@ QString nextStamp();
 std::string nextStampText();
 
 QString newLowerUuid();
+
+// The account's stored preferences, "{}" when none were written.
+QString preferencesOf(Store &store, const QString &owner);
 std::string text(const QString &s);
 QString qtext(const std::string &s);
 // The text of a JSON value; empty for anything else.

@@ -139,8 +139,7 @@ std::optional<QByteArray> storedTaskList(Store &store, const QString &owner, con
 // UTC+14, as before any zone was known.
 QDateTime endOfToday(Store &store, const QString &owner)
 {
-    QSqlQuery q = store.exec(QStringLiteral("SELECT doc FROM preferences WHERE owner = ?"), {owner});
-    const Doc prefs = q.next() ? Doc::parse(text(q.value(0).toString()), nullptr, false) : Doc();
+    const Doc prefs = Doc::parse(text(preferencesOf(store, owner)), nullptr, false);
     const Doc zoneName = prefs.is_object() ? prefs.value("tasks_tz", Doc()) : Doc();
     const QTimeZone zone = zoneName.is_string() ? QTimeZone(QByteArray::fromStdString(zoneName.get<std::string>())) : QTimeZone();
     const QDateTime now = ServiceClock::now();
